@@ -1,0 +1,463 @@
+#include "platform/db/connection.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <cstring>
+
+#include "platform/charset.h"
+#include "platform/format.h"
+
+using namespace Firebird;
+
+namespace quorvel::db {
+namespace {
+
+IMaster* master() { return fb_get_master_interface(); }
+
+// A status vector that is given back to the client library when it goes out of scope.
+struct Status {
+    ThrowStatusWrapper st{master()->getStatus()};
+    ~Status() { st.dispose(); }
+    ThrowStatusWrapper* operator&() { return &st; }
+};
+
+// Holds a reference-counted interface and releases it unless it was handed on.
+template <class T>
+struct Ref {
+    T* p = nullptr;
+    Ref() = default;
+    explicit Ref(T* x) : p(x) {}
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() {
+        if (p) p->release();
+    }
+    T* operator->() const { return p; }
+    T* get() const { return p; }
+    T* take() {
+        T* x = p;
+        p = nullptr;
+        return x;
+    }
+};
+
+bool isConnectionLost(int gds) {
+    switch (gds) {
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_conn_lost:
+        case isc_lost_db_connection:
+        case isc_shutdown:
+        case isc_att_shutdown:
+            return true;
+        default:
+            return false;
+    }
+}
+
+DbError toDbError(const FbException& e) {
+    char text[4096];
+    master()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+    char state[8] = {0};
+    const ISC_STATUS* v = e.getStatus()->getErrors();
+    fb_sqlstate(state, v);
+    int gds = (v && v[0] == isc_arg_gds) ? static_cast<int>(v[1]) : 0;
+    return DbError(sanitizeUtf8(text), state, gds);
+}
+
+template <class T>
+T load(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+Fixed scaled(std::int64_t raw, int scale) {
+    // Fixed keeps four decimals; wider scales are rounded, halves away from zero.
+    if (scale >= -4) {
+        std::int64_t m = 1;
+        for (int i = scale; i > -4; --i) m *= 10;
+        return Fixed::fromRaw(raw * m);
+    }
+    std::int64_t d = 1;
+    for (int i = scale; i < -4; ++i) d *= 10;
+    std::int64_t q = raw / d, r = raw % d;
+    if (2 * r >= d) ++q;
+    if (2 * r <= -d) --q;
+    return Fixed::fromRaw(q);
+}
+
+std::vector<unsigned char> buildTpb() {
+    Status st;
+    IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+    b->insertTag(&st, isc_tpb_read_committed);
+    b->insertTag(&st, isc_tpb_rec_version);
+    b->insertTag(&st, isc_tpb_write);
+    b->insertTag(&st, isc_tpb_wait);
+    b->insertInt(&st, isc_tpb_lock_timeout, 10);
+    const unsigned char* buf = b->getBuffer(&st);
+    std::vector<unsigned char> out(buf, buf + b->getBufferLength(&st));
+    b->dispose();
+    return out;
+}
+
+}  // namespace
+
+std::string ConnectParams::dsn() const {
+    if (host.empty()) return path;
+    return host + "/" + std::to_string(port) + ":" + path;
+}
+
+int ResultSet::columnIndex(std::string_view name) const {
+    std::string want = upper(name);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (upper(columns[i]) == want) return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+struct Outcome {
+    ResultSet rows;
+    std::uint64_t affected = 0;
+};
+}  // namespace
+
+struct Connection::Impl {
+    IAttachment* att = nullptr;
+    std::vector<unsigned char> tpb = buildTpb();
+    bool utf8 = true;  // false: the connection speaks WIN1252 and we convert
+
+    ~Impl() { detach(); }
+
+    Outcome run(const std::string& sql, const std::vector<Param>& params);
+
+    void detach() {
+        if (!att) return;
+        try {
+            Status st;
+            att->detach(&st);
+        } catch (const FbException&) {
+            att->release();
+        }
+        att = nullptr;
+    }
+
+    // Drops an attachment the server no longer knows, so the next statement attaches again.
+    void forget() {
+        if (att) att->release();
+        att = nullptr;
+    }
+
+    std::string toDb(const std::string& s) const { return utf8 ? s : charset::utf8ToCp1252(s); }
+    std::string fromDb(std::string_view s) const {
+        return utf8 ? sanitizeUtf8(s) : charset::cp1252ToUtf8(s);
+    }
+
+    std::vector<unsigned char> dpb(const ConnectParams& p, bool create, int pageSize, const std::string& dbCharset) {
+        Status st;
+        IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        b->insertString(&st, isc_dpb_user_name, p.user.c_str());
+        b->insertString(&st, isc_dpb_password, p.password.c_str());
+        b->insertString(&st, isc_dpb_lc_ctype, p.charset.c_str());
+        b->insertInt(&st, isc_dpb_sql_dialect, 3);
+        if (p.host.empty()) b->insertString(&st, isc_dpb_config, "Providers=Engine12");
+        if (create) {
+            b->insertInt(&st, isc_dpb_page_size, pageSize);
+            b->insertString(&st, isc_dpb_set_db_charset, dbCharset.c_str());
+        }
+        const unsigned char* buf = b->getBuffer(&st);
+        std::vector<unsigned char> out(buf, buf + b->getBufferLength(&st));
+        b->dispose();
+        return out;
+    }
+
+    std::string readBlob(ITransaction* tra, ISC_QUAD id) {
+        Status st;
+        Ref<IBlob> blob(att->openBlob(&st, tra, &id, 0, nullptr));
+        std::string out;
+        char buf[8192];
+        unsigned got = 0;
+        for (;;) {
+            int r = blob->getSegment(&st, sizeof buf, buf, &got);
+            if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) out.append(buf, got);
+            else break;
+        }
+        blob->close(&st);
+        blob.take();
+        return out;
+    }
+
+    Value decode(IMessageMetadata* meta, unsigned i, const unsigned char* buf, ITransaction* tra) {
+        Status st;
+        if (load<short>(buf + meta->getNullOffset(&st, i)) != 0) return Value{};
+        const unsigned char* p = buf + meta->getOffset(&st, i);
+        unsigned type = meta->getType(&st, i) & ~1u;
+        int scale = meta->getScale(&st, i);
+        unsigned length = meta->getLength(&st, i);
+        IUtil* util = master()->getUtilInterface();
+        switch (type) {
+            case SQL_VARYING: {
+                auto n = load<unsigned short>(p);
+                return Value{fromDb(std::string_view(reinterpret_cast<const char*>(p + 2), n))};
+            }
+            case SQL_TEXT: {
+                std::string_view s(reinterpret_cast<const char*>(p), length);
+                while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+                return Value{fromDb(s)};
+            }
+            case SQL_SHORT:
+                return scale == 0 ? Value{std::int64_t{load<std::int16_t>(p)}} : Value{scaled(load<std::int16_t>(p), scale)};
+            case SQL_LONG:
+                return scale == 0 ? Value{std::int64_t{load<std::int32_t>(p)}} : Value{scaled(load<std::int32_t>(p), scale)};
+            case SQL_INT64:
+                return scale == 0 ? Value{load<std::int64_t>(p)} : Value{scaled(load<std::int64_t>(p), scale)};
+            case SQL_FLOAT:
+                return Value{static_cast<double>(load<float>(p))};
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT:
+                return Value{load<double>(p)};
+            case SQL_TYPE_DATE: {
+                unsigned y, m, d;
+                util->decodeDate(load<ISC_DATE>(p), &y, &m, &d);
+                return Value{Date{int(y), int(m), int(d)}};
+            }
+            case SQL_TYPE_TIME: {
+                unsigned h, mi, s, f;
+                util->decodeTime(load<ISC_TIME>(p), &h, &mi, &s, &f);
+                return Value{TimeOfDay{int(h), int(mi), int(s), int(f / 10)}};
+            }
+            case SQL_TIMESTAMP: {
+                auto ts = load<ISC_TIMESTAMP>(p);
+                unsigned y, m, d, h, mi, s, f;
+                util->decodeDate(ts.timestamp_date, &y, &m, &d);
+                util->decodeTime(ts.timestamp_time, &h, &mi, &s, &f);
+                return Value{DateTime{Date{int(y), int(m), int(d)}, TimeOfDay{int(h), int(mi), int(s), int(f / 10)}}};
+            }
+            case SQL_BOOLEAN:
+                return Value{*p != 0};
+            case SQL_BLOB:
+                return Value{fromDb(readBlob(tra, load<ISC_QUAD>(p)))};
+            default:
+                return Value{};
+        }
+    }
+};
+
+Connection::Connection(ConnectParams params) : params_(std::move(params)), impl_(std::make_unique<Impl>()) {}
+Connection::~Connection() = default;
+
+void Connection::setParams(ConnectParams params) {
+    close();
+    params_ = std::move(params);
+}
+
+bool Connection::connected() const { return impl_->att != nullptr; }
+
+void Connection::close() { impl_->detach(); }
+
+void Connection::open() {
+    if (impl_->att) return;
+    if (beforeConnect) beforeConnect(params_);
+    impl_->utf8 = upper(params_.charset) == "UTF8";
+    try {
+        Status st;
+        auto dpb = impl_->dpb(params_, false, 0, {});
+        Ref<IProvider> prov(master()->getDispatcher());
+        impl_->att = prov->attachDatabase(&st, params_.dsn().c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+    } catch (const FbException& e) {
+        throw toDbError(e);
+    }
+}
+
+void Connection::createDatabase(int pageSize, const std::string& defaultCharset) {
+    close();
+    impl_->utf8 = upper(params_.charset) == "UTF8";
+    try {
+        Status st;
+        auto dpb = impl_->dpb(params_, true, pageSize, defaultCharset);
+        Ref<IProvider> prov(master()->getDispatcher());
+        impl_->att = prov->createDatabase(&st, params_.dsn().c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+    } catch (const FbException& e) {
+        throw toDbError(e);
+    }
+}
+
+Outcome Connection::Impl::run(const std::string& sql, const std::vector<Param>& params) {
+    Outcome out;
+    Ref<ITransaction> tra;
+    try {
+        Status st;
+        tra.p = att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
+        std::string text = toDb(sql);
+        Ref<IStatement> stmt(att->prepare(&st, tra.get(), static_cast<unsigned>(text.size()), text.c_str(),
+                                               SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA));
+
+        Ref<IMessageMetadata> inMeta;
+        std::vector<unsigned char> inBuf;
+        if (!params.empty()) {
+            Ref<IMessageMetadata> described(stmt->getInputMetadata(&st));
+            unsigned count = described->getCount(&st);
+            if (count != params.size())
+                throw DbError("The statement has " + std::to_string(count) + " parameters, " +
+                              std::to_string(params.size()) + " were given");
+            std::vector<std::string> texts(count);
+            Ref<IMetadataBuilder> builder(described->getBuilder(&st));
+            for (unsigned i = 0; i < count; ++i) {
+                const Param& prm = params[i];
+                if (auto s = std::get_if<std::string>(&prm)) {
+                    texts[i] = toDb(*s);
+                    if (texts[i].size() > 32765) throw DbError("A text parameter is longer than the database accepts");
+                    builder->setType(&st, i, SQL_VARYING);
+                    builder->setLength(&st, i, std::max<unsigned>(1, static_cast<unsigned>(texts[i].size())));
+                } else if (std::holds_alternative<std::int64_t>(prm)) {
+                    builder->setType(&st, i, SQL_INT64);
+                    builder->setLength(&st, i, 8);
+                    builder->setScale(&st, i, 0);
+                } else if (std::holds_alternative<Fixed>(prm)) {
+                    builder->setType(&st, i, SQL_INT64);
+                    builder->setLength(&st, i, 8);
+                    builder->setScale(&st, i, -4);
+                }
+            }
+            inMeta.p = builder->getMetadata(&st);
+            inBuf.assign(inMeta->getMessageLength(&st), 0);
+            for (unsigned i = 0; i < count; ++i) {
+                unsigned char* p = inBuf.data() + inMeta->getOffset(&st, i);
+                short null = 0;
+                const Param& prm = params[i];
+                if (std::holds_alternative<std::string>(prm)) {
+                    auto n = static_cast<unsigned short>(texts[i].size());
+                    std::memcpy(p, &n, sizeof n);
+                    std::memcpy(p + 2, texts[i].data(), n);
+                } else if (auto v = std::get_if<std::int64_t>(&prm)) {
+                    std::memcpy(p, v, sizeof *v);
+                } else if (auto f = std::get_if<Fixed>(&prm)) {
+                    std::int64_t raw = f->raw();
+                    std::memcpy(p, &raw, sizeof raw);
+                } else {
+                    null = -1;
+                }
+                std::memcpy(inBuf.data() + inMeta->getNullOffset(&st, i), &null, sizeof null);
+            }
+        }
+
+        unsigned kind = stmt->getType(&st);
+        if (kind == isc_info_sql_stmt_select || kind == isc_info_sql_stmt_select_for_upd) {
+            Ref<IMessageMetadata> outMeta(stmt->getOutputMetadata(&st));
+            unsigned count = outMeta->getCount(&st);
+            for (unsigned i = 0; i < count; ++i) out.rows.columns.emplace_back(outMeta->getAlias(&st, i));
+            std::vector<unsigned char> buf(outMeta->getMessageLength(&st));
+            Ref<IResultSet> rs(stmt->openCursor(&st, tra.get(), inMeta.get(), inBuf.empty() ? nullptr : inBuf.data(),
+                                                outMeta.get(), 0));
+            while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
+                std::vector<Value> row;
+                row.reserve(count);
+                for (unsigned i = 0; i < count; ++i) row.push_back(decode(outMeta.get(), i, buf.data(), tra.get()));
+                out.rows.rows.push_back(std::move(row));
+            }
+            rs->close(&st);
+            rs.take();
+        } else {
+            stmt->execute(&st, tra.get(), inMeta.get(), inBuf.empty() ? nullptr : inBuf.data(), nullptr, nullptr);
+            out.affected = stmt->getAffectedRecords(&st);
+        }
+        stmt->free(&st);
+        stmt.take();
+        tra->commit(&st);
+        tra.take();
+        return out;
+    } catch (const FbException& e) {
+        DbError err = toDbError(e);
+        if (tra.get()) {
+            try {
+                Status st;
+                tra->rollback(&st);
+                tra.take();
+            } catch (const FbException&) {
+            }
+        }
+        if (isConnectionLost(err.gdsCode())) {
+            tra.take();  // dies with its attachment
+            forget();
+        }
+        throw err;
+    }
+}
+
+ResultSet Connection::select(const std::string& sql, const std::vector<Param>& params) {
+    open();
+    return impl_->run(sql, params).rows;
+}
+
+std::uint64_t Connection::execute(const std::string& sql, const std::vector<Param>& params) {
+    open();
+    return impl_->run(sql, params).affected;
+}
+
+std::vector<std::string> splitScript(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    std::size_t i = 0;
+    auto flush = [&] {
+        std::string t = trim(cur);
+        cur.clear();
+        if (t.empty()) return;
+        std::string u = upper(t);
+        if (u == "COMMIT" || u == "COMMIT WORK" || u.rfind("SET TERM", 0) == 0 || u.rfind("SET SQL DIALECT", 0) == 0 ||
+            u.rfind("SET NAMES", 0) == 0 || u.rfind("SET AUTODDL", 0) == 0)
+            return;
+        out.push_back(std::move(t));
+    };
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+            while (i < s.size() && s[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+            std::size_t end = s.find("*/", i + 2);
+            i = end == std::string::npos ? s.size() : end + 2;
+        } else if (c == '\'' || c == '"') {
+            std::size_t j = i + 1;
+            while (j < s.size()) {
+                if (s[j] == c) {
+                    if (j + 1 < s.size() && s[j + 1] == c) j += 2;
+                    else break;
+                } else {
+                    ++j;
+                }
+            }
+            cur.append(s, i, j + 1 - i);
+            i = j + 1;
+        } else if (c == ';') {
+            flush();
+            ++i;
+        } else {
+            cur += c;
+            ++i;
+        }
+    }
+    flush();
+    return out;
+}
+
+void runScript(Connection& conn, const std::string& script) {
+    for (const std::string& stmt : splitScript(script)) {
+        try {
+            conn.execute(stmt);
+        } catch (const DbError& e) {
+            throw DbError(std::string(e.what()) + "\nin statement: " + stmt.substr(0, 200), e.sqlState(), e.gdsCode());
+        }
+    }
+}
+
+void shutdownClient() {
+    try {
+        Status st;
+        Ref<IProvider> prov(master()->getDispatcher());
+        prov->shutdown(&st, 5000, fb_shutrsn_app_stopped);
+    } catch (const FbException&) {
+    }
+}
+
+}  // namespace quorvel::db

@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/db/error.h"
+#include "platform/db/value.h"
+
+namespace quorvel::db {
+
+struct ConnectParams {
+    std::string host;  // empty: the embedded engine opens `path` in this process
+    int port = 3050;
+    std::string path;
+    std::string user = "sysdba";
+    std::string password;
+    std::string charset = "UTF8";
+    // "host/port:path", or the bare path for the embedded engine.
+    std::string dsn() const;
+};
+
+// A bound parameter: null, text, whole number or fixed-point amount.
+using Param = std::variant<std::monostate, std::string, std::int64_t, Fixed>;
+
+struct ResultSet {
+    std::vector<std::string> columns;  // aliases as the database reports them (upper case)
+    std::vector<std::vector<Value>> rows;
+    // Index of a column, case-insensitive; -1 when there is none.
+    int columnIndex(std::string_view name) const;
+};
+
+// One attachment to a Firebird database. Every statement runs in a transaction of its own that
+// commits when the statement succeeds and rolls back when it fails. Used by one thread at a time.
+class Connection {
+public:
+    explicit Connection(ConnectParams params = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setParams(ConnectParams params);
+    // Runs each time the connection is about to attach and may adjust the parameters.
+    std::function<void(ConnectParams&)> beforeConnect;
+    const ConnectParams& params() const { return params_; }
+    void open();  // no-op when already attached
+    void close();
+    bool connected() const;
+
+    // A statement that returns rows: all of them are fetched before the commit.
+    ResultSet select(const std::string& sql, const std::vector<Param>& params = {});
+    // A statement without rows; answers the number of rows it touched.
+    std::uint64_t execute(const std::string& sql, const std::vector<Param>& params = {});
+
+    // Creates a new, empty database from these settings and leaves this connection attached.
+    void createDatabase(int pageSize = 8192, const std::string& defaultCharset = "WIN1252");
+
+private:
+    struct Impl;
+    ConnectParams params_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Runs a script of statements separated by ";" (comments and quoted text respected), each
+// committed on its own. COMMIT lines and isql's SET commands are skipped.
+void runScript(Connection& conn, const std::string& script);
+std::vector<std::string> splitScript(const std::string& script);
+
+// Releases the client library's resources; called once at process exit.
+void shutdownClient();
+
+}  // namespace quorvel::db

@@ -1,0 +1,84 @@
+#include "platform/ui/control.h"
+
+#include <algorithm>
+
+#include "platform/ui/form.h"
+
+namespace quorvel::ui {
+
+Control::Control(Control* parent, std::string name, std::string kind)
+    : parent_(parent), name_(std::move(name)), kind_(std::move(kind)) {
+    if (parent_) {
+        parent_->children_.push_back(this);
+        form().registerControl(this);
+    }
+}
+
+Control::~Control() {
+    // Run-time children go first, newest first, while this control still exists as their parent.
+    freeOwnedChildren();
+    for (Control* c : children_) c->parent_ = nullptr;
+    if (parent_) {
+        form().unregisterControl(this);
+        parent_->detachChild(this);
+    }
+}
+
+void Control::detachChild(Control* c) {
+    children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end());
+}
+
+void Control::freeOwnedChildren() {
+    while (!owned_.empty()) owned_.pop_back();
+}
+
+Form& Control::form() {
+    Control* c = this;
+    while (c->parent_) c = c->parent_;
+    return static_cast<Form&>(*c);
+}
+
+const Form& Control::form() const { return const_cast<Control*>(this)->form(); }
+
+bool Control::visible() const { return boolProp("visible", true); }
+bool Control::enabled() const { return boolProp("enabled", true); }
+
+bool Control::interactive() const {
+    for (const Control* c = this; c; c = c->parent_)
+        if (!c->visible() || !c->enabled()) return false;
+    return true;
+}
+
+void Control::setAlign(Align a) {
+    static const char* names[] = {"none", "top", "bottom", "client"};
+    set("align", names[static_cast<int>(a)]);
+}
+
+void Control::setBounds(int l, int t, int w, int h) {
+    set("left", l);
+    set("top", t);
+    set("width", w);
+    set("height", h);
+}
+
+void Control::set(std::string_view key, json::value v) { props_[key] = std::move(v); }
+
+int Control::intProp(std::string_view key) const {
+    auto it = props_.find(key);
+    if (it == props_.end() || !it->value().is_int64()) return 0;
+    return static_cast<int>(it->value().as_int64());
+}
+
+std::string Control::stringProp(std::string_view key) const {
+    auto it = props_.find(key);
+    if (it == props_.end() || !it->value().is_string()) return {};
+    return std::string(it->value().as_string());
+}
+
+bool Control::boolProp(std::string_view key, bool dflt) const {
+    auto it = props_.find(key);
+    if (it == props_.end() || !it->value().is_bool()) return dflt;
+    return it->value().as_bool();
+}
+
+}  // namespace quorvel::ui

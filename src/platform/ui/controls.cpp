@@ -1,0 +1,97 @@
+#include "platform/ui/controls.h"
+
+namespace quorvel::ui {
+namespace {
+// Handlers are copied before they run: a handler may free its own control (a map rebuild).
+void run(const Handler& h) {
+    if (h) {
+        Handler copy = h;
+        copy();
+    }
+}
+}  // namespace
+
+void Button::handleEvent(const Event&) { run(onClick); }
+
+void Edit::handleEvent(const Event& ev) { run(ev.name == "change" ? onChange : onExit); }
+
+void Memo::addLine(std::string_view line) {
+    std::string t = text();
+    if (!t.empty()) t += '\n';
+    t += line;
+    setText(t);
+}
+
+std::vector<std::string> Memo::lines() const {
+    std::vector<std::string> out;
+    std::string t = text();
+    if (t.empty()) return out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t nl = t.find('\n', start);
+        std::string line = t.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(std::move(line));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+void ListBox::clear() {
+    set("items", json::array());
+    itemIndex_ = -1;
+}
+
+void ListBox::add(const Html& item) {
+    json::value& items = mutableProp("items");
+    if (!items.is_array()) items = json::array();
+    items.as_array().emplace_back(json::string(item.markup));
+}
+
+std::size_t ListBox::count() const {
+    auto it = props().find("items");
+    return it != props().end() && it->value().is_array() ? it->value().as_array().size() : 0;
+}
+
+std::string ListBox::selectedText() const {
+    auto it = props().find("items");
+    if (itemIndex_ < 0 || it == props().end() || !it->value().is_array()) return {};
+    const auto& items = it->value().as_array();
+    if (static_cast<std::size_t>(itemIndex_) >= items.size()) return {};
+    return std::string(items[static_cast<std::size_t>(itemIndex_)].as_string());
+}
+
+void ListBox::handleEvent(const Event& ev) {
+    // The index comes from the browser: it must name an item the list holds now.
+    auto it = ev.params.find("index");
+    if (it == ev.params.end() || !it->value().is_int64()) return;
+    auto index = it->value().as_int64();
+    if (index < 0 || static_cast<std::size_t>(index) >= count()) return;
+    itemIndex_ = static_cast<int>(index);
+    run(ev.name == "click" ? onClick : onDblClick);
+}
+
+void UrlFrame::handleEvent(const Event& ev) {
+    std::string name;
+    std::map<std::string, std::string> params;
+    if (auto it = ev.params.find("name"); it != ev.params.end() && it->value().is_string())
+        name = std::string(it->value().as_string());
+    if (auto it = ev.params.find("args"); it != ev.params.end() && it->value().is_array()) {
+        for (const auto& a : it->value().as_array()) {
+            if (!a.is_string()) continue;
+            std::string_view s = a.as_string();
+            auto eq = s.find('=');
+            if (eq == std::string_view::npos) params[std::string(s)] = "";
+            else params[std::string(s.substr(0, eq))] = std::string(s.substr(eq + 1));
+        }
+    }
+    if (onAjax) {
+        auto copy = onAjax;
+        copy(name, params);
+    }
+}
+
+void Timer::handleEvent(const Event&) { run(onTimer); }
+
+}  // namespace quorvel::ui

@@ -1,0 +1,146 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/html.h"
+#include "platform/ui/control.h"
+
+namespace quorvel::ui {
+
+using Handler = std::function<void()>;
+
+// A button: HTML caption (icons are Font Awesome elements), badge, style class.
+class Button : public Control {
+public:
+    Button(Control* parent, std::string name) : Control(parent, std::move(name), "button") {}
+    void setCaption(const Html& h) { set("caption", json::string(h.markup)); }
+    Html caption() const { return Html{stringProp("caption")}; }
+    void setBadge(std::string_view text) { set("badge", json::string(text)); }
+    std::string badge() const { return stringProp("badge"); }
+    // "action" (wide block button) or "round".
+    void setUi(std::string_view ui) { set("ui", json::string(ui)); }
+    Handler onClick;
+
+    bool takesEvent(std::string_view e) const override { return e == "click" && onClick != nullptr; }
+    void handleEvent(const Event&) override;
+};
+
+// A line of plain text.
+class Label : public Control {
+public:
+    Label(Control* parent, std::string name) : Control(parent, std::move(name), "label") {}
+    void setCaption(std::string_view text) { set("text", json::string(text)); }
+    std::string caption() const { return stringProp("text"); }
+    void setTextAlign(std::string_view a) { set("textAlign", json::string(a)); }
+    void setFontColor(std::string_view css) { set("fontColor", json::string(css)); }
+};
+
+// A one-line text input. "change" fires as the text changes, "exit" when the input loses focus.
+class Edit : public Control {
+public:
+    Edit(Control* parent, std::string name, std::string kind = "edit") : Control(parent, std::move(name), std::move(kind)) {}
+    void setText(std::string_view t) { set("text", json::string(t)); }
+    std::string text() const { return stringProp("text"); }
+    void clear() { setText(""); }
+    void setMaxLength(int n) { set("maxLength", n); }
+    void setPlaceholder(std::string_view p) { set("placeholder", json::string(p)); }
+    void setReadOnly(bool r) { set("readOnly", r); }
+    void setFontSize(int px) { set("fontSize", px); }
+    Handler onChange;
+    Handler onExit;
+
+    bool takesEvent(std::string_view e) const override {
+        return (e == "change" && onChange) || (e == "exit" && onExit);
+    }
+    void handleEvent(const Event& ev) override;
+    bool takesValue() const override { return !boolProp("readOnly", false); }
+    void applyValue(const std::string& v) override { setText(v); }
+};
+
+// A number input; the text is kept as typed and read by the screen.
+class NumberEdit : public Edit {
+public:
+    NumberEdit(Control* parent, std::string name) : Edit(parent, std::move(name), "number") {}
+    void setLimits(long long min, long long max) {
+        set("min", min);
+        set("max", max);
+    }
+};
+
+// A multi-line text.
+class Memo : public Control {
+public:
+    Memo(Control* parent, std::string name) : Control(parent, std::move(name), "memo") {}
+    void setText(std::string_view t) { set("text", json::string(t)); }
+    std::string text() const { return stringProp("text"); }
+    void clear() { setText(""); }
+    void addLine(std::string_view line);
+    std::vector<std::string> lines() const;
+    void setReadOnly(bool r) { set("readOnly", r); }
+    bool takesValue() const override { return !boolProp("readOnly", false); }
+    void applyValue(const std::string& v) override { setText(v); }
+};
+
+// A container: panel, container panel or scroll box.
+class Panel : public Control {
+public:
+    Panel(Control* parent, std::string name, std::string kind = "panel") : Control(parent, std::move(name), std::move(kind)) {}
+    void setBorder(bool b) { set("border", b); }
+    // "column" (children stacked), "center" (centred, wrapping), "float" (left to right).
+    void setLayout(std::string_view l) { set("layout", json::string(l)); }
+};
+
+class ScrollBox : public Panel {
+public:
+    ScrollBox(Control* parent, std::string name) : Panel(parent, std::move(name), "scrollbox") {}
+};
+
+// A list whose items are HTML. A tap selects the item and fires onClick; a double tap fires
+// onDblClick with the item selected.
+class ListBox : public Control {
+public:
+    ListBox(Control* parent, std::string name) : Control(parent, std::move(name), "list") {}
+    void clear();
+    void add(const Html& item);
+    std::size_t count() const;
+    int itemIndex() const { return itemIndex_; }
+    // The selected item's HTML; empty when none is selected.
+    std::string selectedText() const;
+    Handler onClick;
+    Handler onDblClick;
+
+    bool takesEvent(std::string_view e) const override {
+        return (e == "click" && onClick) || (e == "dblclick" && onDblClick);
+    }
+    void handleEvent(const Event& ev) override;
+
+private:
+    int itemIndex_ = -1;
+};
+
+// A frame showing an HTML page set by the server. The page sends named events with named text
+// parameters through top.ajaxRequest(top.<form>.<frame>, 'Name', ['p=v', ...]).
+class UrlFrame : public Control {
+public:
+    UrlFrame(Control* parent, std::string name) : Control(parent, std::move(name), "urlframe") {}
+    void setHtml(const Html& h) { set("html", json::string(h.markup)); }
+    Html html() const { return Html{stringProp("html")}; }
+    std::function<void(const std::string& eventName, const std::map<std::string, std::string>& params)> onAjax;
+
+    bool takesEvent(std::string_view e) const override { return e == "ajax" && onAjax != nullptr; }
+    void handleEvent(const Event& ev) override;
+};
+
+// A timer of the form; its ticks come from the browser as events of the session.
+class Timer : public Control {
+public:
+    Timer(Control* parent, std::string name) : Control(parent, std::move(name), "timer") { setEnabled(false); }
+    void setInterval(int ms) { set("interval", ms); }
+    Handler onTimer;
+    bool takesEvent(std::string_view e) const override { return e == "timer" && onTimer != nullptr; }
+    void handleEvent(const Event&) override;
+};
+
+}  // namespace quorvel::ui

@@ -1,0 +1,26 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/json.h"
+
+namespace quorvel::ui {
+
+// One event from the browser: a tap, a change, a timer tick, a page event of a URL frame, the
+// answer to a question. Every field comes from outside and is checked before anything runs.
+struct Event {
+    std::string form;
+    std::string control;
+    std::string name;      // click, dblclick, itemclick, change, exit, ajax, timer, close, answer, resize, ack
+    json::object params;   // event parameters (item index, ajax name and arguments, answer, size)
+    json::object values;   // current texts of the inputs of the form, typed since the last event
+};
+
+// The answer to one HTTP request: the operations for the browser and the cookies to set.
+struct Reply {
+    json::object body;
+    std::vector<std::string> setCookies;  // complete Set-Cookie header values
+};
+using ReplyFn = std::function<void(Reply)>;
+
+}  // namespace quorvel::ui

@@ -1,0 +1,69 @@
+#include "platform/ui/form.h"
+
+#include "platform/log.h"
+#include "platform/ui/session.h"
+
+namespace quorvel::ui {
+
+Form::Form(Session& session, std::string name) : Control(nullptr, std::move(name), "form"), session_(&session) {}
+
+Form::~Form() = default;
+
+void Form::registerControl(Control* c) {
+    auto [it, inserted] = byName_.emplace(c->name(), c);
+    if (!inserted) {
+        log::error(session_->id(), "form " + name() + " has two controls named " + c->name());
+        it->second = c;
+    }
+}
+
+void Form::unregisterControl(Control* c) {
+    auto it = byName_.find(c->name());
+    if (it != byName_.end() && it->second == c) byName_.erase(it);
+}
+
+Control* Form::find(std::string_view n) {
+    auto it = byName_.find(std::string(n));
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+void Form::show() {
+    if (closed_) return;
+    shown_ = true;
+    session_->formShown(*this);
+    onShow();
+}
+
+ModalResult Form::showModal() {
+    modalResult_ = ModalResult::none;
+    show();
+    session_->runUntil([this] { return closed_ || !shown_; });
+    return modalResult_;
+}
+
+void Form::hide() {
+    if (!shown_) return;
+    shown_ = false;
+    session_->formHidden(*this);
+}
+
+void Form::close() {
+    if (closed_) return;
+    closed_ = true;
+    struct Finish {
+        Form* f;
+        ~Finish() {
+            f->shown_ = false;
+            f->session_->formClosed(*f);
+        }
+    } finish{this};
+    onClose();
+}
+
+void Form::fitToScreen(int widthMargin) {
+    int sh = session_->screenHeight(), sw = session_->screenWidth();
+    if (height() > 0 && sh < height() + 100) setHeight(sh - 100);
+    if (width() > 0 && sw < width() + widthMargin) setWidth(sw - widthMargin);
+}
+
+}  // namespace quorvel::ui

@@ -1,0 +1,72 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/ui/control.h"
+
+namespace quorvel::ui {
+
+class Session;
+
+enum class ModalResult { none, ok, cancel };
+
+// A screen. At most one live instance per form class and session: created on first use, shown,
+// and discarded when closed, so the next use starts fresh. Controls are members of the form
+// class; handlers are its methods.
+class Form : public Control {
+public:
+    // `name` is the name the browser and the pages use (facesso, fmesa, ...).
+    Form(Session& session, std::string name);
+    ~Form() override;
+
+    Session& session() const { return *session_; }
+
+    // Shows the form on top; the handler goes on at once.
+    void show();
+    // Shows the form on top and waits, handling the session's events, until it is closed.
+    ModalResult showModal();
+    // Closes the form: it leaves the screen and the session. The object lives on until the
+    // handlers that use it have returned.
+    void close();
+    // Takes the form off the screen without closing it.
+    void hide();
+    bool isShown() const { return shown_; }
+    bool isClosed() const { return closed_; }
+    void setModalResult(ModalResult r) { modalResult_ = r; }
+
+    void setCaption(std::string_view text) { set("caption", json::string(text)); }
+    std::string caption() const { return stringProp("caption"); }
+    void setTitleBar(bool shown) { set("titleBar", shown); }
+    // A close button in the title bar with this text; empty hides it.
+    void setCloseButton(std::string_view text) { set("closeButton", json::string(text)); }
+    // Shrinks a sized form to the browser screen: height to screen − 100 when it does not fit
+    // with that margin, width to screen − widthMargin likewise.
+    void fitToScreen(int widthMargin);
+
+    Control* find(std::string_view name);
+
+    bool takesEvent(std::string_view e) const override { return e == "close" && !stringProp("closeButton").empty(); }
+    void handleEvent(const Event&) override { close(); }
+
+protected:
+    // Lifecycle: once after creation, on every show, on close.
+    virtual void onCreate() {}
+    virtual void onShow() {}
+    virtual void onClose() {}
+
+private:
+    friend class Control;
+    friend class Session;
+    void registerControl(Control* c);
+    void unregisterControl(Control* c);
+
+    Session* session_;
+    std::unordered_map<std::string, Control*> byName_;
+    bool shown_ = false;
+    bool closed_ = false;
+    bool created_ = false;
+    ModalResult modalResult_ = ModalResult::none;
+};
+
+}  // namespace quorvel::ui

@@ -1,0 +1,101 @@
+#include "platform/ui/registry.h"
+
+#include <openssl/rand.h>
+
+#include <random>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace quorvel::ui {
+
+std::string newSessionId() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        std::random_device rd;
+        for (auto& b : bytes) b = static_cast<unsigned char>(rd());
+    }
+    static const char* hex = "0123456789abcdef";
+    std::string id;
+    for (unsigned char b : bytes) {
+        id += hex[b >> 4];
+        id += hex[b & 15];
+    }
+    return id;
+}
+
+SessionRegistry::SessionRegistry(const Application& app, std::chrono::seconds timeout, std::chrono::seconds unack)
+    : app_(app), timeout_(timeout), unacknowledged_(unack), thread_([this] { housekeeping(); }) {}
+
+SessionRegistry::~SessionRegistry() { shutdown(); }
+
+std::shared_ptr<Session> SessionRegistry::create(int w, int h) {
+    auto s = std::make_shared<Session>(newSessionId(), app_, w, h);
+    std::lock_guard lock(mutex_);
+    sessions_[s->id()] = s;
+    created_[s->id()] = std::chrono::steady_clock::now();
+    return s;
+}
+
+std::shared_ptr<Session> SessionRegistry::find(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(id);
+    return it == sessions_.end() ? nullptr : it->second;
+}
+
+std::size_t SessionRegistry::count() const {
+    std::lock_guard lock(mutex_);
+    return sessions_.size();
+}
+
+void SessionRegistry::reap() {
+    std::vector<std::shared_ptr<Session>> gone;
+    auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = sessions_.begin(); it != sessions_.end();) {
+            auto& s = it->second;
+            const char* why = nullptr;
+            if (s->finished()) why = "ended";
+            else if (now - s->lastSeen() > timeout_) why = "timed out";
+            else if (!s->acknowledged() && now - created_[it->first] > unacknowledged_) why = "never reached a browser";
+            if (why) {
+                log::info(it->first, std::string("session ") + why);
+                s->terminate();
+                gone.push_back(std::move(s));
+                created_.erase(it->first);
+                it = sessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    gone.clear();  // joins their threads, outside the lock
+}
+
+void SessionRegistry::housekeeping() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        stopWake_.wait_for(lock, std::chrono::seconds(5));
+        if (stopping_) break;
+        lock.unlock();
+        reap();
+        lock.lock();
+    }
+}
+
+void SessionRegistry::shutdown() {
+    std::map<std::string, std::shared_ptr<Session>> all;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        all.swap(sessions_);
+        created_.clear();
+        stopWake_.notify_all();
+    }
+    for (auto& [id, s] : all) s->terminate();
+    all.clear();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+}  // namespace quorvel::ui

@@ -1,0 +1,48 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/ui/session.h"
+
+namespace quorvel::ui {
+
+// All sessions of the process. A housekeeping thread ends the sessions whose browser went away
+// (no request for the time-out) and discards those whose first screen never reached a browser.
+class SessionRegistry {
+public:
+    SessionRegistry(const Application& app, std::chrono::seconds timeout,
+                    std::chrono::seconds unacknowledged = std::chrono::seconds(120));
+    ~SessionRegistry();
+    SessionRegistry(const SessionRegistry&) = delete;
+    SessionRegistry& operator=(const SessionRegistry&) = delete;
+
+    std::shared_ptr<Session> create(int screenWidth, int screenHeight);
+    std::shared_ptr<Session> find(const std::string& id);
+    std::size_t count() const;
+    // Ends every session and waits for their threads.
+    void shutdown();
+    // One housekeeping pass (the thread runs it every few seconds).
+    void reap();
+
+private:
+    void housekeeping();
+
+    const Application& app_;
+    std::chrono::seconds timeout_, unacknowledged_;
+    mutable std::mutex mutex_;
+    std::condition_variable stopWake_;
+    bool stopping_ = false;
+    std::map<std::string, std::shared_ptr<Session>> sessions_;
+    std::map<std::string, std::chrono::steady_clock::time_point> created_;
+    std::thread thread_;
+};
+
+// A new opaque session id: 128 random bits as hexadecimal.
+std::string newSessionId();
+
+}  // namespace quorvel::ui

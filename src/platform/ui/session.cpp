@@ -1,0 +1,431 @@
+#include "platform/ui/session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <set>
+
+#include "platform/error.h"
+#include "platform/format.h"
+#include "platform/log.h"
+
+namespace quorvel::ui {
+namespace {
+
+constexpr std::size_t kMaxQueued = 64;
+constexpr std::size_t kMaxValueChars = 10000;
+
+std::string percentEncode(std::string_view s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string httpDate(std::time_t t) {
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return buf;
+}
+
+json::object propsDelta(const json::object& before, const json::object& after) {
+    json::object delta;
+    for (const auto& kv : after) {
+        auto it = before.find(kv.key());
+        if (it == before.end() || it->value() != kv.value()) delta[kv.key()] = kv.value();
+    }
+    for (const auto& kv : before)
+        if (!after.contains(kv.key())) delta[kv.key()] = nullptr;
+    return delta;
+}
+
+}  // namespace
+
+Session::Session(std::string id, const Application& app, int w, int h)
+    : id_(std::move(id)), app_(app), screenWidth_(w), screenHeight_(h),
+      lastSeen_(std::chrono::steady_clock::now()) {}
+
+Session::~Session() {
+    terminate();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::chrono::steady_clock::time_point Session::lastSeen() const {
+    std::lock_guard lock(mutex_);
+    return lastSeen_;
+}
+
+void Session::start(ReplyFn reply, std::map<std::string, std::string> cookies) {
+    cookies_ = std::move(cookies);
+    thread_ = std::thread([this, r = std::move(reply)]() mutable { threadMain(std::move(r)); });
+}
+
+bool Session::post(Event ev, ReplyFn reply, std::map<std::string, std::string> cookies) {
+    std::lock_guard lock(mutex_);
+    if (finished_ || stop_ || queue_.size() >= kMaxQueued) return false;
+    lastSeen_ = std::chrono::steady_clock::now();
+    queue_.push_back(Pending{std::move(ev), std::move(reply), std::move(cookies)});
+    wake_.notify_one();
+    return true;
+}
+
+void Session::terminate() {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    wake_.notify_all();
+}
+
+void Session::threadMain(ReplyFn firstReply) {
+    awaiting_.push_back(std::move(firstReply));
+    bool fatal = false;
+    try {
+        module_ = app_.makeModule(*this);
+        app_.start(*this);
+        runUntil([] { return false; });
+    } catch (const SessionEnded&) {
+    } catch (const std::exception& e) {
+        log::error(id_, std::string("session stopped by an error: ") + e.what());
+        fatal = true;
+        outbox_.push_back(json::object{{"op", "fatal"}, {"message", sanitizeUtf8(e.what())}});
+    }
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    flush(!fatal);
+    // Requests that came in while the session was ending learn that it is gone.
+    std::deque<Pending> rest;
+    {
+        std::lock_guard lock(mutex_);
+        rest.swap(queue_);
+    }
+    for (auto& p : rest) p.reply(Reply{json::object{{"ops", json::array{json::object{{"op", "end"}}}}}, {}});
+    // Screens go before the session module whose connection they use.
+    dialogs_.clear();
+    stack_.clear();
+    live_.clear();
+    dying_.clear();
+    module_.reset();
+    log::debug(id_, "session thread ended");
+}
+
+void Session::runUntil(const std::function<bool()>& done) {
+    ++depth_;
+    struct Depth {
+        int& d;
+        ~Depth() { --d; }
+    } guard{depth_};
+    while (!done()) {
+        if (ending_) throw SessionEnded{};
+        Pending p = waitEvent();
+        dispatch(p);
+        // Between two events of the outermost loop no handler runs: closed forms may go now.
+        if (depth_ == 1) dying_.clear();
+    }
+    if (ending_ && depth_ == 1) throw SessionEnded{};
+}
+
+Session::Pending Session::waitEvent() {
+    std::unique_lock lock(mutex_);
+    if (queue_.empty() && !stop_) {
+        lock.unlock();
+        flush();
+        lock.lock();
+    }
+    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    if (stop_) throw SessionEnded{};
+    Pending p = std::move(queue_.front());
+    queue_.pop_front();
+    return p;
+}
+
+void Session::dispatch(Pending& p) {
+    cookies_ = std::move(p.cookies);
+    awaiting_.push_back(std::move(p.reply));
+    try {
+        dispatchEvent(p.event);
+    } catch (const SessionEnded&) {
+        throw;
+    } catch (const std::exception& e) {
+        // What no handler caught is shown in a message box; the session goes on.
+        log::warn(id_, "unhandled error in " + p.event.form + "." + p.event.control + ": " + e.what());
+        showMessage(html::text(e.what()));
+    }
+}
+
+void Session::dispatchEvent(const Event& ev) {
+    if (ev.name == "ack") {
+        acknowledged_ = true;
+        return;
+    }
+    if (ev.name == "resize") {
+        auto w = ev.params.find("width"), h = ev.params.find("height");
+        if (w != ev.params.end() && w->value().is_int64() && h != ev.params.end() && h->value().is_int64()) {
+            screenWidth_ = static_cast<int>(std::clamp<std::int64_t>(w->value().as_int64(), 100, 10000));
+            screenHeight_ = static_cast<int>(std::clamp<std::int64_t>(h->value().as_int64(), 100, 10000));
+        }
+        return;
+    }
+    if (ev.name == "answer") {
+        auto id = ev.params.find("dialog");
+        if (id == ev.params.end() || !id->value().is_int64()) return;
+        auto it = dialogs_.find(static_cast<int>(id->value().as_int64()));
+        if (it == dialogs_.end()) {
+            log::warn(id_, "answer to a question that is not open dropped");
+            return;
+        }
+        auto answer = std::move(it->second.answer);
+        dialogs_.erase(it);
+        bool yes = false;
+        std::string text;
+        if (auto y = ev.params.find("yes"); y != ev.params.end() && y->value().is_bool()) yes = y->value().as_bool();
+        if (auto t = ev.params.find("text"); t != ev.params.end() && t->value().is_string())
+            text = leftChars(std::string(t->value().as_string()), kMaxValueChars);
+        if (answer) answer(yes, std::move(text));
+        return;
+    }
+    Form* form = nullptr;
+    Control* control = nullptr;
+    if (!accepts(ev, form, control)) {
+        log::warn(id_, "event dropped: " + ev.name + " on " + ev.form + "." + ev.control);
+        return;
+    }
+    log::debug(id_, "event " + ev.name + " on " + ev.form + "." + ev.control);
+    std::shared_ptr<Form> hold;
+    for (auto& [type, f] : live_)
+        if (f.get() == form) hold = f;
+    if (form == topForm()) applyValues(*form, ev.values);
+    control->handleEvent(ev);
+}
+
+bool Session::accepts(const Event& ev, Form*& form, Control*& control) {
+    form = nullptr;
+    for (auto& [type, f] : live_)
+        if (f->name() == ev.form && f->isShown()) form = f.get();
+    if (!form) return false;
+    if (ev.name == "timer") {
+        // A timer ticks for any live form on the screen, also beneath others.
+        control = form->find(ev.control);
+        return control && control->kind() == "timer" && control->enabled() && control->takesEvent("timer");
+    }
+    if (!dialogs_.empty() || form != topForm()) return false;
+    if (ev.control.empty()) {
+        control = form;
+        return form->takesEvent(ev.name);
+    }
+    control = form->find(ev.control);
+    return control && control->interactive() && control->takesEvent(ev.name);
+}
+
+void Session::applyValues(Form& form, const json::object& values) {
+    auto snap = sent_.find(form.name());
+    for (const auto& kv : values) {
+        Control* c = form.find(kv.key());
+        if (!c || !c->takesValue() || !c->interactive() || !kv.value().is_string()) continue;
+        std::string v = leftChars(std::string(kv.value().as_string()), kMaxValueChars);
+        c->applyValue(v);
+        // The browser already shows this text: record it as sent, so that it is not echoed back
+        // over what the waiter typed since.
+        if (snap != sent_.end())
+            for (auto& [name, cs] : snap->second.controls)
+                if (name == c->name()) cs.props["text"] = json::string(v);
+    }
+}
+
+void Session::adopt(std::type_index type, std::shared_ptr<Form> f) {
+    live_[type] = f;
+    f->created_ = true;
+    f->onCreate();
+}
+
+void Session::formShown(Form& f) {
+    stack_.erase(std::remove(stack_.begin(), stack_.end(), &f), stack_.end());
+    stack_.push_back(&f);
+}
+
+void Session::formHidden(Form& f) { stack_.erase(std::remove(stack_.begin(), stack_.end(), &f), stack_.end()); }
+
+void Session::formClosed(Form& f) {
+    formHidden(f);
+    for (auto it = live_.begin(); it != live_.end(); ++it) {
+        if (it->second.get() == &f) {
+            dying_.push_back(std::move(it->second));
+            live_.erase(it);
+            break;
+        }
+    }
+}
+
+Form* Session::topForm() const { return stack_.empty() ? nullptr : stack_.back(); }
+
+void Session::showMessage(const Html& text) {
+    outbox_.push_back(json::object{{"op", "message"}, {"html", text.markup}});
+}
+
+void Session::errorReport(std::string_view text, const std::exception& e) {
+    log::warn(id_, std::string(text) + " - " + e.what());
+    showMessage(Html{html::escape(text) + "\r" + html::escape(errorClassName(e)) + "\r" + html::escape(e.what())});
+}
+
+int Session::openDialog(json::object op, std::function<void(bool, std::string)> answer) {
+    int id = nextDialog_++;
+    dialogs_[id] = Dialog{std::move(answer), false};
+    op["id"] = id;
+    outbox_.push_back(std::move(op));
+    return id;
+}
+
+bool Session::ask(const Html& text) {
+    bool done = false, result = false;
+    int id = openDialog(json::object{{"op", "ask"}, {"html", text.markup}}, [&](bool yes, std::string) {
+        result = yes;
+        done = true;
+    });
+    struct Forget {
+        Session* s;
+        int id;
+        ~Forget() { s->dialogs_.erase(id); }
+    } forget{this, id};
+    runUntil([&] { return done; });
+    return result;
+}
+
+void Session::ask(const Html& text, std::function<void(bool)> answer) {
+    openDialog(json::object{{"op", "ask"}, {"html", text.markup}},
+               [a = std::move(answer)](bool yes, std::string) {
+                   if (a) a(yes);
+               });
+}
+
+void Session::prompt(const Html& text, std::string value, std::function<void(bool, std::string)> answer) {
+    openDialog(json::object{{"op", "prompt"}, {"html", text.markup}, {"value", value}}, std::move(answer));
+}
+
+void Session::script(std::string js) { outbox_.push_back(json::object{{"op", "script"}, {"js", std::move(js)}}); }
+
+void Session::notice(std::string_view title, std::string_view message) {
+    script("Ext.example.msg(" + jsonQuote(title) + "," + jsonQuote(message) + ");");
+}
+
+std::string Session::cookie(const std::string& name) const {
+    auto it = cookies_.find(name);
+    return it == cookies_.end() ? std::string() : it->second;
+}
+
+void Session::setCookie(const std::string& name, const std::string& value, int days) {
+    std::time_t expires = std::time(nullptr) + static_cast<std::time_t>(days) * 86400;
+    setCookies_.push_back(percentEncode(name) + "=" + percentEncode(value) + "; Path=/; Expires=" + httpDate(expires) +
+                          "; SameSite=Lax");
+    cookies_[name] = value;
+}
+
+void Session::end() { ending_ = true; }
+
+Session::FormSnap Session::snapshot(Form& f) const {
+    FormSnap snap;
+    snap.props = f.props();
+    std::vector<const Control*> todo(f.children().rbegin(), f.children().rend());
+    while (!todo.empty()) {
+        const Control* c = todo.back();
+        todo.pop_back();
+        const Control* parent = c->parent();
+        snap.controls.emplace_back(
+            c->name(), ControlSnap{c->kind(), parent == &f ? std::string() : parent->name(), c->props()});
+        for (auto it = c->children().rbegin(); it != c->children().rend(); ++it) todo.push_back(*it);
+    }
+    return snap;
+}
+
+void Session::diffForm(const std::string& name, const FormSnap& now, json::array& ops) {
+    auto controlJson = [](const std::string& n, const ControlSnap& c) {
+        return json::object{{"name", n}, {"kind", c.kind}, {"parent", c.parent}, {"props", c.props}};
+    };
+    auto it = sent_.find(name);
+    if (it == sent_.end()) {
+        json::array controls;
+        for (const auto& [n, c] : now.controls) controls.push_back(controlJson(n, c));
+        ops.push_back(json::object{{"op", "form"}, {"form", name}, {"props", now.props}, {"controls", std::move(controls)}});
+        return;
+    }
+    const FormSnap& old = it->second;
+    json::object formDelta = propsDelta(old.props, now.props);
+    if (!formDelta.empty()) ops.push_back(json::object{{"op", "formset"}, {"form", name}, {"props", std::move(formDelta)}});
+
+    std::map<std::string_view, const ControlSnap*> before, after;
+    for (const auto& [n, c] : old.controls) before[n] = &c;
+    for (const auto& [n, c] : now.controls) after[n] = &c;
+    auto same = [](const ControlSnap* a, const ControlSnap* b) { return a->kind == b->kind && a->parent == b->parent; };
+    for (const auto& [n, c] : old.controls) {
+        auto a = after.find(n);
+        if (a == after.end() || !same(&c, a->second)) ops.push_back(json::object{{"op", "remove"}, {"form", name}, {"name", n}});
+    }
+    std::map<std::string_view, std::string_view> lastChild;  // parent -> previous sibling so far
+    for (const auto& [n, c] : now.controls) {
+        auto b = before.find(n);
+        std::string_view after_ = lastChild[c.parent];
+        lastChild[c.parent] = n;
+        if (b == before.end() || !same(b->second, &c)) {
+            json::object op = controlJson(n, c);
+            op["op"] = "add";
+            op["form"] = name;
+            op["after"] = after_;
+            ops.push_back(std::move(op));
+        } else {
+            json::object delta = propsDelta(b->second->props, c.props);
+            if (!delta.empty())
+                ops.push_back(json::object{{"op", "set"}, {"form", name}, {"name", n}, {"props", std::move(delta)}});
+        }
+    }
+}
+
+void Session::flush(bool ended) {
+    if (awaiting_.empty()) return;
+    json::array ops;
+    std::set<std::string> shown;
+    std::vector<std::string> stackNames;
+    for (Form* f : stack_) {
+        shown.insert(f->name());
+        stackNames.push_back(f->name());
+    }
+    for (auto it = sent_.begin(); it != sent_.end();) {
+        if (!shown.count(it->first)) {
+            ops.push_back(json::object{{"op", "close"}, {"form", it->first}});
+            it = sent_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Form* f : stack_) {
+        FormSnap snap = snapshot(*f);
+        diffForm(f->name(), snap, ops);
+        sent_[f->name()] = std::move(snap);
+    }
+    if (stackNames != sentStack_) {
+        json::array names;
+        for (auto& n : stackNames) names.push_back(json::string(n));
+        ops.push_back(json::object{{"op", "stack"}, {"forms", std::move(names)}});
+        sentStack_ = stackNames;
+    }
+    for (auto& op : outbox_) ops.push_back(std::move(op));
+    outbox_.clear();
+    if (ended) ops.push_back(json::object{{"op", "end"}});
+
+    Reply first{json::object{{"ops", std::move(ops)}}, std::move(setCookies_)};
+    setCookies_.clear();
+    auto replies = std::move(awaiting_);
+    awaiting_.clear();
+    replies.front()(std::move(first));
+    for (std::size_t i = 1; i < replies.size(); ++i) replies[i](Reply{json::object{{"ops", json::array()}}, {}});
+}
+
+}  // namespace quorvel::ui

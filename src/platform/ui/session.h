@@ -1,0 +1,187 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "platform/html.h"
+#include "platform/ui/event.h"
+#include "platform/ui/form.h"
+
+namespace quorvel::ui {
+
+// The application's per-session state (the session module).
+class SessionModule {
+public:
+    virtual ~SessionModule() = default;
+};
+
+// What the platform needs from the application to run a session.
+struct Application {
+    std::function<std::unique_ptr<SessionModule>(class Session&)> makeModule;
+    // Shows the first screen of a new session.
+    std::function<void(class Session&)> start;
+    Clock clock = systemNow;
+};
+
+// Thrown inside a session's handlers when the session ends under them (time-out, shutdown):
+// it unwinds every waiting handler. Not a std::exception, so handlers never swallow it.
+struct SessionEnded {};
+
+// One browser session. Its events run one at a time, in order, on a thread of its own; a handler
+// that waits (a modal form, a question) handles the next events of the session meanwhile. While
+// the session waits for input, what changed on its screens goes back to the waiting request.
+class Session {
+public:
+    Session(std::string id, const Application& app, int screenWidth, int screenHeight);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const std::string& id() const { return id_; }
+
+    // ---- called by the HTTP layer, from any thread ----
+    // Starts the session's thread; `reply` gets the first screen.
+    void start(ReplyFn reply, std::map<std::string, std::string> cookies);
+    // Queues an event; false when the session has ended or is flooded.
+    bool post(Event ev, ReplyFn reply, std::map<std::string, std::string> cookies);
+    // Ends the session from outside (time-out, shutdown).
+    void terminate();
+    bool finished() const { return finished_; }
+    std::chrono::steady_clock::time_point lastSeen() const;
+    bool acknowledged() const { return acknowledged_; }
+
+    // ---- used by screens, on the session's thread ----
+    template <class T>
+    T& module() {
+        return static_cast<T&>(*module_);
+    }
+    // The live instance of a form class, created (and its onCreate run) when there is none.
+    template <class T>
+    T& form() {
+        auto it = live_.find(std::type_index(typeid(T)));
+        if (it != live_.end()) return static_cast<T&>(*it->second);
+        auto f = std::make_shared<T>(*this);
+        T& ref = *f;
+        adopt(std::type_index(typeid(T)), f);
+        return ref;
+    }
+    // The live instance, or null; never creates one.
+    template <class T>
+    T* findForm() {
+        auto it = live_.find(std::type_index(typeid(T)));
+        return it == live_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    // A message box with an OK button; the text may hold HTML. The handler goes on.
+    void showMessage(const Html& text);
+    // The error report: the text, a carriage return, the class of the error, a carriage return
+    // and its message.
+    void errorReport(std::string_view text, const std::exception& e);
+    // A yes/no question that waits for the answer.
+    bool ask(const Html& text);
+    // A yes/no question whose answer goes to `answer` later; the handler goes on at once.
+    void ask(const Html& text, std::function<void(bool yes)> answer);
+    // A text prompt with OK and Cancel; `answer` gets the button (true for OK) and the text.
+    void prompt(const Html& text, std::string value, std::function<void(bool ok, std::string text)> answer);
+    // Runs a script in the browser.
+    void script(std::string js);
+    // The passing notice Ext.example.msg(title, message).
+    void notice(std::string_view title, std::string_view message);
+
+    std::string cookie(const std::string& name) const;
+    void setCookie(const std::string& name, const std::string& value, int days);
+
+    int screenWidth() const { return screenWidth_; }
+    int screenHeight() const { return screenHeight_; }
+    DateTime now() const { return app_.clock(); }
+
+    // Ends the session: its screens go away and the browser starts a new one.
+    void end();
+
+    // Handles events until `done` answers true (the nested loop of modal forms and questions).
+    void runUntil(const std::function<bool()>& done);
+
+    // Bytes of the last reply, for the benchmark.
+    std::size_t outboxOps() const { return outbox_.size(); }
+
+private:
+    friend class Form;
+    struct Pending {
+        Event event;
+        ReplyFn reply;
+        std::map<std::string, std::string> cookies;
+    };
+    struct Dialog {
+        std::function<void(bool, std::string)> answer;
+        bool answered = false;
+    };
+    struct ControlSnap {
+        std::string kind;
+        std::string parent;
+        json::object props;
+    };
+    struct FormSnap {
+        json::object props;
+        std::vector<std::pair<std::string, ControlSnap>> controls;
+    };
+
+    void adopt(std::type_index type, std::shared_ptr<Form> f);
+    void formShown(Form& f);
+    void formHidden(Form& f);
+    void formClosed(Form& f);
+
+    void threadMain(ReplyFn firstReply);
+    Pending waitEvent();
+    void dispatch(Pending& p);
+    void dispatchEvent(const Event& ev);
+    bool accepts(const Event& ev, Form*& form, Control*& control);
+    void applyValues(Form& form, const json::object& values);
+    int openDialog(json::object op, std::function<void(bool, std::string)> answer);
+    void flush(bool ended = false);
+    FormSnap snapshot(Form& f) const;
+    void diffForm(const std::string& name, const FormSnap& now, json::array& ops);
+    Form* topForm() const;
+
+    std::string id_;
+    const Application& app_;
+    std::unique_ptr<SessionModule> module_;
+    int screenWidth_, screenHeight_;
+
+    // Shared with the HTTP layer.
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Pending> queue_;
+    std::chrono::steady_clock::time_point lastSeen_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> acknowledged_{false};
+
+    // The session thread's own.
+    std::map<std::type_index, std::shared_ptr<Form>> live_;
+    std::vector<std::shared_ptr<Form>> dying_;  // closed, kept until their handlers return
+    std::vector<Form*> stack_;                  // shown forms, bottom to top
+    std::map<std::string, FormSnap> sent_;      // what the browser shows, by form name
+    std::vector<std::string> sentStack_;
+    json::array outbox_;
+    std::vector<std::string> setCookies_;
+    std::map<std::string, std::string> cookies_;
+    std::vector<ReplyFn> awaiting_;
+    std::map<int, Dialog> dialogs_;
+    int nextDialog_ = 1;
+    int depth_ = 0;
+    bool ending_ = false;
+
+    std::thread thread_;
+};
+
+}  // namespace quorvel::ui

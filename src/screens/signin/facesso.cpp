@@ -1,0 +1,172 @@
+#include "screens/signin/facesso.h"
+
+#include "platform/format.h"
+#include "platform/log.h"
+#include "screens/menu/fmain.h"
+#include "session/tgeral.h"
+
+namespace quorvel {
+namespace {
+constexpr int kCookieDays = 365;
+
+std::string param(const std::map<std::string, std::string>& p, const char* name) {
+    auto it = p.find(name);
+    return it == p.end() ? std::string() : it->second;
+}
+}  // namespace
+
+Tfacesso::Tfacesso(ui::Session& session) : ui::Form(session, "facesso") {
+    setCaption("Quorvel");
+    setTitleBar(false);
+    setColor("#94BEED");
+    UnimURLFrame1.setAlign(ui::Align::client);
+    UnimURLFrame1.setMask("Aguarde ...");  // paletaMostrarAgenda
+    // The dialog's path field starts with the installation's default path.
+    std::string page = geral().templates().signin;
+    const std::string mark = "{{caminho_padrao}}";
+    if (auto p = page.find(mark); p != std::string::npos) page.replace(p, mark.size(), html::escape(geral().settings().dbPath));
+    UnimURLFrame1.setHtml(Html{page});
+    UnimURLFrame1.onAjax = [this](const std::string& name, const std::map<std::string, std::string>& params) {
+        UnimURLFrame1AjaxEvent(name, params);
+    };
+}
+
+Tgeral& Tfacesso::geral() const { return Tgeral::of(session()); }
+
+void Tfacesso::onShow() {
+    emaillogin = session().cookie("mesausuario");
+    caminhobanco = session().cookie("mesacaminhobanco");
+    if (!caminhobanco.empty()) mostraCaminho();
+}
+
+void Tfacesso::mostraCaminho() {
+    std::string page = UnimURLFrame1.html().markup;
+    const std::string placeholder = std::string("id=\"caminhobanco\">") + kSemCaminho;
+    auto p = page.find(placeholder);
+    if (p == std::string::npos) return;
+    page.replace(p, placeholder.size(), "id=\"caminhobanco\">" + html::escape(caminhobanco));
+    UnimURLFrame1.setHtml(Html{page});
+}
+
+void Tfacesso::UnimURLFrame1AjaxEvent(const std::string& EventName, const std::map<std::string, std::string>& Params) {
+    emaillogin = param(Params, "email");
+    senhalogin = param(Params, "senha");
+    if (EventName == "Entrar") {
+        ValidaLogin();
+    } else if (EventName == "CaminhoBanco") {
+        caminhobanco = param(Params, "banco");
+        ValidaBanco();
+    } else if (EventName == "ConfirmaAtendente") {
+        ValidaAtendente(param(Params, "atendente"));
+    }
+}
+
+void Tfacesso::ValidaBanco() {
+    Tgeral& g = geral();
+    g.tcaminhobanco = caminhobanco;
+    try {
+        g.conexaousuarios.close();
+        g.conexaousuarios.open();
+    } catch (const std::exception& e) {
+        log::warn(session().id(), std::string("database path test failed: ") + e.what());
+        session().showMessage("Erro ao conectar seu banco de dados, procure o suporte"_html);
+        return;
+    }
+    session().showMessage("<center>Conectado com sucesso<center>"_html);
+    mostraCaminho();
+}
+
+void Tfacesso::ValidaLogin() {
+    Tgeral& g = geral();
+    if (caminhobanco.empty() || caminhobanco == kSemCaminho) {
+        session().showMessage("<center>Configure o caminho do seu banco para poder acessar o sistema</center>"_html);
+        return;
+    }
+    g.tcaminhobanco = caminhobanco;
+    if (trim(emaillogin).empty()) {
+        session().showMessage("Digite o usuário cadastrado"_html);
+        return;
+    }
+    if (trim(senhalogin).empty()) {
+        session().showMessage("Digite a senha cadastrada"_html);
+        return;
+    }
+    session().setCookie("mesausuario", emaillogin, kCookieDays);
+    session().setCookie("mesacaminhobanco", caminhobanco, kCookieDays);
+
+    // The typed user name is bound, never pasted into the statement.
+    const std::string usuario = upper(trim(emaillogin));
+    g.sqlusuarios.close();
+    g.sqlusuarios.setSql("select usuario,senha from param where upper(usuario)=?");
+    g.sqlusuarios.setParams({usuario});
+    try {
+        g.sqlusuarios.open();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro de autenticação de usuário", e);
+    }
+    if (g.sqlusuarios.isEmpty()) {
+        session().showMessage("Usuário não encontrado"_html);
+        return;
+    }
+
+    const std::string t = trim(senhalogin);
+    const std::string s = g.sqlusuarios.text("senha");
+    bool aceita = t == trim(s) || t == g.desembaralhaSenha(s);
+    if (!aceita) {
+        g.criptografianovadeentrada = true;
+        aceita = !g.criptoentradasistema.Key().empty() && t == g.criptoentradasistema.CriptoHexToText(s);
+    }
+    if (!aceita) {
+        log::info(session().id(), "wrong password for user " + usuario);
+        session().showMessage("Senha inválida"_html);
+        return;
+    }
+    g.gusuario = g.sqlusuarios.text("usuario");
+    log::info(session().id(), "signed in as " + g.gusuario);
+
+    g.clientparam2.close();
+    g.clientparam2.setSql(
+        "select mesaac05,param77,param105,mesaac13_1,mesaac13_2,caminhoimpressaomesaproducao,mesaac18,"
+        "modeloimpressoramesaproducao from param2 where upper(usuario)=?");
+    g.clientparam2.setParams({usuario});
+    try {
+        g.clientparam2.open();
+    } catch (const std::exception& e) {
+        // Without the row the flags read as off.
+        log::warn(session().id(), std::string("operator parameters not loaded: ") + e.what());
+    }
+    g.sqlusuarios.close();
+    session().script("facesso.UnimURLFrame1.iframe.contentWindow.abremodal();");
+}
+
+void Tfacesso::ValidaAtendente(const std::string& senha) {
+    Tgeral& g = geral();
+    if (senha.empty()) {
+        session().showMessage("<center>Digite a senha para que seja encontrado o Garçom/Atendente</center>"_html);
+        return;
+    }
+    g.sqlvendedor.close();
+    g.sqlvendedor.setSql("select coalesce(codigo,0) as codigo,codigoidentificacao from vendedor where codigoidentificacao=?");
+    g.sqlvendedor.setParams({senha});
+    try {
+        g.sqlvendedor.open();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao conferir mesa Garçom/Atendente ", e);
+        return;
+    }
+    g.codvendedor = g.sqlvendedor.text("codigo");
+    if (!g.sqlvendedor.isEmpty() && trim(g.sqlvendedor.text("codigoidentificacao")) == trim(senha)) {
+        g.gcodatendente = g.sqlvendedor.text("codigo");
+        g.sqlvendedor.close();
+        log::info(session().id(), "waiter " + g.gcodatendente + " identified");
+        session().form<Tfmain>().show();
+        return;
+    }
+    // Also when only the waiter's own code matched: the identification failed, and he is told so.
+    g.sqlvendedor.close();
+    g.gcodatendente.clear();
+    session().showMessage(
+        "<center>Não achei nenhum Atendente/Garçom com esta identificação,tente novamente<center>"_html);
+}
+
+}  // namespace quorvel

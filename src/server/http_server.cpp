@@ -1,0 +1,223 @@
+#include "server/http_server.h"
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <optional>
+
+#include "platform/log.h"
+
+namespace quorvel::http {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+
+namespace {
+
+template <class Stream>
+class Connection : public std::enable_shared_from_this<Connection<Stream>> {
+public:
+    Connection(Stream stream, const Handler& handler, std::size_t maxBody)
+        : stream_(std::move(stream)), handler_(handler), maxBody_(maxBody) {}
+
+    void start() {
+        if constexpr (std::is_same_v<Stream, beast::ssl_stream<beast::tcp_stream>>) {
+            beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));
+            stream_.async_handshake(ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code ec) {
+                                        if (!ec) self->read();
+                                    });
+        } else {
+            read();
+        }
+    }
+
+private:
+    void read() {
+        parser_.emplace();
+        parser_->body_limit(maxBody_);
+        parser_->header_limit(16 * 1024);
+        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(120));
+        bhttp::async_read(stream_, buffer_, *parser_,
+                          [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+    }
+
+    void onRead(beast::error_code ec) {
+        if (ec == bhttp::error::end_of_stream || ec == net::error::operation_aborted || ec == beast::error::timeout) {
+            close();
+            return;
+        }
+        if (ec == bhttp::error::body_limit) {
+            keepAlive_ = false;
+            send(Response{413, "text/plain; charset=utf-8", "request too large", {}, {}});
+            return;
+        }
+        if (ec) {
+            close();
+            return;
+        }
+        auto msg = parser_->release();
+        keepAlive_ = msg.keep_alive();
+        Request req;
+        req.method = std::string(msg.method_string());
+        req.target = std::string(msg.target());
+        for (const auto& f : msg) {
+            std::string name(f.name_string());
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            req.headers[name] = std::string(f.value());
+        }
+        req.body = std::move(msg.body());
+        head_ = msg.method() == bhttp::verb::head;
+        beast::get_lowest_layer(stream_).expires_never();
+        auto self = this->shared_from_this();
+        auto strand = stream_.get_executor();
+        handler_(std::move(req), [self, strand](Response r) {
+            net::post(strand, [self, r = std::move(r)]() mutable { self->send(std::move(r)); });
+        });
+    }
+
+    template <class Body>
+    void finish(bhttp::response<Body>& res, const Response& r) {
+        res.set(bhttp::field::server, "Quorvel");
+        res.set(bhttp::field::content_type, r.contentType);
+        for (const auto& [k, v] : r.headers) res.insert(k, v);
+        res.keep_alive(keepAlive_);
+        res.prepare_payload();
+    }
+
+    void send(Response r) {
+        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(60));
+        if (!r.file.empty()) {
+            bhttp::file_body::value_type file;
+            beast::error_code ec;
+            file.open(r.file.c_str(), beast::file_mode::scan, ec);
+            if (!ec) {
+                auto res = std::make_shared<bhttp::response<bhttp::file_body>>(bhttp::status::ok, 11);
+                res->body() = std::move(file);
+                finish(*res, r);
+                if (head_) {
+                    auto h = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::ok, 11);
+                    finish(*h, r);
+                    h->content_length(res->payload_size().value_or(0));
+                    write(h);
+                } else {
+                    write(res);
+                }
+                return;
+            }
+            r = Response{404, "text/plain; charset=utf-8", "not found", {}, {}};
+        }
+        auto res = std::make_shared<bhttp::response<bhttp::string_body>>(static_cast<bhttp::status>(r.status), 11);
+        res->body() = head_ ? std::string() : std::move(r.body);
+        finish(*res, r);
+        write(res);
+    }
+
+    template <class Msg>
+    void write(std::shared_ptr<Msg> res) {
+        bhttp::async_write(stream_, *res, [self = this->shared_from_this(), res](beast::error_code ec, std::size_t) {
+            if (ec || !self->keepAlive_) {
+                self->close();
+                return;
+            }
+            self->read();
+        });
+    }
+
+    void close() {
+        beast::error_code ec;
+        if constexpr (std::is_same_v<Stream, beast::ssl_stream<beast::tcp_stream>>) {
+            beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(5));
+            stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->stream_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+            });
+        } else {
+            stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        }
+    }
+
+    Stream stream_;
+    Handler handler_;
+    std::size_t maxBody_;
+    beast::flat_buffer buffer_;
+    std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+    bool keepAlive_ = true;
+    bool head_ = false;
+};
+
+}  // namespace
+
+struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
+    net::io_context& ioc;
+    tcp::acceptor acceptor;
+    Handler handler;
+    std::optional<ssl::context> tls;
+    std::size_t maxBody;
+    int port = 0;
+
+    Impl(net::io_context& io, Handler h, std::size_t mb) : ioc(io), acceptor(net::make_strand(io)), handler(std::move(h)), maxBody(mb) {}
+
+    void accept() {
+        acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+            if (ec == net::error::operation_aborted || !self->acceptor.is_open()) return;
+            if (!ec) {
+                socket.set_option(tcp::no_delay(true), ec);
+                if (self->tls) {
+                    std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(
+                        beast::ssl_stream<beast::tcp_stream>(std::move(socket), *self->tls), self->handler, self->maxBody)
+                        ->start();
+                } else {
+                    std::make_shared<Connection<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), self->handler,
+                                                                    self->maxBody)
+                        ->start();
+                }
+            }
+            self->accept();
+        });
+    }
+};
+
+Server::Server(net::io_context& ioc, const std::string& address, int port, Handler handler, const TlsFiles* tlsFiles,
+               std::size_t maxBody)
+    : impl_(std::make_shared<Impl>(ioc, std::move(handler), maxBody)) {
+    if (tlsFiles) {
+        impl_->tls.emplace(ssl::context::tls_server);
+        auto& ctx = *impl_->tls;
+        ctx.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                        ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+        ctx.use_certificate_chain_file(tlsFiles->cert);
+        ctx.use_private_key_file(tlsFiles->key, ssl::context::pem);
+        if (!tlsFiles->root.empty()) {
+            boost::system::error_code ec;
+            ctx.add_verify_path(tlsFiles->root, ec);
+            ctx.load_verify_file(tlsFiles->root, ec);
+        }
+    }
+    tcp::endpoint ep(net::ip::make_address(address), static_cast<unsigned short>(port));
+    impl_->acceptor.open(ep.protocol());
+    impl_->acceptor.set_option(net::socket_base::reuse_address(true));
+    impl_->acceptor.bind(ep);
+    impl_->acceptor.listen(net::socket_base::max_listen_connections);
+    impl_->port = impl_->acceptor.local_endpoint().port();
+    impl_->accept();
+}
+
+Server::~Server() { stop(); }
+
+int Server::port() const { return impl_->port; }
+
+void Server::stop() {
+    net::post(impl_->acceptor.get_executor(), [impl = impl_] {
+        beast::error_code ec;
+        impl->acceptor.close(ec);
+    });
+}
+
+}  // namespace quorvel::http

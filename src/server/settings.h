@@ -1,0 +1,53 @@
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace quorvel {
+
+// Settings of the installation: a TOML file given by --config, each key overridable by an
+// environment variable QUORVEL_<SECTION>_<KEY> (QUORVEL_DATABASE_PASSWORD, ...).
+struct Settings {
+    // [server]
+    std::string listen = "0.0.0.0";
+    int port = 8077;
+    int sessionTimeoutMinutes = 30;
+    bool tls = false;
+    std::string tlsRoot = "root.pem";
+    std::string tlsCert = "cert.pem";
+    std::string tlsKey = "key.pem";
+    std::string webRoot;  // folder with client/, templates/, files/, assets/; found next to the program when empty
+
+    // [database]
+    std::string dbHost = "localhost";  // empty: embedded engine on a local file
+    int dbPort = 3050;
+    std::string dbPath = "c:\\brumelw\\banco\\brumel.fdb";
+    std::string dbUser = "sysdba";
+    std::string dbPassword;
+    std::string dbCharset = "UTF8";
+
+    // [security]
+    std::string signinCipherKey;          // key of the cipher form of stored passwords
+    std::optional<int> passwordScramble;  // constant of the scrambled form of stored passwords
+
+    // [printers]
+    std::map<std::string, std::string> printerMap;  // stored path (upper case) -> local path or tcp:host:port
+    int printerTimeoutSeconds = 5;
+    int printerRetryMinutes = 5;
+
+    // [log]
+    log::Level logLevel = log::Level::info;
+
+    // Reads the file (when not empty) and the environment; errors name the key.
+    static Settings load(const std::string& file, const std::map<std::string, std::string>& env);
+    // Problems worth one clear line at start (missing secrets); never the secrets themselves.
+    std::vector<std::string> warnings() const;
+};
+
+// The environment of this process as a map.
+std::map<std::string, std::string> processEnvironment();
+
+}  // namespace quorvel

@@ -1,0 +1,104 @@
+#include "server/tserver.h"
+
+#include <unistd.h>
+
+#include <boost/asio.hpp>
+
+#include "platform/log.h"
+
+namespace quorvel {
+namespace fs = std::filesystem;
+
+struct Tserver::Signals {
+    boost::asio::signal_set set;
+    explicit Signals(boost::asio::io_context& io) : set(io, SIGINT, SIGTERM) {}
+};
+
+Tserver::Tserver(Settings settings, ui::Application app) : settings_(std::move(settings)), app_(std::move(app)) {}
+
+Tserver::~Tserver() {
+    stop();
+    shutdown();
+}
+
+fs::path Tserver::findWebRoot(const std::string& setting) {
+    if (!setting.empty()) return fs::path(setting);
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    std::vector<fs::path> candidates;
+    if (!ec) {
+        candidates.push_back(exe.parent_path() / "web");
+        candidates.push_back(exe.parent_path().parent_path() / "web");
+        candidates.push_back(exe.parent_path().parent_path().parent_path() / "web");
+    }
+    candidates.push_back(fs::path(QUORVEL_SOURCE_DIR) / "web");
+    for (const auto& c : candidates)
+        if (fs::exists(c / "client" / "index.html", ec)) return c;
+    return candidates.back();
+}
+
+void Tserver::start() {
+    ioc_ = std::make_unique<boost::asio::io_context>();
+    sessions_ = std::make_unique<ui::SessionRegistry>(app_, std::chrono::minutes(settings_.sessionTimeoutMinutes));
+    fs::path root = findWebRoot(settings_.webRoot);
+    web_ = std::make_unique<WebApp>(root, *sessions_);
+    http::TlsFiles tls{settings_.tlsRoot, settings_.tlsCert, settings_.tlsKey};
+    http_ = std::make_unique<http::Server>(
+        *ioc_, settings_.listen, settings_.port,
+        [web = web_.get()](http::Request req, http::Respond respond) { web->handle(std::move(req), std::move(respond)); },
+        settings_.tls ? &tls : nullptr);
+    unsigned n = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { ioc_->run(); });
+    log::info("", "serving " + root.string() + " at " + url());
+}
+
+void Tserver::handleSignals() {
+    signals_ = std::make_unique<Signals>(*ioc_);
+    signals_->set.async_wait([this](const boost::system::error_code& ec, int sig) {
+        if (ec) return;
+        log::info("", "signal " + std::to_string(sig) + " received, stopping");
+        stop();
+    });
+}
+
+void Tserver::stop() {
+    std::lock_guard lock(stopMutex_);
+    stopRequested_ = true;
+    stopWake_.notify_all();
+}
+
+void Tserver::wait() {
+    {
+        std::unique_lock lock(stopMutex_);
+        stopWake_.wait(lock, [this] { return stopRequested_; });
+    }
+    shutdown();
+}
+
+void Tserver::shutdown() {
+    if (!ioc_) return;
+    std::call_once(shutdownOnce_, [this] {
+        if (http_) http_->stop();
+        // Sessions end first, so that waiting requests get their last answer.
+        if (sessions_) sessions_->shutdown();
+        if (signals_) {
+            boost::system::error_code ec;
+            signals_->set.cancel(ec);
+        }
+        // Give open responses a moment to go out, then stop the loop.
+        auto guard = std::make_shared<boost::asio::steady_timer>(*ioc_, std::chrono::milliseconds(300));
+        guard->async_wait([this, guard](const boost::system::error_code&) { ioc_->stop(); });
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+        log::info("", "stopped");
+    });
+}
+
+int Tserver::port() const { return http_ ? http_->port() : settings_.port; }
+
+std::string Tserver::url() const {
+    std::string host = settings_.listen == "0.0.0.0" || settings_.listen.empty() ? "localhost" : settings_.listen;
+    return std::string(settings_.tls ? "https" : "http") + "://" + host + ":" + std::to_string(port());
+}
+
+}  // namespace quorvel

@@ -1,0 +1,224 @@
+#include "server/web_app.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/format.h"
+#include "platform/html.h"
+#include "platform/json.h"
+#include "platform/log.h"
+
+namespace quorvel {
+namespace fs = std::filesystem;
+
+namespace {
+
+http::Response jsonResponse(int status, const json::value& v) {
+    http::Response r;
+    r.status = status;
+    r.contentType = "application/json; charset=utf-8";
+    r.body = json::serialize(v);
+    r.headers.emplace_back("Cache-Control", "no-store");
+    return r;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecode(std::string_view s, bool& ok) {
+    std::string out;
+    ok = true;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%') {
+            if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0) {
+                ok = false;
+                return {};
+            }
+            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> parseCookies(const std::string& header) {
+    std::map<std::string, std::string> out;
+    std::size_t start = 0;
+    while (start < header.size()) {
+        std::size_t end = header.find(';', start);
+        std::string item = trim(header.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (auto eq = item.find('='); eq != std::string::npos) {
+            bool ok1, ok2;
+            std::string name = percentDecode(item.substr(0, eq), ok1);
+            std::string value = percentDecode(item.substr(eq + 1), ok2);
+            if (ok1 && ok2) out[name] = sanitizeUtf8(value);
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+int intField(const json::object& o, std::string_view key, int dflt, int lo, int hi) {
+    auto it = o.find(key);
+    if (it == o.end() || !it->value().is_int64()) return dflt;
+    return static_cast<int>(std::clamp<std::int64_t>(it->value().as_int64(), lo, hi));
+}
+
+std::string stringField(const json::object& o, std::string_view key) {
+    auto it = o.find(key);
+    if (it == o.end() || !it->value().is_string()) return {};
+    return std::string(it->value().as_string().subview().substr(0, 200));
+}
+
+ui::ReplyFn replyTo(http::Respond respond) {
+    return [respond = std::move(respond)](ui::Reply r) {
+        http::Response res = jsonResponse(200, r.body);
+        for (auto& c : r.setCookies) res.headers.emplace_back("Set-Cookie", c);
+        respond(std::move(res));
+    };
+}
+
+}  // namespace
+
+WebApp::WebApp(fs::path webRoot, ui::SessionRegistry& sessions) : root_(std::move(webRoot)), sessions_(sessions) {
+    errorTemplate_ = readFile(root_ / "templates" / "error.html");
+}
+
+fs::path WebApp::resolveStatic(const fs::path& root, const std::string& urlPath) {
+    bool ok;
+    std::string decoded = percentDecode(urlPath, ok);
+    if (!ok || decoded.empty() || decoded.find('\0') != std::string::npos || decoded.find('\\') != std::string::npos)
+        return {};
+    fs::path rel(decoded);
+    if (rel.is_absolute()) return {};
+    for (const auto& part : rel)
+        if (part == ".." || part == ".") return {};
+    std::error_code ec;
+    fs::path base = fs::weakly_canonical(root, ec);
+    if (ec) return {};
+    fs::path full = fs::weakly_canonical(base / rel, ec);
+    if (ec) return {};
+    // Symbolic links must not lead out of the folder either.
+    auto [b, f] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
+    if (b != base.end()) return {};
+    if (!fs::is_regular_file(full, ec)) return {};
+    return full;
+}
+
+std::string WebApp::mimeType(const fs::path& file) {
+    std::string ext = lower(file.extension().string());
+    if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";
+    if (ext == ".css") return "text/css; charset=utf-8";
+    if (ext == ".js") return "application/javascript; charset=utf-8";
+    if (ext == ".json" || ext == ".map") return "application/json";
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    if (ext == ".gif") return "image/gif";
+    if (ext == ".svg") return "image/svg+xml";
+    if (ext == ".ico") return "image/x-icon";
+    if (ext == ".woff" || ext == ".woff2" || ext == ".ttf") return "application/font";
+    if (ext == ".eot") return "application/vnd.ms-fontobject";
+    if (ext == ".otf") return "font/otf";
+    return "application/octet-stream";
+}
+
+std::string WebApp::errorPage(const std::string& message, const std::string& url) const {
+    std::string page = errorTemplate_;
+    auto put = [&](const std::string& placeholder, const std::string& value) {
+        for (std::size_t p = 0; (p = page.find(placeholder, p)) != std::string::npos; p += value.size())
+            page.replace(p, placeholder.size(), value);
+    };
+    put("[###message###]", html::escape(message));
+    put("[###url###]", html::escape(url));
+    return page;
+}
+
+void WebApp::handle(http::Request req, http::Respond respond) {
+    std::string path = req.target.substr(0, req.target.find('?'));
+    if (req.method == "POST" && path == "/api/session") return createSession(req, std::move(respond));
+    if (req.method == "POST" && path == "/api/event") return postEvent(req, std::move(respond));
+    if (req.method != "GET" && req.method != "HEAD")
+        return respond(http::Response{405, "text/plain; charset=utf-8", "method not allowed", {}, {}});
+
+    fs::path file;
+    bool shell = false;
+    if (path == "/" || path == "/index.html") {
+        file = root_ / "client" / "index.html";
+        shell = true;
+    } else {
+        for (const char* folder : {"client", "files", "assets"}) {
+            std::string prefix = std::string("/") + folder + "/";
+            if (path.rfind(prefix, 0) == 0) {
+                file = resolveStatic(root_ / folder, path.substr(prefix.size()));
+                break;
+            }
+        }
+    }
+    if (file.empty()) return respond(http::Response{404, "text/plain; charset=utf-8", "not found", {}, {}});
+    http::Response r;
+    r.contentType = mimeType(file);
+    r.file = file.string();
+    bool ours = shell || path.rfind("/client/", 0) == 0;
+    r.headers.emplace_back("Cache-Control", ours ? "no-cache" : "public, max-age=86400");
+    respond(std::move(r));
+}
+
+void WebApp::createSession(const http::Request& req, http::Respond respond) {
+    json::error_code ec;
+    json::value body = json::parse(req.body.empty() ? std::string("{}") : req.body, ec);
+    if (ec || !body.is_object()) return respond(jsonResponse(400, json::object{{"error", "malformed request"}}));
+    const auto& o = body.as_object();
+    int w = intField(o, "width", 360, 100, 10000), h = intField(o, "height", 640, 100, 10000);
+    auto session = sessions_.create(w, h);
+    log::info(session->id(), "session created for a screen of " + std::to_string(w) + "x" + std::to_string(h));
+    std::string sid = session->id();
+    session->start(
+        [respond = std::move(respond), sid](ui::Reply r) {
+            r.body["sid"] = sid;
+            http::Response res = jsonResponse(200, r.body);
+            for (auto& c : r.setCookies) res.headers.emplace_back("Set-Cookie", c);
+            respond(std::move(res));
+        },
+        parseCookies(req.header("cookie")));
+}
+
+void WebApp::postEvent(const http::Request& req, http::Respond respond) {
+    auto session = sessions_.find(req.header("x-quorvel-session"));
+    if (!session) return respond(jsonResponse(410, json::object{{"error", "session ended"}}));
+    json::error_code ec;
+    json::value body = json::parse(req.body, ec);
+    if (ec || !body.is_object()) {
+        log::warn(session->id(), "malformed event refused");
+        return respond(jsonResponse(400, json::object{{"error", "malformed event"}}));
+    }
+    const auto& o = body.as_object();
+    ui::Event ev;
+    ev.form = stringField(o, "form");
+    ev.control = stringField(o, "control");
+    ev.name = stringField(o, "event");
+    if (auto it = o.find("params"); it != o.end() && it->value().is_object()) ev.params = it->value().as_object();
+    if (auto it = o.find("values"); it != o.end() && it->value().is_object()) ev.values = it->value().as_object();
+    if (ev.name.empty()) return respond(jsonResponse(400, json::object{{"error", "event without a name"}}));
+    auto reply = replyTo(respond);
+    if (!session->post(std::move(ev), std::move(reply), parseCookies(req.header("cookie")))) {
+        if (session->finished()) return respond(jsonResponse(410, json::object{{"error", "session ended"}}));
+        return respond(jsonResponse(429, json::object{{"error", "too many events"}}));
+    }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,61 @@
+#include "session/routines.h"
+
+#include "platform/charset.h"
+
+namespace quorvel {
+
+std::string dataSql(const Date& d) { return isoDate(d); }
+
+std::string decimalSql(Fixed v) { return v.toDecimalText(); }
+
+std::string textoQuantidade(std::string_view typed) { return trocaCaracter(typed, ".", ","); }
+
+std::string somenteNumeros(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (c >= '0' && c <= '9') out += c;
+    return out;
+}
+
+std::string textoEntre(std::string_view text, std::string_view start, std::string_view end) {
+    std::size_t p = text.find(start);
+    if (start.empty() || p == std::string_view::npos) return {};
+    std::string_view rest = text.substr(p + start.size());
+    std::string_view trimmedEnd = end;
+    while (!trimmedEnd.empty() && trimmedEnd.front() == ' ') trimmedEnd.remove_prefix(1);
+    while (!trimmedEnd.empty() && trimmedEnd.back() == ' ') trimmedEnd.remove_suffix(1);
+    if (trimmedEnd.empty()) return std::string(rest);
+    std::size_t q = rest.find(end);
+    if (q == std::string_view::npos) return {};
+    return std::string(rest.substr(0, q));
+}
+
+std::string trocaCaracter(std::string_view text, std::string_view what, std::string_view by) {
+    if (what.empty()) return std::string(text);
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, what.size(), what) == 0) {
+            out += by;
+            i += what.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+std::string apostrofoParaAspas(std::string_view text) { return trocaCaracter(text, "'", "\""); }
+
+std::string quoted(std::string_view text) { return "'" + trocaCaracter(text, "'", "''") + "'"; }
+
+std::string embaralha(std::string_view text, int c) {
+    // The low byte of each character, mapped; the resulting bytes read as WIN1252 text.
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = charset::nextCodePoint(text, i);
+        bytes += static_cast<char>((c - static_cast<int>(cp & 0xFF)) & 0xFF);
+    }
+    return charset::cp1252ToUtf8(bytes);
+}
+
+}  // namespace quorvel

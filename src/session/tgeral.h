@@ -1,0 +1,106 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/ui/session.h"
+#include "session/app_context.h"
+#include "session/cipher.h"
+
+namespace quorvel {
+
+// The session module: one per browser session. Owns the session's database connection, the
+// named query components the screens borrow, the sign-in cipher and the fields that carry the
+// operator, the waiter, the parameters and the current table or tab from screen to screen.
+class Tgeral : public ui::SessionModule {
+public:
+    Tgeral(ui::Session& session, std::shared_ptr<const AppContext> context);
+    ~Tgeral() override;
+    static Tgeral& of(ui::Session& s) { return s.module<Tgeral>(); }
+
+    ui::Session& session() const { return *session_; }
+    const Settings& settings() const { return context_->settings; }
+    const Templates& templates() const { return context_->templates; }
+
+    // ---- fields ----
+    std::string gusuario;
+    std::string tcaminhobanco;
+    std::string tip;
+    bool criptografianovadeentrada = false;
+    std::string codvendedor;
+    std::string gcodatendente;
+    std::string gqtdmesas;
+    std::string gtemposemconsumo;
+    std::string gproducao;
+    std::string gqtdcomandas;
+    std::string mesaac07, mesaac18, mesaac27, mesaac29, mesaac32;
+    std::string caminhoimpressao;
+    std::string caminhoimpressaomesa;
+    std::string gcomanda;
+    std::string gnumeromesa;
+    std::string diversos;
+    int tsequencia = 0;
+    std::string codcliente, nomecliente, cpfcliente, rgcliente, fonecliente;
+    std::string enderecocliente, numeroenderecocliente, bairrocliente, complementocliente, cidadecliente, ufcliente;
+    int senhaatendimento = 0;
+
+    // Declared by the back office's module and kept for the screens that may come to use them.
+    std::string resultadoconsulta, filtro, filtro1, inst_consulta1, inst_consulta2, inst_consulta3, inst_consulta4,
+        inst_consulta_and, inst_consulta5, cod_consulta, gporta, ghost, gbanco, guser, gsenhahost, nomevendedor,
+        emailvendedor, fonevendedor, tipodistribuidor, titulodosite, datahoje;
+    bool consultaclientes = false;
+    int codloja = 0, tnumeropedido = 0, tipoconexaopdv = 0;
+
+    // ---- components ----
+    db::Connection conexaousuarios;
+    db::Query sqlprodutos{conexaousuarios, "sqlprodutos"};
+    db::Query sqlorcamento{conexaousuarios, "sqlorcamento"};
+    db::Query sqlgrava{conexaousuarios, "sqlgrava"};
+    db::Query sqlfecorca{conexaousuarios, "sqlfecorca"};
+    db::Query sqldiversos{conexaousuarios, "sqldiversos"};
+    db::Query sqlpedidospendentes{conexaousuarios, "sqlpedidospendentes"};
+    db::Query sqlvendedor{conexaousuarios, "sqlvendedor"};
+    db::Query sqltrocamesa{conexaousuarios, "sqltrocamesa"};
+    db::Query sqlgrupos{conexaousuarios, "sqlgrupos"};
+    db::Query sqlcomandas{conexaousuarios, "sqlcomandas"};
+    db::Query sqlsequencia{conexaousuarios, "sqlsequencia"};
+    db::Query sqlmesas{conexaousuarios, "sqlmesas"};
+    db::Query sqlgrade{conexaousuarios, "sqlgrade"};
+    db::Query sqlusuarios{conexaousuarios, "sqlusuarios"};
+    db::Query sqlgenerator{conexaousuarios, "sqlgenerator"};
+    db::Query sqlclientlojas{conexaousuarios, "sqlclientlojas"};
+    db::Query sqlitens{conexaousuarios, "sqlitens"};
+    db::Query sqlclientes{conexaousuarios, "sqlclientes"};
+    db::Query sqlparammesaacc27{conexaousuarios, "sqlparammesaacc27"};
+    db::Query sqlparams{conexaousuarios, "sqlparams"};
+    db::Query sqlinsert{conexaousuarios, "sqlinsert"};
+    TCriptografa criptoentradasistema;
+    db::Query clientparam2{conexaousuarios, "clientparam2"};
+    db::Query sqlImprimirConta{conexaousuarios, "sqlImprimirConta"};
+
+    // ---- operations ----
+    // Run by the connection each time it is about to connect.
+    void conexaousuariosBeforeConnect(db::ConnectParams& p) const;
+    // Passing notice in the browser.
+    void ExtAlerta(std::string_view Titulo, std::string_view Mensagem);
+    // Next line number of the current table or tab into tsequencia.
+    void sequencia();
+
+    // The statement executor: true when the statement ran, false when it failed (nothing shown).
+    bool executaSql(const std::string& sql);
+    // Advances a database sequence by one and answers the new value; 0 on any failure.
+    std::int64_t geraSequencia(std::string_view nome);
+    // Writes an audit entry for the operator; false when it could not be written.
+    bool gravaAuditoria(std::string_view historico);
+    // The clear text of a stored password in the scrambled form, or in the cipher form once
+    // criptografianovadeentrada is set.
+    std::string desembaralhaSenha(std::string_view senha);
+
+private:
+    ui::Session* session_;
+    std::shared_ptr<const AppContext> context_;
+};
+
+}  // namespace quorvel
