@@ -208,6 +208,7 @@ void WebApp::postEvent(const http::Request& req, http::Respond respond) {
     }
     const auto& o = body.as_object();
     ui::Event ev;
+    if (auto it = o.find("seq"); it != o.end() && it->value().is_int64()) ev.seq = it->value().as_int64();
     ev.form = stringField(o, "form");
     ev.control = stringField(o, "control");
     ev.name = stringField(o, "event");

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,7 @@ namespace quorvel::ui {
 // One event from the browser: a tap, a change, a timer tick, a page event of a URL frame, the
 // answer to a question. Every field comes from outside and is checked before anything runs.
 struct Event {
+    std::int64_t seq = 0;  // the browser numbers its events; a repeat of the last one is not run again
     std::string form;
     std::string control;
     std::string name;      // click, dblclick, itemclick, change, exit, ajax, timer, close, answer, resize, ack

@@ -71,9 +71,43 @@ void Session::start(ReplyFn reply, std::map<std::string, std::string> cookies) {
 }
 
 bool Session::post(Event ev, ReplyFn reply, std::map<std::string, std::string> cookies) {
-    std::lock_guard lock(mutex_);
-    if (finished_ || stop_ || queue_.size() >= kMaxQueued) return false;
+    std::unique_lock lock(mutex_);
+    if (finished_ || stop_) return false;
     lastSeen_ = std::chrono::steady_clock::now();
+    if (ev.seq > 0 && ev.seq <= lastSeq_) {
+        // The browser sent an event again because its answer was lost on the way: answer it
+        // with what the first one got, and never run it twice.
+        if (ev.seq == lastSeq_ && lastReply_) {
+            Reply copy = *lastReply_;
+            lock.unlock();
+            reply(std::move(copy));
+        } else if (ev.seq == lastSeq_) {
+            duplicateWaiter_ = std::move(reply);
+        } else {
+            lock.unlock();
+            reply(Reply{json::object{{"ops", json::array()}}, {}});
+        }
+        return true;
+    }
+    if (queue_.size() >= kMaxQueued) return false;
+    if (ev.seq > 0) {
+        lastSeq_ = ev.seq;
+        lastReply_.reset();
+        duplicateWaiter_ = nullptr;
+        reply = [this, seq = ev.seq, inner = std::move(reply)](Reply r) {
+            ReplyFn duplicate;
+            {
+                std::lock_guard guard(mutex_);
+                if (seq == lastSeq_) {
+                    lastReply_ = r;
+                    duplicate = std::move(duplicateWaiter_);
+                    duplicateWaiter_ = nullptr;
+                }
+            }
+            if (duplicate) duplicate(r);
+            inner(std::move(r));
+        };
+    }
     queue_.push_back(Pending{std::move(ev), std::move(reply), std::move(cookies)});
     wake_.notify_one();
     return true;
@@ -339,8 +373,14 @@ Session::FormSnap Session::snapshot(Form& f) const {
         const Control* c = todo.back();
         todo.pop_back();
         const Control* parent = c->parent();
-        snap.controls.emplace_back(
-            c->name(), ControlSnap{c->kind(), parent == &f ? std::string() : parent->name(), c->props()});
+        json::object props = c->props();
+        // The browser sends only the events a control takes.
+        json::array events;
+        for (const char* e : {"click", "dblclick", "change", "exit", "ajax", "timer"})
+            if (c->takesEvent(e)) events.emplace_back(e);
+        if (!events.empty()) props["events"] = std::move(events);
+        snap.controls.emplace_back(c->name(),
+                                   ControlSnap{c->kind(), parent == &f ? std::string() : parent->name(), std::move(props)});
         for (auto it = c->children().rbegin(); it != c->children().rend(); ++it) todo.push_back(*it);
     }
     return snap;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <typeindex>
@@ -165,6 +166,9 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> acknowledged_{false};
+    std::int64_t lastSeq_ = 0;            // the last numbered event taken
+    std::optional<Reply> lastReply_;      // its answer, for a browser that lost it
+    ReplyFn duplicateWaiter_;             // a repeat that came while it was being handled
 
     // The session thread's own.
     std::map<std::type_index, std::shared_ptr<Form>> live_;

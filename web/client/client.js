@@ -1,0 +1,659 @@
+// Quorvel browser client. It draws the forms the server describes, sends taps, changes and timer
+// ticks back, and applies the operations of each answer. No business rule lives here.
+(function () {
+  'use strict';
+
+  var root = document.getElementById('q-root');
+  var state = {
+    sid: null,
+    seq: 0,
+    forms: {},          // name -> {el, body, props, controls: {name -> ctl}}
+    stack: [],          // form names, bottom to top
+    inFlight: null,     // the event whose answer is awaited
+    queue: [],          // events waiting for the one in flight
+    dialogs: [],        // message boxes and questions, shown one at a time
+    dialogOpen: false,
+    pendingLoads: 0,    // frames whose page is loading
+    deferredScripts: [],
+    timers: {},         // "form/name" -> interval id
+    offline: null,
+    ended: false
+  };
+
+  // ---------------------------------------------------------------- transport
+
+  function post(path, body) {
+    var headers = { 'Content-Type': 'application/json' };
+    if (state.sid) headers['X-Quorvel-Session'] = state.sid;
+    return fetch(path, { method: 'POST', headers: headers, body: JSON.stringify(body), credentials: 'same-origin' })
+      .then(function (r) {
+        if (r.status === 410) return { ops: [{ op: 'end' }] };
+        return r.json().then(function (j) {
+          if (!r.ok && !j.ops) throw { server: true, status: r.status, body: j };
+          return j;
+        });
+      });
+  }
+
+  function screenSize() {
+    return { width: Math.round(window.innerWidth), height: Math.round(window.innerHeight) };
+  }
+
+  function startSession() {
+    post('/api/session', screenSize()).then(function (r) {
+      hideOffline();
+      state.sid = r.sid;
+      root.innerHTML = '';
+      apply(r.ops || []);
+      sendEvent('', '', 'ack', {});
+    }, function () {
+      showOffline();
+      setTimeout(startSession, 2000);
+    });
+  }
+
+  // Events go one at a time; an answer carries what changed while the session handled it.
+  function sendEvent(form, control, name, params) {
+    if (state.ended) return;
+    var ev = { form: form, control: control, event: name, params: params || {} };
+    if (name === 'timer') {
+      // A tick that is already waiting is enough.
+      var key = form + '/' + control;
+      if (state.inFlight && state.inFlight.event === 'timer' && state.inFlight.key === key) return;
+      for (var i = 0; i < state.queue.length; i++)
+        if (state.queue[i].event === 'timer' && state.queue[i].key === key) return;
+      ev.key = key;
+    }
+    state.queue.push(ev);
+    pump();
+  }
+
+  function pump() {
+    if (state.inFlight || !state.queue.length || !state.sid) return;
+    var ev = state.queue.shift();
+    ev.values = collectValues(ev.form);
+    ev.seq = ++state.seq;
+    state.inFlight = ev;
+    var mask = showMask(ev);
+    deliver(ev, mask);
+  }
+
+  function deliver(ev, mask) {
+    var body = { seq: ev.seq, form: ev.form, control: ev.control, event: ev.event, params: ev.params, values: ev.values };
+    post('/api/event', body).then(function (r) {
+      hideOffline();
+      if (mask) mask.remove();
+      state.inFlight = null;
+      apply(r.ops || []);
+      pump();
+    }, function (err) {
+      if (err && err.server) {
+        // The server refused this event (malformed or flooded): drop it and go on.
+        if (mask) mask.remove();
+        state.inFlight = null;
+        pump();
+        return;
+      }
+      // The network failed: the same event goes again (the server ignores a repeat it has seen).
+      showOffline();
+      setTimeout(function () { deliver(ev, mask); }, 2000);
+    });
+  }
+
+  function collectValues(formName) {
+    var f = state.forms[formName];
+    var values = {};
+    if (!f) return values;
+    Object.keys(f.controls).forEach(function (n) {
+      var c = f.controls[n];
+      if (c.dirty) {
+        values[n] = c.input.value;
+        c.dirty = false;
+      }
+    });
+    return values;
+  }
+
+  function showOffline() {
+    if (state.offline) {
+      state.offline.querySelector('span').textContent = 'Reconectando ...';
+      return;
+    }
+    var d = document.createElement('div');
+    d.className = 'q-offline';
+    d.innerHTML = '<div><b>Connection Error</b><span>Reconectando ...</span></div>';
+    document.body.appendChild(d);
+    state.offline = d;
+  }
+
+  function hideOffline() {
+    if (state.offline) { state.offline.remove(); state.offline = null; }
+  }
+
+  // ---------------------------------------------------------------- operations
+
+  function apply(ops) {
+    ops.forEach(function (op) {
+      try {
+        applyOne(op);
+      } catch (e) {
+        if (window.console) console.error('Quorvel: operation failed', op, e);
+      }
+    });
+    layoutStack();
+    syncTimers();
+  }
+
+  function applyOne(op) {
+    switch (op.op) {
+      case 'form': createForm(op); break;
+      case 'formset': updateForm(op.form, op.props); break;
+      case 'add': addControl(state.forms[op.form], op); break;
+      case 'set': updateControl(state.forms[op.form], op.name, op.props); break;
+      case 'remove': removeControl(state.forms[op.form], op.name); break;
+      case 'close': closeForm(op.form); break;
+      case 'stack': state.stack = op.forms.slice(); break;
+      case 'message': queueDialog({ kind: 'message', html: op.html }); break;
+      case 'ask': queueDialog({ kind: 'ask', html: op.html, id: op.id }); break;
+      case 'prompt': queueDialog({ kind: 'prompt', html: op.html, id: op.id, value: op.value }); break;
+      case 'script': runScript(op.js); break;
+      case 'end': endSession(); break;
+      case 'fatal': fatal(op.html || op.message); break;
+    }
+  }
+
+  function endSession() {
+    state.ended = true;
+    Object.keys(state.timers).forEach(stopTimer);
+    // A fresh page is a fresh session at the sign-in.
+    setTimeout(function () { window.location.reload(); }, 50);
+  }
+
+  function fatal(content) {
+    state.ended = true;
+    document.open();
+    document.write(String(content).indexOf('<') >= 0 ? content : '<p>' + String(content).replace(/</g, '&lt;') + '</p>');
+    document.close();
+  }
+
+  // ---------------------------------------------------------------- forms
+
+  function createForm(op) {
+    closeForm(op.form);
+    var el = document.createElement('div');
+    el.className = 'q-form';
+    el.dataset.form = op.form;
+    var title = document.createElement('div');
+    title.className = 'q-title';
+    title.innerHTML = '<span class="q-caption"></span>';
+    var body = document.createElement('div');
+    body.className = 'q-body';
+    el.appendChild(title);
+    el.appendChild(body);
+    var f = { name: op.form, el: el, title: title, body: body, props: {}, controls: {}, backdrop: null };
+    state.forms[op.form] = f;
+    window[op.form] = window[op.form] || {};
+    updateForm(op.form, op.props);
+    (op.controls || []).forEach(function (c) { addControl(f, c, true); });
+    root.appendChild(el);
+  }
+
+  function updateForm(name, props) {
+    var f = state.forms[name];
+    if (!f) return;
+    merge(f.props, props);
+    var p = f.props;
+    f.title.querySelector('.q-caption').textContent = p.caption || '';
+    f.title.classList.toggle('q-hidden', p.titleBar === false || p.titleBar === undefined);
+    var close = f.title.querySelector('.q-close');
+    if (p.closeButton) {
+      if (!close) {
+        close = document.createElement('button');
+        close.className = 'q-close';
+        close.addEventListener('click', function () { sendEvent(name, '', 'close', {}); });
+        f.title.appendChild(close);
+      }
+      close.textContent = p.closeButton;
+    } else if (close) {
+      close.remove();
+    }
+    f.el.style.background = p.color || '';
+    var sized = p.width > 0 || p.height > 0;
+    f.el.classList.toggle('q-sized', sized);
+    f.el.style.width = p.width > 0 ? p.width + 'px' : '';
+    f.el.style.height = p.height > 0 ? p.height + 'px' : '';
+  }
+
+  function closeForm(name) {
+    var f = state.forms[name];
+    if (!f) return;
+    Object.keys(state.timers).forEach(function (k) { if (k.indexOf(name + '/') === 0) stopTimer(k); });
+    if (f.backdrop) f.backdrop.remove();
+    f.el.remove();
+    delete state.forms[name];
+    try { delete window[name]; } catch (e) { window[name] = undefined; }
+  }
+
+  // Full-screen forms cover what lies beneath; sized forms float over a dimmed screen.
+  function layoutStack() {
+    var names = state.stack.filter(function (n) { return state.forms[n]; });
+    var coveredBelow = -1;
+    for (var i = names.length - 1; i >= 0; i--) {
+      if (!state.forms[names[i]].el.classList.contains('q-sized')) { coveredBelow = i; break; }
+    }
+    Object.keys(state.forms).forEach(function (n) {
+      var f = state.forms[n];
+      var idx = names.indexOf(n);
+      var shown = idx >= 0 && idx >= coveredBelow;
+      f.el.style.display = shown ? '' : 'none';
+      f.el.style.zIndex = String(10 + idx * 2);
+      var needBackdrop = shown && idx > 0 && f.el.classList.contains('q-sized');
+      if (needBackdrop && !f.backdrop) {
+        f.backdrop = document.createElement('div');
+        f.backdrop.className = 'q-backdrop';
+        root.appendChild(f.backdrop);
+      }
+      if (f.backdrop) {
+        f.backdrop.style.display = needBackdrop ? '' : 'none';
+        f.backdrop.style.zIndex = String(9 + idx * 2);
+      }
+    });
+  }
+
+  function topForm() {
+    for (var i = state.stack.length - 1; i >= 0; i--) if (state.forms[state.stack[i]]) return state.stack[i];
+    return null;
+  }
+
+  // ---------------------------------------------------------------- controls
+
+  function has(ctl, ev) { return (ctl.props.events || []).indexOf(ev) >= 0; }
+
+  function addControl(f, c, initial) {
+    if (!f) return;
+    removeControl(f, c.name);
+    var ctl = { name: c.name, kind: c.kind, parent: c.parent || '', props: {}, el: null, input: null, dirty: false };
+    var el;
+    switch (c.kind) {
+      case 'button':
+        el = document.createElement('button');
+        el.type = 'button';
+        el.className = 'q-button';
+        el.addEventListener('click', function () {
+          if (has(ctl, 'click') && !el.disabled) sendEvent(f.name, ctl.name, 'click', {});
+        });
+        break;
+      case 'label':
+        el = document.createElement('div');
+        el.className = 'q-label';
+        break;
+      case 'edit':
+      case 'number':
+        el = document.createElement('input');
+        el.className = c.kind === 'number' ? 'q-number' : 'q-edit';
+        if (c.kind === 'number') { el.type = 'number'; el.inputMode = 'numeric'; } else { el.type = 'text'; }
+        el.autocomplete = 'off';
+        ctl.input = el;
+        wireInput(f, ctl, el);
+        break;
+      case 'memo':
+        el = document.createElement('textarea');
+        el.className = 'q-memo';
+        ctl.input = el;
+        wireInput(f, ctl, el);
+        break;
+      case 'list':
+        el = document.createElement('ul');
+        el.className = 'q-list';
+        wireList(f, ctl, el);
+        break;
+      case 'urlframe':
+        el = document.createElement('iframe');
+        el.className = 'q-urlframe';
+        el.addEventListener('load', function () {
+          if (ctl.loading) { ctl.loading = false; state.pendingLoads--; runDeferred(); }
+        });
+        window[f.name] = window[f.name] || {};
+        window[f.name][c.name] = { form: f.name, name: c.name, iframe: el };
+        break;
+      case 'timer':
+        el = document.createElement('span');
+        el.style.display = 'none';
+        break;
+      default:  // panel, container, scrollbox
+        el = document.createElement('div');
+        el.className = 'q-' + c.kind + (c.kind === 'container' ? ' q-panel' : '');
+    }
+    el.classList.add('q-ctl');
+    el.dataset.name = c.name;
+    ctl.el = el;
+    f.controls[c.name] = ctl;
+    var parentEl = ctl.parent && f.controls[ctl.parent] ? f.controls[ctl.parent].el : f.body;
+    if (initial || c.after === undefined) {
+      parentEl.appendChild(el);
+    } else if (c.after && f.controls[c.after] && f.controls[c.after].el.parentNode === parentEl) {
+      parentEl.insertBefore(el, f.controls[c.after].el.nextSibling);
+    } else if (c.after) {
+      parentEl.appendChild(el);
+    } else {
+      parentEl.insertBefore(el, parentEl.firstChild);
+    }
+    updateControl(f, c.name, c.props || {});
+  }
+
+  function wireInput(f, ctl, el) {
+    var timer = null;
+    el.addEventListener('input', function () {
+      ctl.dirty = true;
+      if (has(ctl, 'change')) {
+        clearTimeout(timer);
+        timer = setTimeout(function () { sendEvent(f.name, ctl.name, 'change', {}); }, 400);
+      }
+    });
+    el.addEventListener('blur', function () {
+      if (has(ctl, 'exit')) sendEvent(f.name, ctl.name, 'exit', {});
+    });
+    el.addEventListener('keydown', function (e) {
+      if (e.key === 'Enter' && el.tagName === 'INPUT') el.blur();
+    });
+  }
+
+  function wireList(f, ctl, el) {
+    var last = { index: -1, time: 0 };
+    el.addEventListener('click', function (e) {
+      var li = e.target.closest('li');
+      if (!li || li.parentNode !== el) return;
+      var index = Array.prototype.indexOf.call(el.children, li);
+      Array.prototype.forEach.call(el.children, function (x) { x.classList.toggle('q-sel', x === li); });
+      var now = Date.now();
+      var second = last.index === index && now - last.time < 450;
+      last = second ? { index: -1, time: 0 } : { index: index, time: now };
+      if (second && has(ctl, 'dblclick')) sendEvent(f.name, ctl.name, 'dblclick', { index: index });
+      else if (!second && has(ctl, 'click')) sendEvent(f.name, ctl.name, 'click', { index: index });
+    });
+  }
+
+  function removeControl(f, name) {
+    if (!f || !f.controls[name]) return;
+    var ctl = f.controls[name];
+    Object.keys(f.controls).forEach(function (n) {
+      if (f.controls[n].parent === name) removeControl(f, n);
+    });
+    if (ctl.kind === 'timer') stopTimer(f.name + '/' + name);
+    if (ctl.kind === 'urlframe' && window[f.name]) delete window[f.name][name];
+    if (ctl.loading) { ctl.loading = false; state.pendingLoads--; }
+    ctl.el.remove();
+    delete f.controls[name];
+  }
+
+  function updateControl(f, name, props) {
+    if (!f || !f.controls[name]) return;
+    var ctl = f.controls[name];
+    var el = ctl.el;
+    merge(ctl.props, props);
+    var p = ctl.props;
+    if ('visible' in props) el.classList.toggle('q-hidden', p.visible === false);
+    if ('enabled' in props) {
+      if ('disabled' in el) el.disabled = p.enabled === false;
+      el.classList.toggle('q-disabled', p.enabled === false);
+    }
+    if ('align' in props) {
+      ['q-top', 'q-bottom', 'q-client', 'q-none'].forEach(function (c) { el.classList.remove(c); });
+      el.classList.add('q-' + (p.align || 'none'));
+    } else if (!/q-(top|bottom|client|none)/.test(el.className)) {
+      el.classList.add('q-none');
+    }
+    if ('left' in props || 'top' in props) {
+      var abs = typeof p.left === 'number' && typeof p.top === 'number';
+      el.classList.toggle('q-abs', abs);
+      el.style.left = abs ? p.left + 'px' : '';
+      el.style.top = abs ? p.top + 'px' : '';
+    }
+    if ('width' in props) {
+      el.style.width = p.width > 0 ? p.width + 'px' : '';
+      el.classList.toggle('q-sizedw', p.width > 0);
+    }
+    if ('height' in props) el.style.height = p.height > 0 ? p.height + 'px' : '';
+    if ('styleClass' in props) {
+      if (ctl.styleClass) el.classList.remove(ctl.styleClass);
+      ctl.styleClass = p.styleClass || '';
+      if (ctl.styleClass) el.classList.add(ctl.styleClass);
+    }
+    if ('color' in props) el.style.backgroundColor = p.color || '';
+    if ('border' in props) el.classList.toggle('q-border', !!p.border);
+    if ('layout' in props) {
+      el.classList.remove('q-layout-center', 'q-layout-float', 'q-layout-grid');
+      if (p.layout) el.classList.add('q-layout-' + p.layout);
+    }
+    if ('columns' in props) el.style.setProperty('--q-cols', p.columns);
+    switch (ctl.kind) {
+      case 'button':
+        if ('caption' in props || 'badge' in props) {
+          el.innerHTML = p.caption || '';
+          if (p.badge !== undefined && p.badge !== null && p.badge !== '') {
+            var b = document.createElement('span');
+            b.className = 'q-badge';
+            b.textContent = p.badge;
+            el.appendChild(b);
+          }
+        }
+        if ('ui' in props) {
+          el.classList.toggle('q-action', p.ui === 'action');
+          el.classList.toggle('q-round', p.ui === 'round');
+        }
+        break;
+      case 'label':
+        if ('text' in props) el.textContent = p.text || '';
+        if ('textAlign' in props) el.style.textAlign = p.textAlign || '';
+        if ('fontColor' in props) el.style.color = p.fontColor || '';
+        break;
+      case 'edit':
+      case 'number':
+      case 'memo':
+        if ('text' in props && el.value !== (p.text || '')) { el.value = p.text || ''; ctl.dirty = false; }
+        if ('maxLength' in props && p.maxLength > 0) el.maxLength = p.maxLength;
+        if ('placeholder' in props) el.placeholder = p.placeholder || '';
+        if ('readOnly' in props) el.readOnly = !!p.readOnly;
+        if ('fontSize' in props) el.style.fontSize = p.fontSize ? p.fontSize + 'px' : '';
+        if ('min' in props) el.min = p.min;
+        if ('max' in props) el.max = p.max;
+        break;
+      case 'list':
+        if ('items' in props) {
+          el.innerHTML = '';
+          (p.items || []).forEach(function (h) {
+            var li = document.createElement('li');
+            li.innerHTML = h;
+            el.appendChild(li);
+          });
+        }
+        break;
+      case 'urlframe':
+        if ('html' in props) {
+          if (!ctl.loading) { ctl.loading = true; state.pendingLoads++; }
+          el.srcdoc = p.html || '';
+        }
+        break;
+    }
+  }
+
+  function merge(target, props) {
+    Object.keys(props || {}).forEach(function (k) {
+      if (props[k] === null) delete target[k];
+      else target[k] = props[k];
+    });
+  }
+
+  // ---------------------------------------------------------------- timers
+
+  function stopTimer(key) {
+    if (state.timers[key]) { clearInterval(state.timers[key].id); delete state.timers[key]; }
+  }
+
+  // Timers of every form on the screen tick, also beneath other forms.
+  function syncTimers() {
+    var wanted = {};
+    state.stack.forEach(function (fn) {
+      var f = state.forms[fn];
+      if (!f) return;
+      Object.keys(f.controls).forEach(function (n) {
+        var c = f.controls[n];
+        if (c.kind === 'timer' && c.props.enabled !== false && c.props.interval > 0 && has(c, 'timer'))
+          wanted[fn + '/' + n] = { form: fn, name: n, interval: c.props.interval };
+      });
+    });
+    Object.keys(state.timers).forEach(function (k) {
+      if (!wanted[k] || state.timers[k].interval !== wanted[k].interval) stopTimer(k);
+    });
+    Object.keys(wanted).forEach(function (k) {
+      if (state.timers[k]) return;
+      var w = wanted[k];
+      var id = setInterval(function () { sendEvent(w.form, w.name, 'timer', {}); }, w.interval);
+      state.timers[k] = { id: id, interval: w.interval };
+    });
+  }
+
+  // ---------------------------------------------------------------- masks
+
+  function showMask(ev) {
+    var f = state.forms[ev.form];
+    if (!f || !ev.control || ev.event === 'timer') return null;
+    var ctl = f.controls[ev.control];
+    if (!ctl || !ctl.props.mask) return null;
+    var r = ctl.el.getBoundingClientRect();
+    if (!r.width || !r.height) return null;
+    var m = document.createElement('div');
+    m.className = 'q-mask';
+    m.style.left = r.left + 'px';
+    m.style.top = r.top + 'px';
+    m.style.width = r.width + 'px';
+    m.style.height = r.height + 'px';
+    m.innerHTML = '<span class="q-spin"></span><span></span>';
+    m.lastChild.textContent = ctl.props.mask;
+    document.body.appendChild(m);
+    return m;
+  }
+
+  // ---------------------------------------------------------------- dialogs
+
+  function queueDialog(d) {
+    state.dialogs.push(d);
+    nextDialog();
+  }
+
+  function nextDialog() {
+    if (state.dialogOpen || !state.dialogs.length) return;
+    var d = state.dialogs.shift();
+    state.dialogOpen = true;
+    var layer = document.createElement('div');
+    layer.className = 'q-dialog-layer';
+    var box = document.createElement('div');
+    box.className = 'q-dialog';
+    box.setAttribute('role', 'dialog');
+    var text = document.createElement('div');
+    text.className = 'q-dialog-text';
+    text.innerHTML = d.html || '';
+    var input = null;
+    if (d.kind === 'prompt') {
+      input = document.createElement('input');
+      input.type = 'text';
+      input.value = d.value || '';
+      text.appendChild(input);
+    }
+    var buttons = document.createElement('div');
+    buttons.className = 'q-dialog-buttons';
+    function done(answer, text) {
+      layer.remove();
+      state.dialogOpen = false;
+      if (d.kind !== 'message') sendEvent('', '', 'answer', { dialog: d.id, yes: answer, text: text || '' });
+      nextDialog();
+    }
+    function button(label, fn) {
+      var b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = label;
+      b.addEventListener('click', fn);
+      buttons.appendChild(b);
+      return b;
+    }
+    if (d.kind === 'message') {
+      button('OK', function () { done(true); }).focus();
+    } else if (d.kind === 'ask') {
+      button('Sim', function () { done(true); });
+      button('Não', function () { done(false); });
+    } else {
+      button('OK', function () { done(true, input.value); });
+      button('Cancelar', function () { done(false, input.value); });
+    }
+    box.appendChild(text);
+    box.appendChild(buttons);
+    layer.appendChild(box);
+    document.body.appendChild(layer);
+    if (input) setTimeout(function () { input.focus(); }, 50);
+  }
+
+  // ---------------------------------------------------------------- scripts
+
+  function runScript(js) {
+    state.deferredScripts.push(js);
+    runDeferred();
+  }
+
+  // Scripts may call into a frame's page: they wait until the pages have loaded.
+  function runDeferred() {
+    if (state.pendingLoads > 0) return;
+    var scripts = state.deferredScripts;
+    state.deferredScripts = [];
+    scripts.forEach(function (js) {
+      try {
+        (0, eval)(js);
+      } catch (e) {
+        if (window.console) console.error('Quorvel: script failed', e);
+      }
+    });
+  }
+
+  // ---------------------------------------------------------------- globals the pages use
+
+  // top.ajaxRequest(top.facesso.UnimURLFrame1, 'Entrar', ['email=...', 'senha=...'])
+  window.ajaxRequest = function (target, name, params) {
+    if (!target || !target.form) return;
+    var args = (params || []).map(function (x) { return String(x); });
+    sendEvent(target.form, target.name, 'ajax', { name: String(name), args: args });
+  };
+
+  // The passing notice.
+  window.Ext = window.Ext || {};
+  window.Ext.example = {
+    msg: function (title, message) {
+      var area = document.querySelector('.q-notice-area');
+      if (!area) {
+        area = document.createElement('div');
+        area.className = 'q-notice-area';
+        document.body.appendChild(area);
+      }
+      var n = document.createElement('div');
+      n.className = 'q-notice';
+      var h = document.createElement('h3');
+      h.textContent = String(title);
+      var p = document.createElement('div');
+      p.textContent = String(message);
+      n.appendChild(h);
+      n.appendChild(p);
+      area.appendChild(n);
+      setTimeout(function () { n.style.opacity = '0'; }, 3000);
+      setTimeout(function () { n.remove(); }, 3700);
+    }
+  };
+
+  var resizeTimer = null;
+  window.addEventListener('resize', function () {
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(function () { if (state.sid) sendEvent('', '', 'resize', screenSize()); }, 300);
+  });
+
+  // For tests and the curious: the forms on the screen, top last.
+  window.quorvel = { state: state, topForm: topForm };
+
+  startSession();
+})();
