@@ -1,0 +1,55 @@
+#pragma once
+#include <optional>
+#include <string_view>
+
+#include "printing/port.h"
+#include "printing/unique_fd.h"
+
+namespace quorvel::printing {
+
+// One printer port held open for one print and released afterwards.
+//
+// A regular file is appended to, never truncated: a print and its paper cut reach the file one
+// after the other, as they reach the paper, and several tickets sent to one file all stay
+// there. Devices and FIFOs are opened without blocking, a device under /dev is never created,
+// and every wait (connecting, sending, the printer taking the bytes, a status answer) ends at
+// the port's time-out. Every failure is a PrinterError naming the port and the reason.
+class PortConnection {
+public:
+    static PortConnection open(const PortAddress& a, const PortTimeouts& t);
+
+    PortConnection(PortConnection&&) noexcept = default;
+    PortConnection& operator=(PortConnection&&) noexcept = default;
+    ~PortConnection();
+
+    // Whether the port can carry an answer back (network printers, serial and parallel
+    // devices); files and FIFOs cannot.
+    bool podeResponder() const;
+    // Reads the printer's status and throws PrinterError when the cover is open, the paper is
+    // out, the printer is off line or reports an error. A port that gives no answer in time is
+    // taken as ready: many network printers never answer status queries.
+    void verificaStatus();
+    void envia(std::string_view bytes);
+    // Waits until the printer has taken every byte sent, then releases the port. After a
+    // network print the connection is closed cleanly, so the next connection to the same
+    // printer (the paper cut) is served after this one.
+    void fecha();
+
+private:
+    enum class Tipo { arquivo, fifo, dispositivo, terminal, tcp };
+    PortConnection(PortAddress a, PortTimeouts t, Tipo tipo, UniqueFd fd);
+    std::optional<unsigned char> pergunta(int n);
+    void descartaEntrada();
+    void escreve(std::string_view bytes, Clock::time_point deadline);
+    void esperaEnvio(Clock::time_point deadline);
+
+    PortAddress addr_;
+    PortTimeouts t_;
+    Tipo tipo_;
+    UniqueFd fd_;
+};
+
+// Opens the port, checks the printer's status when asked, sends the bytes and releases it.
+void enviaParaPorta(const PortAddress& a, std::string_view bytes, bool verificarStatus, const PortTimeouts& t);
+
+}  // namespace quorvel::printing
