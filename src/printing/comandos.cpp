@@ -12,10 +12,14 @@ enum class Familia { texto, epson, bematech, daruma };
 
 Familia familia(Modelo m) {
     switch (m) {
-        case Modelo::ppTexto: return Familia::texto;
-        case Modelo::ppEscBematech: return Familia::bematech;
-        case Modelo::ppEscDaruma: return Familia::daruma;
-        default: return Familia::epson;  // Epson, P2, Star, Vox, Diebold, ZJiang, GPrinter, CustomPos
+        case Modelo::ppTexto:
+            return Familia::texto;
+        case Modelo::ppEscBematech:
+            return Familia::bematech;
+        case Modelo::ppEscDaruma:
+            return Familia::daruma;
+        default:
+            return Familia::epson;  // Epson, P2, Star, Vox, Diebold, ZJiang, GPrinter, CustomPos
     }
 }
 
@@ -53,7 +57,7 @@ bool tagEm(std::string_view texto, std::size_t i, std::string_view tag) {
 }
 
 class Decodificador {
-public:
+  public:
     Decodificador(Modelo m, const OpcoesDeTexto& o) : familia_(familia(m)), opcoes_(o) {}
 
     std::string decodifica(std::string_view texto) {
@@ -74,13 +78,14 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     void textoCru(std::string_view t) {
         if (t.empty()) return;
         if (regraAberta_ && t.front() != '\r' && t.front() != '\n') out_ += "\r\n";
         regraAberta_ = false;
         out_ += opcoes_.codificarPagina ? charset::utf8ToCp850(t) : std::string(t);
-        if (auto ultimo = t.find_last_not_of('\r'); ultimo != std::string_view::npos) colunaZero_ = t[ultimo] == '\n';
+        if (auto ultimo = t.find_last_not_of('\r'); ultimo != std::string_view::npos)
+            colunaZero_ = t[ultimo] == '\n';
     }
 
     void comando(const std::string& bytes) { out_ += bytes; }
@@ -97,7 +102,8 @@ private:
             case Tag::inDesliga:
                 // Reverse printing is an Epson command; the native modes of Bematech and
                 // Daruma have none we rely on, so the text prints plain there.
-                if (familia_ == Familia::epson) comando(tag == Tag::inLiga ? "\x1d\x42\x01"s : "\x1d\x42\x00"s);
+                if (familia_ == Familia::epson)
+                    comando(tag == Tag::inLiga ? "\x1d\x42\x01"s : "\x1d\x42\x00"s);
                 break;
             case Tag::nLiga:
             case Tag::nDesliga:
@@ -114,7 +120,9 @@ private:
                 // Daruma's native mode: expanded print is its large type.
                 if (familia_ == Familia::daruma) comando(alto_ ? "\x0e"s : "\x14"s);
                 break;
-            case Tag::linha: regra(); break;
+            case Tag::linha:
+                regra();
+                break;
         }
     }
 
@@ -146,11 +154,15 @@ private:
 
 std::string inicioDaImpressao(Modelo m) {
     switch (familia(m)) {
-        case Familia::epson: return kEpsonInicio;
+        case Familia::epson:
+            return kEpsonInicio;
         // Bematech: plain print mode; its code page is the printer's own setting.
-        case Familia::bematech: return "\x1b!\x00"s;
-        case Familia::daruma: return kDarumaZera;
-        case Familia::texto: return {};
+        case Familia::bematech:
+            return "\x1b!\x00"s;
+        case Familia::daruma:
+            return kDarumaZera;
+        case Familia::texto:
+            return {};
     }
     return {};
 }

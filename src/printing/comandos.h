@@ -8,9 +8,9 @@ namespace quorvel::printing {
 
 // The text of one print turned into printer bytes for a model.
 struct OpcoesDeTexto {
-    bool decodificarTags = true;   // formatting tags become printer commands (removed for ppTexto)
-    bool codificarPagina = true;   // UTF-8 text becomes code page 850; otherwise sent as it is
-    int colunas = 48;              // width of a "</linha_simples>" rule
+    bool decodificarTags = true;  // formatting tags become printer commands (removed for ppTexto)
+    bool codificarPagina = true;  // UTF-8 text becomes code page 850; otherwise sent as it is
+    int colunas = 48;             // width of a "</linha_simples>" rule
 };
 
 // Sent at the start of every print: initialise, code page 850, default line spacing, where the

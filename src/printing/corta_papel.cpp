@@ -9,16 +9,23 @@ namespace quorvel::printing {
 
 using namespace std::string_literals;
 
-bool corteLigado(std::string_view mesaac18) { return upper(trim(mesaac18)) == "TRUE"; }
+bool corteLigado(std::string_view mesaac18) {
+    return upper(trim(mesaac18)) == "TRUE";
+}
 
 std::string sequenciaDeCorte(std::string_view impressora) {
     std::string nome = upper(impressora);
     std::string bytes;
-    if (nome == "EPSON") bytes = "\x1d\x56\x01"s;
-    else if (nome == "DARUMA") bytes = "\x1b\x6d"s;
-    else if (nome == "BEMATECH") bytes = "\x1b\x77\x01"s;
-    else if (nome == "MECAF") bytes = "\x0a\x11"s;
-    else return {};
+    if (nome == "EPSON")
+        bytes = "\x1d\x56\x01"s;
+    else if (nome == "DARUMA")
+        bytes = "\x1b\x6d"s;
+    else if (nome == "BEMATECH")
+        bytes = "\x1b\x77\x01"s;
+    else if (nome == "MECAF")
+        bytes = "\x0a\x11"s;
+    else
+        return {};
     return bytes + "\r\n";
 }
 

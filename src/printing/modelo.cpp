@@ -33,17 +33,28 @@ Modelo modeloDoTexto(std::string_view texto) {
 
 std::string_view nomeDoModelo(Modelo m) {
     switch (m) {
-        case Modelo::ppTexto: return "ppTexto";
-        case Modelo::ppEscPosEpson: return "ppEscPosEpson";
-        case Modelo::ppEscBematech: return "ppEscBematech";
-        case Modelo::ppEscDaruma: return "ppEscDaruma";
-        case Modelo::ppEscVox: return "ppEscVox";
-        case Modelo::ppEscDiebold: return "ppEscDiebold";
-        case Modelo::ppEscEpsonP2: return "ppEscEpsonP2";
-        case Modelo::ppCustomPos: return "ppCustomPos";
-        case Modelo::ppEscPosStar: return "ppEscPosStar";
-        case Modelo::ppEscZJiang: return "ppEscZJiang";
-        case Modelo::ppEscGPrinter: return "ppEscGPrinter";
+        case Modelo::ppTexto:
+            return "ppTexto";
+        case Modelo::ppEscPosEpson:
+            return "ppEscPosEpson";
+        case Modelo::ppEscBematech:
+            return "ppEscBematech";
+        case Modelo::ppEscDaruma:
+            return "ppEscDaruma";
+        case Modelo::ppEscVox:
+            return "ppEscVox";
+        case Modelo::ppEscDiebold:
+            return "ppEscDiebold";
+        case Modelo::ppEscEpsonP2:
+            return "ppEscEpsonP2";
+        case Modelo::ppCustomPos:
+            return "ppCustomPos";
+        case Modelo::ppEscPosStar:
+            return "ppEscPosStar";
+        case Modelo::ppEscZJiang:
+            return "ppEscZJiang";
+        case Modelo::ppEscGPrinter:
+            return "ppEscGPrinter";
     }
     return "ppTexto";
 }

@@ -10,7 +10,9 @@
 namespace quorvel::printing {
 namespace {
 
-std::string aspas(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string aspas(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 bool comecaCom(std::string_view s, std::string_view prefixo) {
     if (s.size() < prefixo.size()) return false;
@@ -28,7 +30,8 @@ bool soWindows(std::string_view p) {
     std::string u = upper(p);
     if (!u.empty() && u.back() == ':') u.pop_back();
     if (u == "PRN" || u == "AUX") return true;
-    if (u.size() == 4 && (u.starts_with("COM") || u.starts_with("LPT")) && std::isdigit(static_cast<unsigned char>(u[3])))
+    if (u.size() == 4 && (u.starts_with("COM") || u.starts_with("LPT")) &&
+        std::isdigit(static_cast<unsigned char>(u[3])))
         return true;
     return false;
 }
@@ -47,7 +50,8 @@ PortAddress enderecoTcp(std::string_view texto, std::string_view alvo) {
         resto.remove_prefix(fim + 1);
         if (!resto.empty()) {
             if (resto.front() != ':')
-                throw PrinterError(PrinterError::Kind::port, "Endereço de impressora inválido: " + aspas(alvo));
+                throw PrinterError(PrinterError::Kind::port,
+                                   "Endereço de impressora inválido: " + aspas(alvo));
             portaTexto = resto.substr(1);
         }
     } else {
@@ -104,15 +108,16 @@ PortAddress PrinterPorts::resolve(std::string_view porta) const {
         alvo = it->second;
         mapeada = true;
         if (alvo.empty())
-            throw PrinterError(PrinterError::Kind::port,
-                               "A porta da impressora " + aspas(texto) + " está mapeada para um destino vazio");
+            throw PrinterError(PrinterError::Kind::port, "A porta da impressora " + aspas(texto) +
+                                                             " está mapeada para um destino vazio");
     }
     if (comecaCom(alvo, "tcp:")) return enderecoTcp(texto, alvo);
     if (soWindows(alvo))
-        throw PrinterError(PrinterError::Kind::port,
-                           "A porta da impressora " + aspas(texto) +
-                               (mapeada ? " está mapeada para um caminho do Windows"
-                                        : " não está mapeada nesta instalação (configuração [printers] map)"));
+        throw PrinterError(
+            PrinterError::Kind::port,
+            "A porta da impressora " + aspas(texto) +
+                (mapeada ? " está mapeada para um caminho do Windows"
+                         : " não está mapeada nesta instalação (configuração [printers] map)"));
     PortAddress a;
     a.texto = texto;
     a.path = alvo;

@@ -32,7 +32,7 @@ struct PortTimeouts {
 // The printer ports of the installation: the map from the paths the back office stores
 // (COM1, LPT1, \\CAIXA\COZINHA) to local ones, and the time-outs of every port.
 class PrinterPorts {
-public:
+  public:
     PrinterPorts() = default;
     // Map keys are compared upper-case after trimming, whatever their case here.
     PrinterPorts(const std::map<std::string, std::string>& map, PortTimeouts timeouts);
@@ -45,7 +45,7 @@ public:
 
     const PortTimeouts& timeouts() const { return timeouts_; }
 
-private:
+  private:
     std::map<std::string, std::string> map_;
     PortTimeouts timeouts_;
 };

@@ -26,7 +26,7 @@ namespace {
 // Writing to a FIFO or device whose reader went away raises SIGPIPE, which would end the whole
 // server. The signal is held back for this thread while writing and a pending one discarded.
 class SemSigpipe {
-public:
+  public:
     SemSigpipe() {
         sigemptyset(&pipe_);
         sigaddset(&pipe_, SIGPIPE);
@@ -47,7 +47,7 @@ public:
     SemSigpipe(const SemSigpipe&) = delete;
     SemSigpipe& operator=(const SemSigpipe&) = delete;
 
-private:
+  private:
     sigset_t pipe_{};
     sigset_t antes_{};
     bool jaPendente_ = false;
@@ -163,7 +163,9 @@ void PortConnection::verificaStatus() {
     auto r = consultaStatus([this](int n) { return pergunta(n); });
     if (!r.respondeu)
         log::debug("", "printer at " + addr_.destino() + " gave no status answer; printing anyway");
-    if (r.problema) throw PrinterError(r.problema->kind, "Impressora na porta " + addr_.descricao() + ": " + r.problema->texto);
+    if (r.problema)
+        throw PrinterError(r.problema->kind,
+                           "Impressora na porta " + addr_.descricao() + ": " + r.problema->texto);
 }
 
 void PortConnection::escreve(std::string_view bytes, Clock::time_point deadline) {
@@ -186,7 +188,9 @@ void PortConnection::escreve(std::string_view bytes, Clock::time_point deadline)
     }
 }
 
-void PortConnection::envia(std::string_view bytes) { escreve(bytes, Clock::now() + t_.io); }
+void PortConnection::envia(std::string_view bytes) {
+    escreve(bytes, Clock::now() + t_.io);
+}
 
 void PortConnection::esperaEnvio(Clock::time_point deadline) {
     // Bytes still queued on our side: not yet acknowledged by a network printer, or not yet
@@ -219,7 +223,8 @@ void PortConnection::fecha() {
         // Closing with unread bytes (a late status answer) would reset the connection instead
         // of ending it; read them away until the printer closes its side, briefly.
         ::shutdown(fd_.get(), SHUT_WR);
-        auto fim = Clock::now() + std::min<std::chrono::milliseconds>(t_.status, std::chrono::milliseconds(250));
+        auto fim =
+            Clock::now() + std::min<std::chrono::milliseconds>(t_.status, std::chrono::milliseconds(250));
         char buf[256];
         while (waitFd(fd_.get(), POLLIN, fim) != 0) {
             auto n = ::read(fd_.get(), buf, sizeof buf);
@@ -230,7 +235,8 @@ void PortConnection::fecha() {
     if (::close(fd_.release()) != 0 && errno != EINTR) throw erroAoEnviar(addr_, motivoDoErro(errno));
 }
 
-void enviaParaPorta(const PortAddress& a, std::string_view bytes, bool verificarStatus, const PortTimeouts& t) {
+void enviaParaPorta(const PortAddress& a, std::string_view bytes, bool verificarStatus,
+                    const PortTimeouts& t) {
     auto porta = PortConnection::open(a, t);
     if (verificarStatus) porta.verificaStatus();
     porta.envia(bytes);

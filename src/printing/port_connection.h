@@ -15,7 +15,7 @@ namespace quorvel::printing {
 // and every wait (connecting, sending, the printer taking the bytes, a status answer) ends at
 // the port's time-out. Every failure is a PrinterError naming the port and the reason.
 class PortConnection {
-public:
+  public:
     static PortConnection open(const PortAddress& a, const PortTimeouts& t);
 
     PortConnection(PortConnection&&) noexcept = default;
@@ -35,7 +35,7 @@ public:
     // printer (the paper cut) is served after this one.
     void fecha();
 
-private:
+  private:
     enum class Tipo { arquivo, fifo, dispositivo, terminal, tcp };
     PortConnection(PortAddress a, PortTimeouts t, Tipo tipo, UniqueFd fd);
     std::optional<unsigned char> pergunta(int n);
@@ -50,6 +50,7 @@ private:
 };
 
 // Opens the port, checks the printer's status when asked, sends the bytes and releases it.
-void enviaParaPorta(const PortAddress& a, std::string_view bytes, bool verificarStatus, const PortTimeouts& t);
+void enviaParaPorta(const PortAddress& a, std::string_view bytes, bool verificarStatus,
+                    const PortTimeouts& t);
 
 }  // namespace quorvel::printing

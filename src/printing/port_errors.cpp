@@ -8,22 +8,35 @@ namespace quorvel::printing {
 std::string motivoDoErro(int err) {
     switch (err) {
         case EACCES:
-        case EPERM: return "permissão negada";
-        case ENOENT: return "caminho não encontrado";
-        case ENOTDIR: return "uma parte do caminho não é uma pasta";
-        case EISDIR: return "o caminho é uma pasta";
-        case EROFS: return "sistema de arquivos somente para leitura";
-        case ENOSPC: return "disco cheio";
+        case EPERM:
+            return "permissão negada";
+        case ENOENT:
+            return "caminho não encontrado";
+        case ENOTDIR:
+            return "uma parte do caminho não é uma pasta";
+        case EISDIR:
+            return "o caminho é uma pasta";
+        case EROFS:
+            return "sistema de arquivos somente para leitura";
+        case ENOSPC:
+            return "disco cheio";
         case ENXIO:
-        case ENODEV: return "nenhum dispositivo responde";
-        case EBUSY: return "porta ocupada";
-        case ECONNREFUSED: return "conexão recusada";
+        case ENODEV:
+            return "nenhum dispositivo responde";
+        case EBUSY:
+            return "porta ocupada";
+        case ECONNREFUSED:
+            return "conexão recusada";
         case EHOSTUNREACH:
-        case ENETUNREACH: return "endereço inalcançável";
+        case ENETUNREACH:
+            return "endereço inalcançável";
         case ECONNRESET:
-        case EPIPE: return "a conexão foi encerrada pela impressora";
-        case EIO: return "erro de entrada e saída";
-        default: return std::strerror(err);
+        case EPIPE:
+            return "a conexão foi encerrada pela impressora";
+        case EIO:
+            return "erro de entrada e saída";
+        default:
+            return std::strerror(err);
     }
 }
 
@@ -53,9 +66,10 @@ PrinterError erroAoEnviar(const PortAddress& a, const std::string& motivo) {
                         "Erro ao enviar para a impressora na porta " + a.descricao() + ": " + motivo);
 }
 
-PrinterError erroTempoEsgotado(const PortAddress& a, const std::string& fazendo, std::chrono::milliseconds t) {
-    return PrinterError(PrinterError::Kind::timeout, "Tempo esgotado (" + segundos(t) + ") " + fazendo +
-                                                         " na porta " + a.descricao());
+PrinterError erroTempoEsgotado(const PortAddress& a, const std::string& fazendo,
+                               std::chrono::milliseconds t) {
+    return PrinterError(PrinterError::Kind::timeout,
+                        "Tempo esgotado (" + segundos(t) + ") " + fazendo + " na porta " + a.descricao());
 }
 
 }  // namespace quorvel::printing

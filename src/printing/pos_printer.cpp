@@ -41,8 +41,8 @@ std::string PosPrinter::renderizar(const std::string& AString, bool PulaLinha, b
     return bytes;
 }
 
-void PosPrinter::Imprimir(const std::string& AString, bool PulaLinha, bool DecodificarTags, bool CodificarPagina,
-                          int Copias) {
+void PosPrinter::Imprimir(const std::string& AString, bool PulaLinha, bool DecodificarTags,
+                          bool CodificarPagina, int Copias) {
     std::string destino = porta_;
     try {
         auto endereco = ports_.resolve(porta_);

@@ -22,7 +22,7 @@ namespace quorvel::printing {
 // To queue a print that failed for a later try, take its bytes from renderizar() and the
 // port from PrinterPorts::resolve().
 class PosPrinter {
-public:
+  public:
     static constexpr bool ControlePorta = true;
     static constexpr bool VerificarImpressora = true;
     static constexpr int LinhasEntreCupons = 0;
@@ -59,7 +59,7 @@ public:
     std::string renderizar(const std::string& AString, bool PulaLinha = false, bool DecodificarTags = true,
                            bool CodificarPagina = true, int Copias = 1) const;
 
-private:
+  private:
     PrinterPorts ports_;
     std::string porta_;
     Modelo modelo_ = Modelo::ppEscDaruma;

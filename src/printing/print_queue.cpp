@@ -17,7 +17,9 @@ PrintQueue::Options PrintQueue::optionsFrom(const Settings& s) {
     return o;
 }
 
-PrintQueue::PrintQueue(Options o) : opcoes_(o) { thread_ = std::thread([this] { loop(); }); }
+PrintQueue::PrintQueue(Options o) : opcoes_(o) {
+    thread_ = std::thread([this] { loop(); });
+}
 
 PrintQueue::~PrintQueue() {
     {
@@ -43,11 +45,14 @@ void PrintQueue::enqueue(PrintJob job) {
 std::vector<PendingPrint> PrintQueue::pending() const {
     std::lock_guard lock(m_);
     std::vector<PendingPrint> out;
-    for (const auto& e : fila_) out.push_back({e.job.rotulo, e.job.porta.destino(), e.tentativas, e.ultimoErro});
+    for (const auto& e : fila_)
+        out.push_back({e.job.rotulo, e.job.porta.destino(), e.tentativas, e.ultimoErro});
     return out;
 }
 
-void PrintQueue::retryNow() { pass(true); }
+void PrintQueue::retryNow() {
+    pass(true);
+}
 
 bool PrintQueue::tenta(const PrintJob& job, std::string& erro) const {
     try {
@@ -102,8 +107,8 @@ void PrintQueue::pass(bool todos) {
         }
         retidas[job.porta.destino()] = agora + opcoes_.intervalo;
         if (agora - it->desde >= opcoes_.prazo) {
-            log::warn("", "print given up after " + tentativas + ": " + job.rotulo + " on " + job.porta.destino() +
-                              ": " + erro);
+            log::warn("", "print given up after " + tentativas + ": " + job.rotulo + " on " +
+                              job.porta.destino() + ": " + erro);
             fila_.erase(it);
             continue;
         }

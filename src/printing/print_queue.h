@@ -35,7 +35,7 @@ struct PendingPrint {
 // out. One per server, shared by every session. Jobs for one port are sent in the order they
 // came; a job that still fails holds back the later ones of its port, never those of others.
 class PrintQueue {
-public:
+  public:
     struct Options {
         std::chrono::milliseconds intervalo{15000};  // between tries of a job
         std::chrono::milliseconds prazo{5 * 60000};  // how long a job is tried before it is given up
@@ -53,7 +53,7 @@ public:
     void retryNow();
     std::vector<PendingPrint> pending() const;
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
     struct Entry {
         std::size_t id;

@@ -9,7 +9,7 @@ namespace quorvel::printing {
 // a waiter can pass on; the kind lets a caller tell a passing trouble (paper out, printer off,
 // network) from a port that can never work as configured.
 class PrinterError : public Error {
-public:
+  public:
     enum class Kind {
         port,       // the port text cannot be used or opened (blank, unmapped, missing folder, ...)
         noPrinter,  // the port opened but nothing answers on it (connection refused, no reader)
@@ -27,7 +27,7 @@ public:
     // Worth trying again later without changing the configuration.
     bool transient() const { return kind_ != Kind::port; }
 
-private:
+  private:
     Kind kind_;
 };
 

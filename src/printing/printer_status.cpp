@@ -2,9 +2,13 @@
 
 namespace quorvel::printing {
 
-std::string pedidoDeStatus(int n) { return std::string{'\x10', '\x04', static_cast<char>(n)}; }
+std::string pedidoDeStatus(int n) {
+    return std::string{'\x10', '\x04', static_cast<char>(n)};
+}
 
-bool ehByteDeStatus(unsigned char b) { return (b & 0x93) == 0x12; }
+bool ehByteDeStatus(unsigned char b) {
+    return (b & 0x93) == 0x12;
+}
 
 ResultadoDeStatus consultaStatus(const std::function<std::optional<unsigned char>(int n)>& perguntar) {
     using K = PrinterError::Kind;

@@ -34,7 +34,8 @@ struct Busca {
     std::vector<Endereco> enderecos;
 };
 
-std::vector<Endereco> procura(const PortAddress& a, Clock::time_point deadline, std::chrono::milliseconds timeout) {
+std::vector<Endereco> procura(const PortAddress& a, Clock::time_point deadline,
+                              std::chrono::milliseconds timeout) {
     Endereco numerico;
     auto* v4 = reinterpret_cast<sockaddr_in*>(&numerico.addr);
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&numerico.addr);

@@ -1,5 +1,11 @@
 #include "virtual_printer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,7 +24,7 @@ std::string hex(unsigned char b) {
 }
 
 class Decoder {
-public:
+  public:
     explicit Decoder(std::string_view b) : b_(b) {}
 
     Printout run() {
@@ -27,7 +33,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     bool has(std::size_t n) const { return i_ + n <= b_.size(); }
     unsigned char at(std::size_t k) const { return static_cast<unsigned char>(b_[k]); }
 
@@ -107,24 +113,44 @@ private:
     void step() {
         unsigned char c = at(i_++);
         switch (c) {
-            case 0x0A: endLine(); return;
-            case 0x0D: return;
-            case 0x09: text(' '); return;
-            case 0x1B: esc(); return;
-            case 0x1D: gs(); return;
-            case 0x10: dle(); return;
+            case 0x0A:
+                endLine();
+                return;
+            case 0x0D:
+                return;
+            case 0x09:
+                text(' ');
+                return;
+            case 0x1B:
+                esc();
+                return;
+            case 0x1D:
+                gs();
+                return;
+            case 0x10:
+                dle();
+                return;
             // Daruma's native mode.
-            case 0x0E: style_.doubleWidth = true; return;
-            case 0x14: style_.doubleWidth = false; return;
+            case 0x0E:
+                style_.doubleWidth = true;
+                return;
+            case 0x14:
+                style_.doubleWidth = false;
+                return;
             case 0x0F:
-            case 0x12: return;  // condensed on / off: same characters on paper
+            case 0x12:
+                return;  // condensed on / off: same characters on paper
             case 0x11:
                 style_.bold = true;
                 control("DC1 (bold on in Daruma mode; after LF it is also the MECAF cut)");
                 return;
-            case 0x13: style_.bold = false; return;
-            case 0x7F: return;
-            default: break;
+            case 0x13:
+                style_.bold = false;
+                return;
+            case 0x7F:
+                return;
+            default:
+                break;
         }
         if (c >= 0x20) {
             text(c);
@@ -168,7 +194,9 @@ private:
                 if (params(1, "ESC t")) {
                     out_.codePage = p(0);
                     control("code page " + std::to_string(p(0)) +
-                            (p(0) == 2 ? " (PC850)" : p(0) == 16 ? " (WPC1252)" : ""));
+                            (p(0) == 2    ? " (PC850)"
+                             : p(0) == 16 ? " (WPC1252)"
+                                          : ""));
                 }
                 return;
             case 'd':
@@ -181,14 +209,28 @@ private:
             case 'J':
                 if (params(1, "ESC J")) endLine();
                 return;
-            case 'm': cut(true, "ESC m"); return;
-            case 'i': cut(false, "ESC i"); return;
-            case 'w': cut(false, "ESC w"); return;
+            case 'm':
+                cut(true, "ESC m");
+                return;
+            case 'i':
+                cut(false, "ESC i");
+                return;
+            case 'w':
+                // Bematech's full cut; the cut routine sends it as ESC w 1.
+                if (has(1) && at(i_) <= 1) {
+                    cut(false, "ESC w " + std::to_string(at(i_++)));
+                    return;
+                }
+                cut(false, "ESC w");
+                return;
             case 'p':
                 if (params(3, "ESC p")) control("drawer pulse");
                 return;
-            case 'c': params(2, "ESC c"); return;
-            case '2': return;
+            case 'c':
+                params(2, "ESC c");
+                return;
+            case '2':
+                return;
             case '3':
             case 'a':
             case 'M':
@@ -197,10 +239,16 @@ private:
             case 'r':
             case '{':
             case ' ':
-            case 'U': params(1, std::string("ESC ") + static_cast<char>(cmd)); return;
+            case 'U':
+                params(1, std::string("ESC ") + static_cast<char>(cmd));
+                return;
             case '$':
-            case '\\': params(2, std::string("ESC ") + static_cast<char>(cmd)); return;
-            default: control("unknown ESC " + hex(cmd)); return;
+            case '\\':
+                params(2, std::string("ESC ") + static_cast<char>(cmd));
+                return;
+            default:
+                control("unknown ESC " + hex(cmd));
+                return;
         }
     }
 
@@ -234,22 +282,32 @@ private:
             }
             case 'L':
             case 'W':
-            case '$': params(2, std::string("GS ") + static_cast<char>(cmd)); return;
+            case '$':
+                params(2, std::string("GS ") + static_cast<char>(cmd));
+                return;
             case 'h':
             case 'w':
             case 'H':
             case 'f':
             case 'a':
-            case 'b': params(1, std::string("GS ") + static_cast<char>(cmd)); return;
-            case 'k': barcode(); return;
-            case 'v': raster(); return;
+            case 'b':
+                params(1, std::string("GS ") + static_cast<char>(cmd));
+                return;
+            case 'k':
+                barcode();
+                return;
+            case 'v':
+                raster();
+                return;
             case '(': {
                 if (!params(3, "GS (")) return;
                 std::size_t len = p(1) | (static_cast<std::size_t>(p(0)) << 8);
                 params(len, "GS (");
                 return;
             }
-            default: control("unknown GS " + hex(cmd)); return;
+            default:
+                control("unknown GS " + hex(cmd));
+                return;
         }
     }
 
@@ -327,7 +385,8 @@ std::string Printout::render() const {
             if (!haveCut && !haveCtl) return;
             if (haveCut && (!haveCtl || cuts[c].seq < controls[k].seq)) {
                 const Cut& x = cuts[c++];
-                out += std::string("--- cut (") + (x.partial ? "partial" : "full") + ", " + x.command + ") ---\n";
+                out += std::string("--- cut (") + (x.partial ? "partial" : "full") + ", " + x.command +
+                       ") ---\n";
             } else {
                 out += "[" + controls[k++].what + "]\n";
             }
@@ -342,7 +401,9 @@ std::string Printout::render() const {
     return out;
 }
 
-Printout decodePrint(std::string_view bytes) { return Decoder(bytes).run(); }
+Printout decodePrint(std::string_view bytes) {
+    return Decoder(bytes).run();
+}
 
 Printout decodePrintFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -350,6 +411,109 @@ Printout decodePrintFile(const std::filesystem::path& file) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw std::runtime_error("cannot read " + file.string());
     return decodePrint(bytes);
+}
+
+}  // namespace quorvel::printing
+
+namespace quorvel::printing {
+
+// ---- NetworkPrinter ----
+
+NetworkPrinter::NetworkPrinter(Options o) : options_(std::move(o)) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listen_ < 0) throw std::runtime_error("socket failed");
+    if (!options_.reads) {
+        int small = 1;  // the kernel raises it to its minimum
+        ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 8) != 0 ||
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0 || ::pipe(wake_) != 0) {
+        ::close(listen_);
+        throw std::runtime_error("test printer cannot listen");
+    }
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+NetworkPrinter::~NetworkPrinter() {
+    char x = 'x';
+    [[maybe_unused]] auto n = ::write(wake_[1], &x, 1);
+    thread_.join();
+    for (int fd : held_) ::close(fd);
+    ::close(listen_);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+}
+
+std::vector<std::string> NetworkPrinter::connections() const {
+    std::lock_guard lock(m_);
+    return done_;
+}
+
+bool NetworkPrinter::waitForConnections(std::size_t n, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, limit, [&] { return done_.size() >= n; });
+}
+
+int NetworkPrinter::unusedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+void NetworkPrinter::serve() {
+    while (true) {
+        pollfd p[2] = {{listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) continue;
+        if (p[1].revents) return;
+        int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        if (!options_.reads) {
+            held_.push_back(fd);
+            continue;
+        }
+        serveConnection(fd);
+    }
+}
+
+void NetworkPrinter::serveConnection(int fd) {
+    std::string bytes;
+    std::size_t scanned = 0;
+    while (true) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) continue;
+        if (p[1].revents) break;
+        char buf[4096];
+        auto n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+        // Answer each complete status query once.
+        for (; scanned + 3 <= bytes.size(); ++scanned) {
+            if (bytes[scanned] != 0x10 || bytes[scanned + 1] != 0x04) continue;
+            auto it = options_.status.find(static_cast<unsigned char>(bytes[scanned + 2]));
+            if (it != options_.status.end()) {
+                char answer = static_cast<char>(it->second);
+                ::send(fd, &answer, 1, MSG_NOSIGNAL);
+            }
+            scanned += 2;
+        }
+    }
+    ::close(fd);
+    {
+        std::lock_guard lock(m_);
+        done_.push_back(std::move(bytes));
+    }
+    cv_.notify_all();
 }
 
 }  // namespace quorvel::printing

@@ -1,9 +1,14 @@
 #pragma once
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace quorvel::printing {
@@ -72,5 +77,44 @@ struct Printout {
 Printout decodePrint(std::string_view bytes);
 // Throws std::runtime_error when the file cannot be read.
 Printout decodePrintFile(const std::filesystem::path& file);
+
+// A network receipt printer on 127.0.0.1 (an ephemeral port) for tests. Like a real port-9100
+// printer it serves one connection at a time, keeps the bytes of each, and answers the status
+// query DLE EOT n with the byte set for n (no answer when none is set).
+class NetworkPrinter {
+  public:
+    struct Options {
+        std::map<int, unsigned char> status;  // answer to DLE EOT n
+        bool reads = true;  // false: accepts connections and never reads them, with a tiny buffer
+    };
+    NetworkPrinter() : NetworkPrinter(Options{}) {}
+    explicit NetworkPrinter(Options o);
+    ~NetworkPrinter();
+    NetworkPrinter(const NetworkPrinter&) = delete;
+    NetworkPrinter& operator=(const NetworkPrinter&) = delete;
+
+    int port() const { return port_; }
+    std::string address() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+    // Bytes of every connection closed so far, in the order they were served.
+    std::vector<std::string> connections() const;
+    // Waits until n connections have been served and closed; false when that takes too long.
+    bool waitForConnections(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // A port on 127.0.0.1 that nothing listens on (connections are refused).
+    static int unusedPort();
+
+  private:
+    void serve();
+    void serveConnection(int fd);
+
+    Options options_;
+    int listen_ = -1;
+    int wake_[2] = {-1, -1};
+    int port_ = 0;
+    mutable std::mutex m_;
+    mutable std::condition_variable cv_;
+    std::vector<std::string> done_;
+    std::vector<int> held_;  // connections accepted and never read
+    std::thread thread_;
+};
 
 }  // namespace quorvel::printing
