@@ -41,6 +41,12 @@ std::string PosPrinter::renderizar(const std::string& AString, bool PulaLinha, b
     return bytes;
 }
 
+PrintJob PosPrinter::trabalho(const std::string& AString, const std::string& depois,
+                              std::string rotulo) const {
+    return PrintJob{ports_.resolve(porta_), renderizar(AString, false, true, true, 1) + depois,
+                    std::move(rotulo), respondeStatus(modelo_)};
+}
+
 void PosPrinter::Imprimir(const std::string& AString, bool PulaLinha, bool DecodificarTags,
                           bool CodificarPagina, int Copias) {
     std::string destino = porta_;

@@ -3,6 +3,7 @@
 
 #include "printing/modelo.h"
 #include "printing/port.h"
+#include "printing/print_queue.h"
 
 namespace quorvel::printing {
 
@@ -19,8 +20,8 @@ namespace quorvel::printing {
 //     p.setModelo(modeloDoTexto(modelo));
 //     p.Imprimir(texto, false, true, true, 1);
 //
-// To queue a print that failed for a later try, take its bytes from renderizar() and the
-// port from PrinterPorts::resolve().
+// A print that failed can be queued for a later try with trabalho(), which holds the port and
+// exactly the bytes this printer would send.
 class PosPrinter {
   public:
     static constexpr bool ControlePorta = true;
@@ -58,6 +59,11 @@ class PosPrinter {
     // The exact bytes Imprimir sends, without sending them.
     std::string renderizar(const std::string& AString, bool PulaLinha = false, bool DecodificarTags = true,
                            bool CodificarPagina = true, int Copias = 1) const;
+
+    // The job of printing AString as the forms do (no extra line feed, tags decoded, code page
+    // 850, one copy) followed by `depois` (a paper cut), for the retry queue. Throws PrinterError
+    // when the port text cannot be resolved.
+    PrintJob trabalho(const std::string& AString, const std::string& depois, std::string rotulo) const;
 
   private:
     PrinterPorts ports_;

@@ -56,7 +56,7 @@ void PrintQueue::retryNow() {
 
 bool PrintQueue::tenta(const PrintJob& job, std::string& erro) const {
     try {
-        enviaParaPorta(job.porta, job.bytes, true, opcoes_.timeouts);
+        enviaParaPorta(job.porta, job.bytes, job.verificarStatus, opcoes_.timeouts);
         return true;
     } catch (const std::exception& e) {
         erro = e.what();

@@ -22,6 +22,7 @@ struct PrintJob {
     PortAddress porta;
     std::string bytes;
     std::string rotulo;
+    bool verificarStatus = true;  // ask the printer's status first (models that answer it)
 };
 
 struct PendingPrint {

@@ -170,6 +170,7 @@ class Decoder {
             case '@':
                 reset();
                 ++out_.inits;
+                activeCodePage_.reset();
                 control("init");
                 return;
             case 'E':
@@ -193,6 +194,8 @@ class Decoder {
             case 't':
                 if (params(1, "ESC t")) {
                     out_.codePage = p(0);
+                    if (activeCodePage_ == p(0)) return;
+                    activeCodePage_ = p(0);
                     control("code page " + std::to_string(p(0)) +
                             (p(0) == 2    ? " (PC850)"
                              : p(0) == 16 ? " (WPC1252)"
@@ -354,6 +357,7 @@ class Decoder {
     PrintedLine line_;
     Printout out_;
     std::size_t seq_ = 0;
+    std::optional<int> activeCodePage_;  // reported when it changes
 };
 
 std::string markup(const Run& r) {

@@ -1,10 +1,16 @@
 // The retry queue: failed prints go out once their port works again, in order per port, and
 // are given up when their time is over.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
+#include "printing/corta_papel.h"
+#include "printing/pos_printer.h"
 #include "printing/print_queue.h"
+#include "printing/printer_error.h"
 #include "printing_fixture.h"
 
 using namespace quorvel::printing;
@@ -75,4 +81,37 @@ TEST(PrintingQueue, BackgroundRetriesWithoutBeingAsked) {
         fila.enqueue(job(dir, "nunca/t.prn", "x", "Mesa 3, setor BAR"));
     }
     EXPECT_EQ(readFile(dir / "depois/t.prn"), "tarde\r\n");
+}
+
+// What the ticket routine does when a printer is away: the print fails, its job (text and cut)
+// is queued, and once a reader is on the port the same bytes go out.
+TEST(PrintingQueue, FailedPrintIsQueuedWithItsExactBytes) {
+    test::TempDir dir;
+    auto fifo = dir / "cozinha";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto ports = test::portsFor({{"\\\\CAIXA\\COZINHA", fifo.string()}});
+    PosPrinter p(ports);
+    p.setPorta("\\\\CAIXA\\COZINHA");
+    p.setModelo(Modelo::ppEscDaruma);
+    const std::string texto = "</zera>\r\n<n>MESA: 5</n>\r\nPão de queijo\r\n";
+    PrintQueue fila(opcoes());
+    try {
+        p.Imprimir(texto, false, true, true, 1);
+        FAIL() << "printed with nobody on the port";
+    } catch (const PrinterError& e) {
+        ASSERT_TRUE(e.transient());
+        fila.enqueue(p.trabalho(texto, sequenciaDeCorte("DARUMA"), "Mesa 5, setor COZINHA"));
+    }
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fila.retryNow();
+    EXPECT_TRUE(fila.pending().empty());
+    std::string recebido(4096, '\0');
+    auto n = ::read(reader, recebido.data(), recebido.size());
+    ::close(reader);
+    recebido.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    EXPECT_EQ(recebido, p.renderizar(texto) + "\x1b\x6d\r\n");
+    EXPECT_FALSE(p.trabalho(texto, "", "").verificarStatus);  // Daruma's own mode is not asked
+    p.setModelo(Modelo::ppEscPosEpson);
+    EXPECT_TRUE(p.trabalho(texto, "", "").verificarStatus);
 }
