@@ -128,8 +128,8 @@ PortConnection PortConnection::open(const PortAddress& a, const PortTimeouts& t)
 }
 
 bool PortConnection::podeResponder() const {
-    if (tipo_ == Tipo::tcp || tipo_ == Tipo::terminal) return true;
-    if (tipo_ != Tipo::dispositivo) return false;
+    if (tipo_ == Tipo::tcp) return true;
+    if (tipo_ != Tipo::dispositivo && tipo_ != Tipo::terminal) return false;
     int flags = ::fcntl(fd_.get(), F_GETFL);
     return flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
 }
