@@ -49,12 +49,11 @@ std::string apostrofoParaAspas(std::string_view text) { return trocaCaracter(tex
 std::string quoted(std::string_view text) { return "'" + trocaCaracter(text, "'", "''") + "'"; }
 
 std::string embaralha(std::string_view text, int c) {
-    // The low byte of each character, mapped; the resulting bytes read as WIN1252 text.
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t cp = charset::nextCodePoint(text, i);
-        bytes += static_cast<char>((c - static_cast<int>(cp & 0xFF)) & 0xFF);
-    }
+    // Stored passwords are single-byte text: each character's WIN1252 byte (its low 8 bits for
+    // every character but the 27 that WIN1252 places in 0x80-0x9F) is mapped, and the bytes read
+    // back as WIN1252. Taking the byte through the code page both ways keeps the map its own inverse.
+    std::string bytes = charset::utf8ToCp1252(text);
+    for (char& ch : bytes) ch = static_cast<char>((c - static_cast<unsigned char>(ch)) & 0xFF);
     return charset::cp1252ToUtf8(bytes);
 }
 

@@ -25,7 +25,8 @@ std::string trocaCaracter(std::string_view text, std::string_view what, std::str
 std::string apostrofoParaAspas(std::string_view text);
 // A text value as an SQL literal: single quotes, inner quotes doubled.
 std::string quoted(std::string_view text);
-// The byte map of scrambled stored passwords: each byte b becomes (c − b) mod 256. Its own inverse.
+// The byte map of scrambled stored passwords: each WIN1252 byte b becomes (c − b) mod 256.
+// Its own inverse.
 std::string embaralha(std::string_view text, int constant);
 
 }  // namespace quorvel

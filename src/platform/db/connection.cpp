@@ -155,7 +155,8 @@ struct Connection::Impl {
         return utf8 ? sanitizeUtf8(s) : charset::cp1252ToUtf8(s);
     }
 
-    std::vector<unsigned char> dpb(const ConnectParams& p, bool create, int pageSize, const std::string& dbCharset) {
+    std::vector<unsigned char> dpb(const ConnectParams& p, bool create, int pageSize, const std::string& dbCharset,
+                                   bool forcedWrites = true) {
         Status st;
         IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
         b->insertString(&st, isc_dpb_user_name, p.user.c_str());
@@ -166,6 +167,7 @@ struct Connection::Impl {
         if (create) {
             b->insertInt(&st, isc_dpb_page_size, pageSize);
             b->insertString(&st, isc_dpb_set_db_charset, dbCharset.c_str());
+            b->insertInt(&st, isc_dpb_force_write, forcedWrites ? 1 : 0);
         }
         const unsigned char* buf = b->getBuffer(&st);
         std::vector<unsigned char> out(buf, buf + b->getBufferLength(&st));
@@ -271,12 +273,12 @@ void Connection::open() {
     }
 }
 
-void Connection::createDatabase(int pageSize, const std::string& defaultCharset) {
+void Connection::createDatabase(int pageSize, const std::string& defaultCharset, bool forcedWrites) {
     close();
     impl_->utf8 = upper(params_.charset) == "UTF8";
     try {
         Status st;
-        auto dpb = impl_->dpb(params_, true, pageSize, defaultCharset);
+        auto dpb = impl_->dpb(params_, true, pageSize, defaultCharset, forcedWrites);
         Ref<IProvider> prov(master()->getDispatcher());
         impl_->att = prov->createDatabase(&st, params_.dsn().c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
     } catch (const FbException& e) {

@@ -55,7 +55,8 @@ public:
     std::uint64_t execute(const std::string& sql, const std::vector<Param>& params = {});
 
     // Creates a new, empty database from these settings and leaves this connection attached.
-    void createDatabase(int pageSize = 8192, const std::string& defaultCharset = "WIN1252");
+    // Without forced writes the engine leaves flushing to the system: fine for scratch databases.
+    void createDatabase(int pageSize = 8192, const std::string& defaultCharset = "WIN1252", bool forcedWrites = true);
 
 private:
     struct Impl;

@@ -16,7 +16,8 @@ public:
     void close();
     void setSql(std::string sql);
     const std::string& sql() const { return sql_; }
-    // Bound values for the "?" markers of the SQL text, in order.
+    // Bound values for the "?" markers of the SQL text, in order. A marker compared with a column
+    // takes the column's width: write "cast(? as varchar(N))" where typed text may be longer.
     void setParams(std::vector<Param> params) { params_ = std::move(params); }
 
     // Runs the statement and keeps its rows; the cursor stands on the first row.

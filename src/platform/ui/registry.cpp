@@ -48,9 +48,8 @@ std::size_t SessionRegistry::count() const {
     return sessions_.size();
 }
 
-void SessionRegistry::reap() {
+void SessionRegistry::reap(std::chrono::steady_clock::time_point now) {
     std::vector<std::shared_ptr<Session>> gone;
-    auto now = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(mutex_);
         for (auto it = sessions_.begin(); it != sessions_.end();) {

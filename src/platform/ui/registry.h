@@ -26,8 +26,8 @@ public:
     std::size_t count() const;
     // Ends every session and waits for their threads.
     void shutdown();
-    // One housekeeping pass (the thread runs it every few seconds).
-    void reap();
+    // One housekeeping pass as of `now` (the thread runs it every few seconds).
+    void reap(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 private:
     void housekeeping();

@@ -97,7 +97,7 @@ void Tfacesso::ValidaLogin() {
     // The typed user name is bound, never pasted into the statement.
     const std::string usuario = upper(trim(emaillogin));
     g.sqlusuarios.close();
-    g.sqlusuarios.setSql("select usuario,senha from param where upper(usuario)=?");
+    g.sqlusuarios.setSql("select usuario,senha from param where upper(usuario)=cast(? as varchar(200))");
     g.sqlusuarios.setParams({usuario});
     try {
         g.sqlusuarios.open();
@@ -127,7 +127,7 @@ void Tfacesso::ValidaLogin() {
     g.clientparam2.close();
     g.clientparam2.setSql(
         "select mesaac05,param77,param105,mesaac13_1,mesaac13_2,caminhoimpressaomesaproducao,mesaac18,"
-        "modeloimpressoramesaproducao from param2 where upper(usuario)=?");
+        "modeloimpressoramesaproducao from param2 where upper(usuario)=cast(? as varchar(200))");
     g.clientparam2.setParams({usuario});
     try {
         g.clientparam2.open();
@@ -146,7 +146,8 @@ void Tfacesso::ValidaAtendente(const std::string& senha) {
         return;
     }
     g.sqlvendedor.close();
-    g.sqlvendedor.setSql("select coalesce(codigo,0) as codigo,codigoidentificacao from vendedor where codigoidentificacao=?");
+    g.sqlvendedor.setSql("select coalesce(codigo,0) as codigo,codigoidentificacao from vendedor "
+                         "where codigoidentificacao=cast(? as varchar(200))");
     g.sqlvendedor.setParams({senha});
     try {
         g.sqlvendedor.open();

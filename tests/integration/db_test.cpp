@@ -1,0 +1,120 @@
+// The query layer against a real embedded Firebird database.
+#include <gtest/gtest.h>
+
+#include "fresh_db.h"
+#include "platform/db/query.h"
+#include "platform/format.h"
+
+using namespace quorvel;
+
+namespace {
+
+class QueryLayer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { db = std::make_unique<test::FreshDatabase>("querylayer", false); }
+    static void TearDownTestSuite() { db.reset(); }
+    static std::unique_ptr<test::FreshDatabase> db;
+};
+std::unique_ptr<test::FreshDatabase> QueryLayer::db;
+
+TEST_F(QueryLayer, FieldsByNameInEveryType) {
+    db->exec(
+        "insert into orcamento(numero,sequencia,descricao,quantidade,preco_venda,data,hora,texto_servico) "
+        "values(1,1,'AÇAÍ D''AGUA',2.5,10,'2024-03-05','14:30:05',null)");
+    db::Query q(db->conn(), "q");
+    q.setSql("select numero, Sequencia, descricao, quantidade, preco_venda, data, hora, texto_servico, "
+             "cast(1.23456 as double precision) as d from orcamento where numero=1");
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1u);
+    EXPECT_EQ(q.field("NUMERO").asInteger(), 1);
+    EXPECT_EQ(q.field("sequencia").asString(), "1");
+    EXPECT_EQ(q.text("descricao"), "AÇAÍ D'AGUA");
+    EXPECT_EQ(q.text("quantidade"), "2,5");
+    EXPECT_EQ(q.field("quantidade").asFixed().raw(), 25000);
+    EXPECT_EQ(q.text("preco_venda"), "10");
+    EXPECT_EQ(q.text("data"), "05/03/2024");
+    EXPECT_EQ(q.text("hora"), "14:30:05");
+    EXPECT_TRUE(q.field("texto_servico").isNull());
+    EXPECT_EQ(q.text("texto_servico"), "");
+    EXPECT_DOUBLE_EQ(q.field("d").asDouble(), 1.2346);
+    EXPECT_THROW(q.field("nao_existe"), db::DbError);
+    q.next();
+    EXPECT_TRUE(q.eof());
+    EXPECT_TRUE(q.field("numero").isNull());
+    q.close();
+    EXPECT_TRUE(q.field("qualquer").isNull());  // a closed query reads as empty
+}
+
+TEST_F(QueryLayer, BoundParametersCarryAnyText) {
+    db::Query q(db->conn(), "q");
+    for (std::string text : std::vector<std::string>{"O'Brien", "x' or '1'='1", "ação", std::string(300, 'z')}) {
+        q.setSql("select count(*) as n from param where usuario=cast(? as varchar(1000))");
+        q.setParams({text});
+        q.open();
+        EXPECT_EQ(q.field("n").asInteger(), 0) << text;
+    }
+    // Without the cast the parameter takes the column's width: a longer text is refused cleanly.
+    q.setSql("select count(*) as n from param where usuario=?");
+    q.setParams({std::string(300, 'z')});
+    EXPECT_THROW(q.open(), db::DbError);
+    q.setSql("insert into vendedor(codigo,nome,codigoidentificacao) values(?,?,?)");
+    q.setParams({std::int64_t{77}, std::string("JOSÉ D'ÁVILA"), std::string("0077")});
+    q.execSql();
+    q.setSql("select nome from vendedor where codigo=?");
+    q.setParams({std::int64_t{77}});
+    q.open();
+    EXPECT_EQ(q.text("nome"), "JOSÉ D'ÁVILA");
+}
+
+TEST_F(QueryLayer, EachStatementCommitsOnItsOwn) {
+    db::Connection other(db->params());
+    db->exec("insert into fecorca(numero) values(501)");
+    EXPECT_EQ(other.select("select count(*) from fecorca where numero=501").rows[0][0].asInteger(), 1);
+    // A refused statement changes nothing and leaves the earlier one in place.
+    try {
+        db->exec("insert into fecorca(numero) values(501)");
+        FAIL() << "the unique key let a second header in";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.what();
+        EXPECT_STREQ(e.className(), "EDatabaseError");
+    }
+    EXPECT_EQ(other.select("select count(*) from fecorca where numero=501").rows[0][0].asInteger(), 1);
+    EXPECT_EQ(db->conn().execute("update fecorca set mesafecha='SIM' where numero=501"), 1u);
+}
+
+TEST_F(QueryLayer, ErrorsNameTheProblem) {
+    db::Query q(db->conn(), "q");
+    q.setSql("select * from tabela_que_nao_existe");
+    try {
+        q.open();
+        FAIL();
+    } catch (const db::DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("TABELA_QUE_NAO_EXISTE"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(q.active());
+}
+
+TEST_F(QueryLayer, SequencesAdvance) {
+    auto a = db->conn().select("select gen_id(gen_orcamento_id,1) as g from rdb$database").rows[0][0].asInteger();
+    auto b = db->conn().select("select gen_id(gen_orcamento_id,1) as g from rdb$database").rows[0][0].asInteger();
+    EXPECT_EQ(b, a + 1);
+}
+
+TEST_F(QueryLayer, AMissingDatabaseFailsWithAMessage) {
+    db::ConnectParams p = db->params();
+    p.path = "/tmp/quorvel-tests/nao-existe.fdb";
+    db::Connection c(p);
+    EXPECT_THROW(c.open(), db::DbError);
+    EXPECT_FALSE(c.connected());
+}
+
+TEST_F(QueryLayer, AWin1252ConnectionConvertsTexts) {
+    db::ConnectParams p = db->params();
+    p.charset = "WIN1252";
+    db::Connection c(p);
+    c.execute("insert into secoes(codigo,descricao) values(?,?)", {std::int64_t{90}, std::string("Pão & Café")});
+    EXPECT_EQ(c.select("select descricao from secoes where codigo=90").rows[0][0].asString(), "Pão & Café");
+    EXPECT_EQ(db->scalar("select descricao from secoes where codigo=90"), "Pão & Café");
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The session engine over real HTTP: event validation, modal loops and questions, the wire diff,
+// repeated events, bad requests, ending and timing out sessions. A small play application stands
+// in for the screens.
+#include <gtest/gtest.h>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/registry.h"
+#include "server/tserver.h"
+#include "test_browser.h"
+#include "fresh_db.h"
+
+using namespace quorvel;
+using test::TestBrowser;
+
+namespace {
+
+struct PlayModule : ui::SessionModule {
+    int clicks = 0;
+};
+
+class ModalForm : public ui::Form {
+public:
+    explicit ModalForm(ui::Session& s) : ui::Form(s, "fmodal") {
+        setSize(300, 200);
+        done.onClick = [this] { close(); };
+    }
+    ui::Button done{this, "done"};
+};
+
+class PlayForm : public ui::Form {
+public:
+    explicit PlayForm(ui::Session& s) : ui::Form(s, "fplay") {
+        auto count = [this] {
+            ++session().module<PlayModule>().clicks;
+            out.setCaption("clicks " + std::to_string(session().module<PlayModule>().clicks));
+        };
+        ok.onClick = count;
+        off.onClick = count;
+        off.setEnabled(false);
+        hidden.onClick = count;
+        hidden.setVisible(false);
+        inner.setEnabled(false);
+        nested.onClick = count;  // enabled, but its panel is not
+        modal.onClick = [this] {
+            session().form<ModalForm>().showModal();
+            out.setCaption("after modal");
+        };
+        ask.onClick = [this] { out.setCaption(session().ask("Certo?"_html) ? "yes" : "no"); };
+        prompt.onClick = [this] {
+            session().prompt("Quantos?"_html, "", [this](bool okb, std::string t) { out.setCaption((okb ? "ok " : "cancel ") + t); });
+        };
+        boom.onClick = [] { throw std::runtime_error("falhou <feio>"); };
+        echo.onClick = [this] { out.setCaption("typed " + name.text()); };
+        cookie.onClick = [this] {
+            out.setCaption("cookie=" + session().cookie("c1"));
+            session().setCookie("c1", "v a/l", 365);
+        };
+        rebuild.onClick = [this] { build(); };
+        end.onClick = [this] { session().end(); };
+        timer.setInterval(5000);
+        timer.setEnabled(true);
+        timer.onTimer = [this] { build(); };
+        list.onClick = [this] { out.setCaption("item " + list.selectedText()); };
+        list.add("<b>zero</b>"_html);
+        list.add("<b>one</b>"_html);
+        build();
+    }
+    // Frees and recreates 100 run-time buttons, as the table map does on every tick.
+    void build() {
+        box.freeOwnedChildren();
+        for (int i = 1; i <= 100; ++i) {
+            auto& b = box.add<ui::Button>("b" + std::to_string(i));
+            b.setCaption(Html{"<i>" + std::to_string(i) + "</i>" + label});
+            b.setBounds(8 + 72 * ((i - 1) % 5), 10 + 60 * ((i - 1) / 5), 57, 0);
+            std::string name = b.name();
+            b.onClick = [this, name] { out.setCaption("tapped " + name); };
+        }
+    }
+    std::string label;
+
+    ui::Label out{this, "out"};
+    ui::Button ok{this, "ok"}, off{this, "off"}, hidden{this, "hidden"};
+    ui::Panel inner{this, "inner"};
+    ui::Button nested{&inner, "nested"};
+    ui::Button modal{this, "modal"}, ask{this, "ask"}, prompt{this, "prompt"}, boom{this, "boom"};
+    ui::Button echo{this, "echo"}, cookie{this, "cookie"}, rebuild{this, "rebuild"}, end{this, "end"};
+    ui::Edit name{this, "name"};
+    ui::ListBox list{this, "list"};
+    ui::Timer timer{this, "timer"};
+    ui::ScrollBox box{this, "box"};
+};
+
+class SessionEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::Application app;
+        app.makeModule = [](ui::Session&) { return std::make_unique<PlayModule>(); };
+        app.start = [](ui::Session& s) { s.form<PlayForm>().show(); };
+        Settings s;
+        s.listen = "127.0.0.1";
+        s.port = 0;
+        s.webRoot = test::FreshDatabase::sourceDir() + "/web";
+        s.logLevel = log::Level::error;
+        log::setLevel(s.logLevel);
+        server = std::make_unique<Tserver>(s, std::move(app));
+        server->start();
+        b = std::make_unique<TestBrowser>(server->port());
+        b->open();
+    }
+    std::string out() { return b->text("fplay", "out", "text"); }
+
+    std::unique_ptr<Tserver> server;
+    std::unique_ptr<TestBrowser> b;
+};
+
+TEST_F(SessionEngine, OnlyControlsOnTheScreenThatAreEnabledTakeEvents) {
+    b->click("fplay", "ok");
+    EXPECT_EQ(out(), "clicks 1");
+    for (const char* c : {"off", "hidden", "nested", "nope"}) {
+        b->click("fplay", c);
+        EXPECT_EQ(out(), "clicks 1") << c;
+    }
+    b->click("fnothere", "ok");
+    b->listClick("fplay", "list", 7);  // no such item
+    b->listClick("fplay", "list", -1);
+    EXPECT_EQ(out(), "clicks 1");
+    b->listClick("fplay", "list", 1);
+    EXPECT_EQ(out(), "item <b>one</b>");
+}
+
+TEST_F(SessionEngine, ModalFormWaitsAndFormsBeneathTakeNoTaps) {
+    b->click("fplay", "modal");
+    EXPECT_EQ(b->top(), "fmodal");
+    EXPECT_EQ(out(), "");
+    b->click("fplay", "ok");  // beneath the modal form: dropped
+    EXPECT_EQ(out(), "");
+    b->tick("fplay", "timer");  // but its timer ticks
+    b->click("fmodal", "done");
+    EXPECT_EQ(b->top(), "fplay");
+    EXPECT_FALSE(b->shown("fmodal"));
+    EXPECT_EQ(out(), "after modal");
+}
+
+TEST_F(SessionEngine, QuestionsBlockTheHandlerUntilAnswered) {
+    b->click("fplay", "ask");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    b->click("fplay", "ok");  // the question is open: dropped
+    EXPECT_EQ(out(), "");
+    b->answer(true);
+    EXPECT_EQ(out(), "yes");
+    b->click("fplay", "ask");
+    b->answer(false);
+    EXPECT_EQ(out(), "no");
+    b->click("fplay", "prompt");
+    b->answer(true, "12");
+    EXPECT_EQ(out(), "ok 12");
+    // An answer to a question that is not open is dropped.
+    EXPECT_EQ(b->sendEvent(json::object{{"event", "answer"}, {"params", {{"dialog", 999}, {"yes", true}}}}), 200);
+}
+
+TEST_F(SessionEngine, AnUncaughtErrorBecomesAMessageAndTheSessionGoesOn) {
+    b->click("fplay", "boom");
+    auto m = b->takeMessages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0], "falhou &lt;feio&gt;");
+    b->click("fplay", "ok");
+    EXPECT_EQ(out(), "clicks 1");
+}
+
+TEST_F(SessionEngine, TypedTextsTravelWithTheEvent) {
+    b->type("fplay", "name", "Zé");
+    b->click("fplay", "echo");
+    EXPECT_EQ(out(), "typed Zé");
+    b->type("fplay", "name", std::string(20000, 'x'));
+    b->click("fplay", "echo");
+    EXPECT_EQ(out().size(), std::string("typed ").size() + 10000);
+}
+
+TEST_F(SessionEngine, AnUnchangedRebuildCostsAlmostNothingOnTheWire) {
+    EXPECT_EQ(b->children("fplay", "box").size(), 100u);
+    b->tick("fplay", "timer");
+    EXPECT_LT(b->lastBytes(), 300u);
+    EXPECT_EQ(b->lastOps().size(), 0u);
+    b->click("fplay", "b42");
+    EXPECT_EQ(out(), "tapped b42");
+}
+
+TEST_F(SessionEngine, ARepeatedEventRunsOnce) {
+    // The browser sends an event again when its answer was lost on the way.
+    json::object ev{{"seq", 1000}, {"form", "fplay"}, {"control", "ok"}, {"event", "click"}};
+    ASSERT_EQ(b->sendRaw(json::serialize(ev), b->sid()), 200);
+    std::string first = b->lastBody();
+    EXPECT_NE(first.find("clicks 1"), std::string::npos);
+    ASSERT_EQ(b->sendRaw(json::serialize(ev), b->sid()), 200);
+    EXPECT_EQ(b->lastBody(), first);
+    ev["seq"] = 1001;
+    ASSERT_EQ(b->sendRaw(json::serialize(ev), b->sid()), 200);
+    EXPECT_NE(b->lastBody().find("clicks 2"), std::string::npos) << b->lastBody();
+}
+
+TEST_F(SessionEngine, BadRequestsGetClearAnswersAndNeverReachTheSession) {
+    EXPECT_EQ(b->sendRaw(R"({"event":"click"})", "ffffffffffffffffffffffffffffffff"), 410);
+    EXPECT_EQ(b->sendRaw("{not json", b->sid()), 400);
+    EXPECT_EQ(b->sendRaw("{\"event\":\"click\",\"form\":\"fplay\",\"control\":\"ok\xff\"}", b->sid()), 400);
+    EXPECT_EQ(b->sendRaw(R"({"form":"fplay"})", b->sid()), 400);
+    EXPECT_EQ(b->sendRaw("[1,2]", b->sid()), 400);
+    EXPECT_EQ(b->sendRaw("{\"x\":\"" + std::string(70000, 'a') + "\"}", b->sid()), 413);
+    b->click("fplay", "ok");
+    EXPECT_EQ(out(), "clicks 1");
+}
+
+TEST_F(SessionEngine, CookiesAreReadFromRequestsAndWrittenWithAnswers) {
+    b->click("fplay", "cookie");
+    EXPECT_EQ(out(), "cookie=");
+    EXPECT_EQ(b->cookie("c1"), "v a/l");
+    b->click("fplay", "cookie");
+    EXPECT_EQ(out(), "cookie=v a/l");
+}
+
+TEST_F(SessionEngine, AnEndedSessionAnswersGone) {
+    b->click("fplay", "end");
+    EXPECT_TRUE(b->ended());
+    EXPECT_EQ(b->sendEvent(json::object{{"form", "fplay"}, {"control", "ok"}, {"event", "click"}}), 410);
+}
+
+TEST_F(SessionEngine, SilentSessionsTimeOutAndUnseenOnesAreDiscarded) {
+    auto& reg = server->sessions();
+    ASSERT_EQ(reg.count(), 1u);
+    // A session whose first answer never reached a page: created, never acknowledged.
+    auto now = std::chrono::steady_clock::now();
+    auto created = reg.create(360, 640);
+    reg.reap(now + std::chrono::seconds(150));
+    EXPECT_EQ(reg.find(created->id()), nullptr);  // never reached a browser
+    EXPECT_NE(reg.find(b->sid()), nullptr);       // acknowledged, within the time-out
+    reg.reap(now + std::chrono::minutes(31));
+    EXPECT_EQ(reg.find(b->sid()), nullptr);
+    b->click("fplay", "ok");
+    EXPECT_TRUE(b->ended());
+}
+
+}  // namespace

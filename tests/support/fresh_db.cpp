@@ -1,0 +1,61 @@
+#include "fresh_db.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quorvel::test {
+namespace fs = std::filesystem;
+
+std::string FreshDatabase::sourceDir() {
+    if (const char* env = std::getenv("QUORVEL_SOURCE_DIR")) return env;
+    return QUORVEL_SOURCE_DIR;
+}
+
+FreshDatabase::FreshDatabase(const std::string& name, bool withDemo) {
+    static std::atomic<int> counter{0};
+    fs::path dir = fs::temp_directory_path() / "quorvel-tests";
+    fs::create_directories(dir);
+    path_ = (dir / (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".fdb")).string();
+    fs::remove(path_);
+    conn_ = std::make_unique<db::Connection>(params());
+    conn_->createDatabase(8192, "WIN1252", false);
+    runFile("db/schema.sql");
+    if (withDemo) runFile("db/demo.sql");
+}
+
+FreshDatabase::~FreshDatabase() {
+    conn_.reset();
+    std::error_code ec;
+    fs::remove(path_, ec);
+}
+
+db::ConnectParams FreshDatabase::params() const {
+    db::ConnectParams p;
+    p.host = "";
+    p.path = path_;
+    p.user = "SYSDBA";
+    p.password = "masterkey";
+    p.charset = "UTF8";
+    return p;
+}
+
+std::string FreshDatabase::scalar(const std::string& sql) {
+    auto rs = conn_->select(sql);
+    if (rs.rows.empty() || rs.rows[0].empty()) return {};
+    return rs.rows[0][0].asString();
+}
+
+void FreshDatabase::runFile(const std::string& relativePath) {
+    std::ifstream in(fs::path(sourceDir()) / relativePath, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + relativePath);
+    std::ostringstream s;
+    s << in.rdbuf();
+    db::runScript(*conn_, s.str());
+}
+
+}  // namespace quorvel::test

@@ -1,0 +1,36 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/db/connection.h"
+
+namespace quorvel::test {
+
+// A new embedded Firebird database made from db/schema.sql (and db/demo.sql unless asked not
+// to), removed again at the end. The test process reaches it through its own connection; the
+// server under test runs in the same process, so both may attach to the file.
+class FreshDatabase {
+public:
+    explicit FreshDatabase(const std::string& name, bool withDemo = true);
+    ~FreshDatabase();
+    FreshDatabase(const FreshDatabase&) = delete;
+    FreshDatabase& operator=(const FreshDatabase&) = delete;
+
+    const std::string& path() const { return path_; }
+    db::ConnectParams params() const;
+    // The test's own connection.
+    db::Connection& conn() { return *conn_; }
+    void exec(const std::string& sql) { conn_->execute(sql); }
+    db::ResultSet select(const std::string& sql) { return conn_->select(sql); }
+    // The first field of the first row as text ("" when there is no row).
+    std::string scalar(const std::string& sql);
+    void runFile(const std::string& relativePath);
+
+    static std::string sourceDir();
+
+private:
+    std::string path_;
+    std::unique_ptr<db::Connection> conn_;
+};
+
+}  // namespace quorvel::test

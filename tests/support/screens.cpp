@@ -1,0 +1,25 @@
+#include "screens.h"
+
+namespace quorvel::test {
+
+void testPath(TestBrowser& b, const std::string& path) {
+    b.ajax("facesso", "UnimURLFrame1", "CaminhoBanco", {"banco=" + path});
+}
+
+void enter(TestBrowser& b, const std::string& user, const std::string& password) {
+    b.ajax("facesso", "UnimURLFrame1", "Entrar", {"email=" + user, "senha=" + password});
+}
+
+void confirmWaiter(TestBrowser& b, const std::string& code) {
+    b.ajax("facesso", "UnimURLFrame1", "ConfirmaAtendente", {"atendente=" + code});
+}
+
+void signIn(TestBrowser& b, const FreshDatabase& db, const Credentials& c) {
+    b.open();
+    testPath(b, db.path());
+    enter(b, c.user, c.password);
+    confirmWaiter(b, c.waiter);
+    b.takeMessages();
+}
+
+}  // namespace quorvel::test

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "fresh_db.h"
+#include "test_browser.h"
+
+namespace quorvel::test {
+
+// The demo operator and waiter of db/demo.sql.
+struct Credentials {
+    std::string user = "DEMO";
+    std::string password = "demo";
+    std::string waiter = "1234";
+};
+
+// Opens a session and goes the sign-in road: database path, operator, waiter. Afterwards the
+// main menu is on top (when the credentials are right).
+void signIn(TestBrowser& b, const FreshDatabase& db, const Credentials& c = {});
+
+// The sign-in page's events.
+void testPath(TestBrowser& b, const std::string& path);
+void enter(TestBrowser& b, const std::string& user, const std::string& password);
+void confirmWaiter(TestBrowser& b, const std::string& code);
+
+}  // namespace quorvel::test

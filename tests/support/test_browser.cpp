@@ -1,0 +1,285 @@
+#include "test_browser.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <stdexcept>
+
+namespace quorvel::test {
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+TestBrowser::TestBrowser(int port, int width, int height) : port_(port), width_(width), height_(height) {}
+
+int TestBrowser::post(const std::string& target, const std::string& body, const std::string& sid) {
+    net::io_context ioc;
+    beast::tcp_stream stream(ioc);
+    stream.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)));
+    http::request<http::string_body> req{http::verb::post, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::content_type, "application/json");
+    if (!sid.empty()) req.set("X-Quorvel-Session", sid);
+    std::string cookieHeader;
+    for (const auto& [k, v] : cookies_) cookieHeader += (cookieHeader.empty() ? "" : "; ") + k + "=" + v;
+    if (!cookieHeader.empty()) req.set(http::field::cookie, cookieHeader);
+    req.body() = body;
+    req.prepare_payload();
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    for (const auto& f : res) {
+        if (f.name() != http::field::set_cookie) continue;
+        std::string c(f.value());
+        std::string pair = c.substr(0, c.find(';'));
+        auto eq = pair.find('=');
+        if (eq != std::string::npos) cookies_[pair.substr(0, eq)] = pair.substr(eq + 1);
+    }
+    beast::error_code ec;
+    stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
+    lastStatus_ = static_cast<int>(res.result_int());
+    lastBody_ = res.body();
+    return lastStatus_;
+}
+
+void TestBrowser::open() {
+    forms_.clear();
+    stack_.clear();
+    dialogs_.clear();
+    messages_.clear();
+    ended_ = false;
+    seq_ = 0;
+    post("/api/session", json::serialize(json::object{{"width", width_}, {"height", height_}}), "");
+    if (lastStatus_ != 200) throw std::runtime_error("session not created: " + lastBody_);
+    json::value v = json::parse(lastBody_);
+    sid_ = std::string(v.as_object().at("sid").as_string());
+    apply(v);
+    event("", "", "ack", {});
+}
+
+int TestBrowser::sendRaw(const std::string& body, const std::string& sid) { return post("/api/event", body, sid); }
+
+int TestBrowser::sendEvent(json::object ev) {
+    ev["seq"] = ++seq_;
+    int status = post("/api/event", json::serialize(ev), sid_);
+    json::error_code ec;
+    json::value v = json::parse(lastBody_, ec);
+    if (!ec && status == 200) apply(v);
+    if (status == 410) ended_ = true;
+    return status;
+}
+
+void TestBrowser::event(const std::string& form, const std::string& control, const std::string& name,
+                        json::object params) {
+    json::object ev{{"form", form}, {"control", control}, {"event", name}, {"params", std::move(params)}};
+    if (auto it = typed_.find(form); it != typed_.end()) {
+        ev["values"] = it->second;
+        typed_.erase(it);
+    }
+    int status = sendEvent(std::move(ev));
+    if (status != 200 && status != 410)
+        throw std::runtime_error("event " + name + " on " + form + "." + control + " answered " + std::to_string(status) +
+                                 ": " + lastBody_);
+}
+
+void TestBrowser::apply(const json::value& body) {
+    lastOps_.clear();
+    if (!body.is_object()) return;
+    auto it = body.as_object().find("ops");
+    if (it == body.as_object().end() || !it->value().is_array()) return;
+    lastOps_ = it->value().as_array();
+    for (const auto& op : lastOps_)
+        if (op.is_object()) applyOp(op.as_object());
+}
+
+namespace {
+void merge(json::object& target, const json::object& props) {
+    for (const auto& kv : props) {
+        if (kv.value().is_null()) target.erase(kv.key());
+        else target[kv.key()] = kv.value();
+    }
+}
+std::string str(const json::object& o, const char* key) {
+    auto it = o.find(key);
+    return it != o.end() && it->value().is_string() ? std::string(it->value().as_string()) : std::string();
+}
+}  // namespace
+
+void TestBrowser::applyOp(const json::object& op) {
+    std::string kind = str(op, "op");
+    std::string formName = str(op, "form");
+    if (kind == "form") {
+        Form f;
+        f.props = op.at("props").as_object();
+        for (const auto& c : op.at("controls").as_array()) {
+            const auto& co = c.as_object();
+            std::string n = str(co, "name");
+            f.order.push_back(n);
+            f.controls[n] = Control{str(co, "kind"), str(co, "parent"), co.at("props").as_object()};
+        }
+        forms_[formName] = std::move(f);
+    } else if (kind == "formset") {
+        merge(forms_[formName].props, op.at("props").as_object());
+    } else if (kind == "add") {
+        Form& f = forms_[formName];
+        std::string n = str(op, "name");
+        f.controls[n] = Control{str(op, "kind"), str(op, "parent"), op.at("props").as_object()};
+        std::string after = str(op, "after");
+        auto pos = after.empty() ? f.order.end() : std::find(f.order.begin(), f.order.end(), after);
+        if (pos != f.order.end()) ++pos;
+        f.order.erase(std::remove(f.order.begin(), f.order.end(), n), f.order.end());
+        if (after.empty()) {
+            // First child of its parent: right after the parent, or at the front.
+            std::string parent = str(op, "parent");
+            auto p = parent.empty() ? f.order.begin() : std::find(f.order.begin(), f.order.end(), parent);
+            if (p != f.order.end() && !parent.empty()) ++p;
+            f.order.insert(p, n);
+        } else {
+            pos = std::find(f.order.begin(), f.order.end(), after);
+            f.order.insert(pos == f.order.end() ? pos : pos + 1, n);
+        }
+    } else if (kind == "set") {
+        merge(forms_[formName].controls[str(op, "name")].props, op.at("props").as_object());
+    } else if (kind == "remove") {
+        Form& f = forms_[formName];
+        std::vector<std::string> gone{str(op, "name")};
+        for (std::size_t i = 0; i < gone.size(); ++i)
+            for (const auto& [n, c] : f.controls)
+                if (c.parent == gone[i]) gone.push_back(n);
+        for (const auto& n : gone) {
+            f.controls.erase(n);
+            f.order.erase(std::remove(f.order.begin(), f.order.end(), n), f.order.end());
+        }
+    } else if (kind == "close") {
+        forms_.erase(formName);
+    } else if (kind == "stack") {
+        stack_.clear();
+        for (const auto& n : op.at("forms").as_array()) stack_.emplace_back(n.as_string());
+    } else if (kind == "message") {
+        messages_.push_back(str(op, "html"));
+    } else if (kind == "ask" || kind == "prompt") {
+        dialogs_.push_back(Dialog{kind, static_cast<int>(op.at("id").as_int64()), str(op, "html")});
+    } else if (kind == "script") {
+        scripts_.push_back(str(op, "js"));
+    } else if (kind == "end" || kind == "fatal") {
+        ended_ = true;
+    }
+}
+
+void TestBrowser::click(const std::string& f, const std::string& c) { event(f, c, "click", {}); }
+void TestBrowser::listClick(const std::string& f, const std::string& l, int i) { event(f, l, "click", {{"index", i}}); }
+void TestBrowser::listDblClick(const std::string& f, const std::string& l, int i) {
+    event(f, l, "dblclick", {{"index", i}});
+}
+void TestBrowser::type(const std::string& f, const std::string& c, const std::string& t) {
+    typed_[f][c] = t;
+    if (forms_.count(f) && forms_[f].controls.count(c)) forms_[f].controls[c].props["text"] = t;
+}
+void TestBrowser::change(const std::string& f, const std::string& c, const std::string& t) {
+    type(f, c, t);
+    event(f, c, "change", {});
+}
+void TestBrowser::leave(const std::string& f, const std::string& c) { event(f, c, "exit", {}); }
+void TestBrowser::ajax(const std::string& f, const std::string& frame, const std::string& name,
+                       const std::vector<std::string>& args) {
+    json::array a;
+    for (const auto& s : args) a.emplace_back(json::string(s));
+    event(f, frame, "ajax", {{"name", name}, {"args", std::move(a)}});
+}
+void TestBrowser::tick(const std::string& f, const std::string& t) { event(f, t, "timer", {}); }
+void TestBrowser::closeButton(const std::string& f) { event(f, "", "close", {}); }
+void TestBrowser::resize(int w, int h) { event("", "", "resize", {{"width", w}, {"height", h}}); }
+
+void TestBrowser::answer(bool yes, const std::string& text) {
+    if (dialogs_.empty()) throw std::runtime_error("no question is open");
+    Dialog d = dialogs_.front();
+    dialogs_.erase(dialogs_.begin());
+    event("", "", "answer", {{"dialog", d.id}, {"yes", yes}, {"text", text}});
+}
+
+bool TestBrowser::shown(const std::string& f) const { return std::find(stack_.begin(), stack_.end(), f) != stack_.end(); }
+
+const TestBrowser::Form& TestBrowser::form(const std::string& name) const {
+    auto it = forms_.find(name);
+    if (it == forms_.end()) throw std::runtime_error("form " + name + " is not on the screen");
+    return it->second;
+}
+
+bool TestBrowser::has(const std::string& f, const std::string& c) const {
+    auto it = forms_.find(f);
+    return it != forms_.end() && it->second.controls.count(c);
+}
+
+const TestBrowser::Control& TestBrowser::control(const std::string& f, const std::string& c) const {
+    const Form& fm = form(f);
+    auto it = fm.controls.find(c);
+    if (it == fm.controls.end()) throw std::runtime_error("control " + f + "." + c + " does not exist");
+    return it->second;
+}
+
+std::string TestBrowser::text(const std::string& f, const std::string& c, const std::string& p) const {
+    return str(control(f, c).props, p.c_str());
+}
+
+std::int64_t TestBrowser::number(const std::string& f, const std::string& c, const std::string& p) const {
+    const auto& props = control(f, c).props;
+    auto it = props.find(p);
+    return it != props.end() && it->value().is_int64() ? it->value().as_int64() : 0;
+}
+
+bool TestBrowser::flag(const std::string& f, const std::string& c, const std::string& p, bool dflt) const {
+    const auto& props = control(f, c).props;
+    auto it = props.find(p);
+    return it != props.end() && it->value().is_bool() ? it->value().as_bool() : dflt;
+}
+
+std::string TestBrowser::formCaption(const std::string& f) const { return str(form(f).props, "caption"); }
+
+std::vector<std::string> TestBrowser::items(const std::string& f, const std::string& l) const {
+    std::vector<std::string> out;
+    const auto& props = control(f, l).props;
+    auto it = props.find("items");
+    if (it != props.end() && it->value().is_array())
+        for (const auto& i : it->value().as_array()) out.emplace_back(i.as_string());
+    return out;
+}
+
+std::vector<std::string> TestBrowser::children(const std::string& f, const std::string& parent) const {
+    std::vector<std::string> out;
+    const Form& fm = form(f);
+    for (const auto& n : fm.order)
+        if (fm.controls.at(n).parent == parent) out.push_back(n);
+    return out;
+}
+
+std::vector<std::string> TestBrowser::takeMessages() {
+    auto m = std::move(messages_);
+    messages_.clear();
+    return m;
+}
+
+std::vector<std::string> TestBrowser::takeScripts() {
+    auto s = std::move(scripts_);
+    scripts_.clear();
+    return s;
+}
+
+std::string TestBrowser::cookie(const std::string& name) const {
+    auto it = cookies_.find(name);
+    if (it == cookies_.end()) return {};
+    std::string out;
+    const std::string& v = it->second;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == '%' && i + 2 < v.size()) {
+            out += static_cast<char>(std::stoi(v.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += v[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace quorvel::test

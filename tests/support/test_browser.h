@@ -1,0 +1,107 @@
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+
+namespace quorvel::test {
+
+// Drives a real session over HTTP as the browser client does: creates it, keeps a model of the
+// forms and controls from the operations it receives, and sends taps, texts, page events, timer
+// ticks and answers. Screen tests read what a waiter would see from this model.
+class TestBrowser {
+public:
+    struct Control {
+        std::string kind, parent;
+        json::object props;
+    };
+    struct Form {
+        json::object props;
+        std::vector<std::string> order;
+        std::map<std::string, Control> controls;
+    };
+    struct Dialog {
+        std::string kind;  // ask or prompt
+        int id = 0;
+        std::string html;
+    };
+
+    explicit TestBrowser(int port, int width = 360, int height = 740);
+
+    // A new session (a page load).
+    void open();
+    const std::string& sid() const { return sid_; }
+    bool ended() const { return ended_; }
+
+    // ---- what the waiter does ----
+    void click(const std::string& form, const std::string& control);
+    void listClick(const std::string& form, const std::string& list, int index);
+    void listDblClick(const std::string& form, const std::string& list, int index);
+    // Types into an input; the text travels with the next event of that form.
+    void type(const std::string& form, const std::string& control, const std::string& text);
+    // Types and fires the change event.
+    void change(const std::string& form, const std::string& control, const std::string& text);
+    void leave(const std::string& form, const std::string& control);  // the exit event
+    void ajax(const std::string& form, const std::string& frame, const std::string& name,
+              const std::vector<std::string>& args);
+    void tick(const std::string& form, const std::string& timer);
+    void closeButton(const std::string& form);
+    // Answers the oldest open question or prompt.
+    void answer(bool yes, const std::string& text = {});
+    void resize(int width, int height);
+    // Sends any event as it is; answers the HTTP status and keeps the body in lastBody().
+    int sendRaw(const std::string& body, const std::string& sid);
+    int sendEvent(json::object event);
+
+    // ---- what the waiter sees ----
+    const std::vector<std::string>& stack() const { return stack_; }
+    std::string top() const { return stack_.empty() ? std::string() : stack_.back(); }
+    bool shown(const std::string& form) const;
+    const Form& form(const std::string& name) const;
+    bool has(const std::string& form, const std::string& control) const;
+    const Control& control(const std::string& form, const std::string& control) const;
+    std::string text(const std::string& form, const std::string& control, const std::string& prop) const;
+    std::int64_t number(const std::string& form, const std::string& control, const std::string& prop) const;
+    bool flag(const std::string& form, const std::string& control, const std::string& prop, bool dflt = true) const;
+    std::string caption(const std::string& form, const std::string& control) const { return text(form, control, "caption"); }
+    std::string formCaption(const std::string& form) const;
+    std::vector<std::string> items(const std::string& form, const std::string& list) const;
+    // Controls whose parent is `parent`, in order.
+    std::vector<std::string> children(const std::string& form, const std::string& parent) const;
+
+    // Message boxes since the last call (their HTML), then forgotten.
+    std::vector<std::string> takeMessages();
+    const std::vector<Dialog>& dialogs() const { return dialogs_; }
+    std::vector<std::string> takeScripts();
+    std::string cookie(const std::string& name) const;
+    void setCookie(const std::string& name, const std::string& value) { cookies_[name] = value; }
+
+    int lastStatus() const { return lastStatus_; }
+    const std::string& lastBody() const { return lastBody_; }
+    std::size_t lastBytes() const { return lastBody_.size(); }
+    const json::array& lastOps() const { return lastOps_; }
+
+private:
+    void event(const std::string& form, const std::string& control, const std::string& name, json::object params);
+    int post(const std::string& target, const std::string& body, const std::string& sid);
+    void apply(const json::value& body);
+    void applyOp(const json::object& op);
+
+    int port_, width_, height_;
+    std::string sid_;
+    std::int64_t seq_ = 0;
+    bool ended_ = false;
+    std::map<std::string, Form> forms_;
+    std::vector<std::string> stack_;
+    std::map<std::string, json::object> typed_;  // form -> control -> text
+    std::vector<std::string> messages_, scripts_;
+    std::vector<Dialog> dialogs_;
+    std::map<std::string, std::string> cookies_;
+    int lastStatus_ = 0;
+    std::string lastBody_;
+    json::array lastOps_;
+};
+
+}  // namespace quorvel::test

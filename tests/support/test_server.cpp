@@ -1,0 +1,37 @@
+#include "test_server.h"
+
+#include "session/application.h"
+
+namespace quorvel::test {
+
+Settings testSettings(const FreshDatabase& db) {
+    Settings s;
+    s.listen = "127.0.0.1";
+    s.port = 0;
+    s.dbHost = "";
+    s.dbPath = db.path();
+    s.dbUser = "SYSDBA";
+    s.dbPassword = "masterkey";
+    s.signinCipherKey = TestServer::kCipherKey;
+    s.passwordScramble = TestServer::kScramble;
+    s.webRoot = FreshDatabase::sourceDir() + "/web";
+    s.logLevel = log::Level::warn;
+    return s;
+}
+
+TestServer::TestServer(const FreshDatabase& db, std::function<void(Settings&)> adjust, Clock clock) {
+    Settings s = testSettings(db);
+    if (adjust) adjust(s);
+    log::setLevel(s.logLevel);
+    auto context = std::make_shared<AppContext>();
+    context->settings = s;
+    context->templates = loadTemplates(s.webRoot);
+    ui::Application app = makeApplication(std::shared_ptr<const AppContext>(context));
+    if (clock) app.clock = std::move(clock);
+    server_ = std::make_unique<Tserver>(s, std::move(app));
+    server_->start();
+}
+
+TestServer::~TestServer() = default;
+
+}  // namespace quorvel::test
