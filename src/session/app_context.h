@@ -2,6 +2,8 @@
 #include <memory>
 #include <string>
 
+#include "printing/port.h"
+#include "printing/print_queue.h"
 #include "server/settings.h"
 
 namespace quorvel {
@@ -12,10 +14,16 @@ struct Templates {
     std::string cliente;  // the customer page of Tfcliente
 };
 
-// What every session shares: the settings and the page templates.
+// What every session shares: the settings, the page templates, the printer ports of the
+// installation and the queue of prints that failed and are tried again.
 struct AppContext {
     Settings settings;
     Templates templates;
+    printing::PrinterPorts printers;
+    std::shared_ptr<printing::PrintQueue> printQueue;
 };
+
+// A context for these settings: templates read from the web folder, ports from the map.
+std::shared_ptr<AppContext> makeContext(const Settings& settings);
 
 }  // namespace quorvel

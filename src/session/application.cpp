@@ -36,11 +36,17 @@ ui::Application makeApplication(std::shared_ptr<const AppContext> context) {
     return app;
 }
 
-ui::Application makeApplication(const Settings& settings) {
+std::shared_ptr<AppContext> makeContext(const Settings& settings) {
     auto context = std::make_shared<AppContext>();
     context->settings = settings;
     context->templates = loadTemplates(settings.webRoot);
-    return makeApplication(std::shared_ptr<const AppContext>(std::move(context)));
+    context->printers = printing::PrinterPorts::fromSettings(settings);
+    context->printQueue = std::make_shared<printing::PrintQueue>(printing::PrintQueue::optionsFrom(settings));
+    return context;
+}
+
+ui::Application makeApplication(const Settings& settings) {
+    return makeApplication(std::shared_ptr<const AppContext>(makeContext(settings)));
 }
 
 }  // namespace quorvel

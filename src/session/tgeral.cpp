@@ -2,6 +2,7 @@
 
 #include "platform/format.h"
 #include "platform/log.h"
+#include "printing/corta_papel.h"
 #include "session/routines.h"
 
 namespace quorvel {
@@ -80,6 +81,16 @@ bool Tgeral::gravaAuditoria(std::string_view historico) {
     DateTime now = session_->now();
     return executaSql("insert into AUDITORIA(codloja,data,hora,usuario,historico) values(1," + quoted(dataSql(now.date)) +
                       "," + quoted(leftChars(timeText(now.time), 10)) + "," + quoted(gusuario) + "," + quoted(t) + ")");
+}
+
+printing::PosPrinter Tgeral::novaImpressora() const {
+    printing::PosPrinter p(context_->printers);
+    p.setSessao(session_->id());
+    return p;
+}
+
+bool Tgeral::CortaPapel(const std::string& impressora, const std::string& Porta) {
+    return printing::CortaPapel(impressora, Porta, clientparam2.text("mesaac18"), context_->printers);
 }
 
 std::string Tgeral::desembaralhaSenha(std::string_view senha) {

@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/ui/session.h"
+#include "printing/pos_printer.h"
 #include "session/app_context.h"
 #include "session/cipher.h"
 
@@ -94,6 +95,14 @@ public:
     std::int64_t geraSequencia(std::string_view nome);
     // Writes an audit entry for the operator; false when it could not be written.
     bool gravaAuditoria(std::string_view historico);
+    // A receipt printer on the installation's ports (the forms' ACBrPosPrinter1).
+    printing::PosPrinter novaImpressora() const;
+    // The paper cut after a print: the cut of printer `impressora` written to `Porta` when the
+    // operator's cut flag (mesaac18 of clientparam2) is on. Both printing forms use this one.
+    bool CortaPapel(const std::string& impressora, const std::string& Porta);
+    // The queue that tries failed prints again in the background.
+    printing::PrintQueue& filaImpressao() const { return *context_->printQueue; }
+
     // The clear text of a stored password in the scrambled form, or in the cipher form once
     // criptografianovadeentrada is set.
     std::string desembaralhaSenha(std::string_view senha);

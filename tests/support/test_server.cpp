@@ -23,10 +23,8 @@ TestServer::TestServer(const FreshDatabase& db, std::function<void(Settings&)> a
     Settings s = testSettings(db);
     if (adjust) adjust(s);
     log::setLevel(s.logLevel);
-    auto context = std::make_shared<AppContext>();
-    context->settings = s;
-    context->templates = loadTemplates(s.webRoot);
-    ui::Application app = makeApplication(std::shared_ptr<const AppContext>(context));
+    context_ = makeContext(s);
+    ui::Application app = makeApplication(std::shared_ptr<const AppContext>(context_));
     if (clock) app.clock = std::move(clock);
     server_ = std::make_unique<Tserver>(s, std::move(app));
     server_->start();

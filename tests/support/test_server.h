@@ -7,6 +7,7 @@
 #include "platform/datetime.h"
 #include "server/settings.h"
 #include "server/tserver.h"
+#include "session/app_context.h"
 
 namespace quorvel::test {
 
@@ -22,11 +23,14 @@ public:
     int port() const { return server_->port(); }
     Tserver& server() { return *server_; }
     const Settings& settings() const { return server_->settings(); }
+    // What the sessions share: printer ports and the retry queue of failed prints.
+    AppContext& context() { return *context_; }
 
     static constexpr const char* kCipherKey = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static constexpr int kScramble = 200;
 
 private:
+    std::shared_ptr<AppContext> context_;
     std::unique_ptr<Tserver> server_;
 };
 

@@ -426,6 +426,8 @@
       if (p.layout) el.classList.add('q-layout-' + p.layout);
     }
     if ('columns' in props) el.style.setProperty('--q-cols', p.columns);
+    if ('gridRow' in props) el.style.gridRow = p.gridRow ? String(p.gridRow) : '';
+    if ('gridColumn' in props) el.style.gridColumn = p.gridColumn ? String(p.gridColumn) : '';
     switch (ctl.kind) {
       case 'button':
         if ('caption' in props || 'badge' in props) {

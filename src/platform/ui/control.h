@@ -53,6 +53,11 @@ public:
     int top() const { return intProp("top"); }
     int width() const { return intProp("width"); }
     int height() const { return intProp("height"); }
+    // Cell of a grid-laid parent, counted from 1.
+    void setGridCell(int row, int column) {
+        set("gridRow", row);
+        set("gridColumn", column);
+    }
     // A style class of the server module, added when the control is painted (BotaoVerde, ...).
     void setStyleClass(std::string_view cls) { set("styleClass", json::string(cls)); }
     void setColor(std::string_view css) { set("color", json::string(css)); }

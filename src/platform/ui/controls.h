@@ -88,8 +88,10 @@ class Panel : public Control {
 public:
     Panel(Control* parent, std::string name, std::string kind = "panel") : Control(parent, std::move(name), std::move(kind)) {}
     void setBorder(bool b) { set("border", b); }
-    // "column" (children stacked), "center" (centred, wrapping), "float" (left to right).
+    // "column" (children stacked), "center" (centred, wrapping), "float" (left to right),
+    // "grid" (setColumns columns, children placed with setGridCell).
     void setLayout(std::string_view l) { set("layout", json::string(l)); }
+    void setColumns(int n) { set("columns", n); }
 };
 
 class ScrollBox : public Panel {

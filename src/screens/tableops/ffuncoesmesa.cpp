@@ -1,0 +1,132 @@
+#include "screens/tableops/ffuncoesmesa.h"
+
+#include "screens/later.h"
+#include "session/routines.h"
+#include "session/tgeral.h"
+
+namespace quorvel {
+
+Tffuncoesmesa::Tffuncoesmesa(ui::Session& session) : ui::Form(session, "ffuncoesmesa") {
+    setCaption("Mesas");
+    setTitleBar(true);
+    setColor("#ffffff");
+    setSize(270, 560);
+    UnimScrollBox1.setAlign(ui::Align::client);
+    UnimContainerPanel1.setAlign(ui::Align::client);
+    UnimContainerPanel1.setLayout("grid");
+    UnimContainerPanel1.setColumns(2);
+
+    struct Item {
+        ui::Button& button;
+        const char* caption;
+        const char* style;
+        int row, column;
+        void (Tffuncoesmesa::*handler)();
+    };
+    const Item items[] = {
+        {bnovoorcamentom, R"(<i class="fa fa-plus-square-o fa-2x"></i><br> Adicionar <br> Produtos)", "BotaoVerde", 1, 1,
+         &Tffuncoesmesa::bnovoorcamentomClick},
+        {bliberar, R"(<i class="fa fa-share fa-2x"></i><br> Liberar<br>Mesa )", "BotaoAzulEscuro", 1, 2,
+         &Tffuncoesmesa::bliberarClick},
+        {btrocamesa, R"(<i class="fa fa-exchange fa-2x"></i><br> Trocar <br>Mesa)", "BotaoLaranja", 2, 1,
+         &Tffuncoesmesa::btrocamesaClick},
+        {bjuntarmesa, R"(<i class="fa fa-sitemap fa-2x"></i><br> Juntar <br> Mesa)", "BotaoAquarine", 2, 2,
+         &Tffuncoesmesa::bjuntarmesaClick},
+        {bcancelamesa, R"(<i class="fa fa-ban fa-2x "></i><br> Cancelar<br>Mesa )", "BotaoVermelho", 3, 1,
+         &Tffuncoesmesa::bcancelamesaClick},
+        {bfecharmesa, R"(<i class="fa fa-check-square-o fa-2x "></i><br> Fechar<br>Mesa )", "BotaoAzul", 3, 2,
+         &Tffuncoesmesa::bfecharmesaClick},
+        {brelatoriosm, R"(<i class="fa fa-print fa-2x "></i><br>Parcial )", "BotaoEscuro", 4, 2,
+         &Tffuncoesmesa::brelatoriosmClick},
+    };
+    for (const Item& it : items) {
+        it.button.setCaption(Html{it.caption});
+        it.button.setStyleClass(it.style);
+        it.button.setSize(115, 95);
+        it.button.setUi("action");
+        it.button.setGridCell(it.row, it.column);
+        if (&it.button != &brelatoriosm) it.button.setMask("Aguarde ...");
+        auto handler = it.handler;
+        it.button.onClick = [this, handler] { (this->*handler)(); };
+    }
+
+    UnimPanel3.setAlign(ui::Align::bottom);
+    UnimPanel3.setColor("#ffffff");
+    UnimPanel3.setBorder(true);
+    UnimPanel3.setHeight(50);
+    UnimPanel3.setStyleClass("TelaAzul");
+    bsairm.setCaption("Sair"_html);
+    bsairm.setStyleClass("BotaoVermelho");
+    bsairm.setUi("action");
+    bsairm.setMask("Saindo ...");  // paletaSair
+    bsairm.onClick = [this] { bsairmClick(); };
+}
+
+Tgeral& Tffuncoesmesa::geral() const { return Tgeral::of(session()); }
+
+bool Tffuncoesmesa::modoComanda() const { return geral().gcomanda == "SIM"; }
+
+void Tffuncoesmesa::onCreate() { fitToScreen(20); }
+
+void Tffuncoesmesa::onShow() {
+    if (!modoComanda()) {
+        setCaption("Mesa " + geral().gnumeromesa);
+        return;
+    }
+    setCaption("Comanda " + geral().gnumeromesa);
+    bcancelamesa.setCaption(R"(<i class="fa fa-ban fa-2x "></i><br> Cancelar<br>Comanda)"_html);
+    bfecharmesa.setCaption(R"(<i class="fa fa-check-square-o fa-2x "></i><br> Fechar<br>Comanda )"_html);
+    // A tab cannot be changed, joined or released.
+    btrocamesa.setEnabled(false);
+    bjuntarmesa.setEnabled(false);
+    bliberar.setEnabled(false);
+}
+
+void Tffuncoesmesa::bnovoorcamentomClick() { naoDisponivel(session()); }
+
+void Tffuncoesmesa::btrocamesaClick() { naoDisponivel(session()); }
+
+void Tffuncoesmesa::bliberarClick() { naoDisponivel(session()); }
+
+void Tffuncoesmesa::bjuntarmesaClick() { naoDisponivel(session()); }
+
+void Tffuncoesmesa::brelatoriosmClick() {
+    session().prompt("Informe o nº de ocupantes da mesa:"_html, "",
+                     [this](bool ok, std::string text) { ImprimirContaParcial(ok, text); });
+}
+
+void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText) { naoDisponivel(session()); }
+
+bool Tffuncoesmesa::CortaPapel(const std::string& impressora, const std::string& Porta) {
+    return geral().CortaPapel(impressora, Porta);
+}
+
+void Tffuncoesmesa::bcancelamesaClick() { naoDisponivel(session()); }
+
+void Tffuncoesmesa::perguntacancelamento() {}
+
+void Tffuncoesmesa::CancelarMesa(bool AResult) {}
+
+void Tffuncoesmesa::deleteM() {}
+
+void Tffuncoesmesa::bfecharmesaClick() { fechaMesa(); }
+
+void Tffuncoesmesa::fechaMesa() {
+    Tgeral& g = geral();
+    g.sqlfecorca.close();
+    g.sqlfecorca.setSql("update fecorca set mesafecha=" + quoted("SIM") + " where numero=" + g.gnumeromesa);
+    try {
+        g.sqlfecorca.execSql();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao Fechar Mesa ", e);
+        return;
+    }
+    g.sqlfecorca.close();
+    close();
+}
+
+void Tffuncoesmesa::bsairmClick() { close(); }
+
+void Tffuncoesmesa::onClose() {}
+
+}  // namespace quorvel
