@@ -16,11 +16,28 @@ std::string FreshDatabase::sourceDir() {
     return QUORVEL_SOURCE_DIR;
 }
 
-FreshDatabase::FreshDatabase(const std::string& name, bool withDemo) {
+namespace {
+std::string uniqueName(const fs::path& dir, const std::string& name) {
     static std::atomic<int> counter{0};
+    return (dir / (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".fdb")).string();
+}
+}  // namespace
+
+FreshDatabase::FreshDatabase(const std::string& name, bool withDemo) {
     fs::path dir = fs::temp_directory_path() / "quorvel-tests";
     fs::create_directories(dir);
-    path_ = (dir / (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".fdb")).string();
+    path_ = uniqueName(dir, name);
+    create(withDemo);
+}
+
+FreshDatabase::FreshDatabase(const std::string& name, const std::string& host, const std::string& password,
+                             const std::string& folder)
+    : host_(host), password_(password) {
+    path_ = uniqueName(folder, name);
+    create(true);
+}
+
+void FreshDatabase::create(bool withDemo) {
     fs::remove(path_);
     conn_ = std::make_unique<db::Connection>(params());
     conn_->createDatabase(8192, "WIN1252", false);
@@ -36,10 +53,10 @@ FreshDatabase::~FreshDatabase() {
 
 db::ConnectParams FreshDatabase::params() const {
     db::ConnectParams p;
-    p.host = "";
+    p.host = host_;
     p.path = path_;
     p.user = "SYSDBA";
-    p.password = "masterkey";
+    p.password = password_;
     p.charset = "UTF8";
     return p;
 }

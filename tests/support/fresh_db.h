@@ -12,6 +12,10 @@ namespace quorvel::test {
 class FreshDatabase {
 public:
     explicit FreshDatabase(const std::string& name, bool withDemo = true);
+    // A database on a Firebird server reached over TCP: `host`, its SYSDBA password and a folder
+    // the server may write to.
+    FreshDatabase(const std::string& name, const std::string& host, const std::string& password,
+                  const std::string& folder);
     ~FreshDatabase();
     FreshDatabase(const FreshDatabase&) = delete;
     FreshDatabase& operator=(const FreshDatabase&) = delete;
@@ -29,6 +33,9 @@ public:
     static std::string sourceDir();
 
 private:
+    void create(bool withDemo);
+    std::string host_;
+    std::string password_ = "masterkey";
     std::string path_;
     std::unique_ptr<db::Connection> conn_;
 };

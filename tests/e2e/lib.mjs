@@ -1,0 +1,142 @@
+// End-to-end test support: a real Quorvel process on a fresh demo database, and headless
+// Chromium driven by Playwright at a phone's screen size.
+import { chromium } from 'playwright-core';
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync, existsSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+
+function binary() {
+  if (process.env.QUORVEL_BIN) return process.env.QUORVEL_BIN;
+  for (const b of ['build/asan/quorvel', 'build/quorvel']) if (existsSync(join(root, b))) return join(root, b);
+  throw new Error('build Quorvel first (scripts/build asan)');
+}
+
+// Starts Quorvel on a new copy of the demo database; printers write to files in `dir`.
+export async function startQuorvel(extraToml = '') {
+  const dir = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
+  const db = join(dir, 'demo.fdb');
+  execFileSync(join(root, 'scripts/make-demo-db'), [db], { stdio: 'ignore' });
+  const printers = {
+    CONTA: join(dir, 'conta.prn'), PRODUCAO: join(dir, 'producao.prn'), COZINHA: join(dir, 'cozinha.prn'),
+    BAR: join(dir, 'bar.prn'), PIZZARIA: join(dir, 'pizzaria.prn'),
+  };
+  const map = Object.entries(printers).map(([k, v]) => `'\\\\CAIXA\\${k}' = "${v}"`).join('\n');
+  const config = join(dir, 'quorvel.toml');
+  writeFileSync(config, `[server]
+listen = "127.0.0.1"
+port = 0
+web_root = "${join(root, 'web')}"
+[database]
+host = ""
+path = "${db}"
+user = "SYSDBA"
+password = "masterkey"
+[security]
+signin_cipher_key = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+password_scramble = 200
+[printers]
+timeout_seconds = 2
+retry_minutes = 1
+[log]
+level = "warn"
+${extraToml}
+[printers.map]
+${map}
+`);
+  const env = { ...process.env, LSAN_OPTIONS: `suppressions=${join(root, 'tests/lsan.supp')}` };
+  const proc = spawn(binary(), ['--config', config], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  proc.stderr.on('data', (d) => { log += d; });
+  const url = await new Promise((ok, fail) => {
+    let out = '';
+    const timer = setTimeout(() => fail(new Error('Quorvel did not start:\n' + log)), 20000);
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/serving at (http:\/\/\S+)/);
+      if (m) { clearTimeout(timer); ok(m[1]); }
+    });
+    proc.on('exit', (code) => { clearTimeout(timer); fail(new Error(`Quorvel exited (${code}):\n${log}`)); });
+  });
+  return {
+    url, dir, db, printers,
+    log: () => log,
+    printed: (name) => (existsSync(printers[name]) ? readFileSync(printers[name]) : Buffer.alloc(0)),
+    // The readable rendering of a printer file, as the owners' tool prints it.
+    decoded: (name) => {
+      const tool = ['build/quorvel-escpos', 'build/asan/quorvel-escpos'].map((b) => join(root, b)).find(existsSync);
+      if (!existsSync(printers[name])) return '';
+      return execFileSync(tool, [printers[name]], { env }).toString();
+    },
+    async stop() {
+      const exited = new Promise((ok) => proc.once('exit', (code, signal) => ok({ code, signal })));
+      proc.kill('SIGTERM');
+      const r = await exited;
+      rmSync(dir, { recursive: true, force: true });
+      return r;
+    },
+  };
+}
+
+export async function launch() {
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  return browser;
+}
+
+export async function phone(browser) {
+  const context = await browser.newContext({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  return page;
+}
+
+// The form on top of the screen.
+export async function topForm(page) {
+  return page.evaluate(() => window.quorvel.topForm());
+}
+
+export function form(page, name) {
+  return page.locator(`.q-form[data-form="${name}"]`);
+}
+
+export function control(page, formName, controlName) {
+  return form(page, formName).locator(`[data-name="${controlName}"]`);
+}
+
+export async function waitTop(page, name) {
+  await page.waitForFunction((n) => window.quorvel && window.quorvel.topForm() === n, name, { timeout: 10000 });
+}
+
+export async function dismissMessage(page, expected) {
+  const dialog = page.locator('.q-dialog');
+  await dialog.waitFor();
+  const text = await dialog.locator('.q-dialog-text').innerText();
+  if (expected !== undefined && !text.includes(expected)) throw new Error(`message "${text}" lacks "${expected}"`);
+  await dialog.locator('button', { hasText: 'OK' }).click();
+  return text;
+}
+
+// The whole sign-in road: path dialog, operator and password, waiter code.
+export async function signIn(page, server, { user = 'demo', password = 'demo', waiter = '1234' } = {}) {
+  await page.goto(server.url);
+  const f = page.frameLocator('.q-form[data-form="facesso"] iframe');
+  await f.locator('text=Configurar banco').click();
+  await f.locator('#emailc').fill(server.db);
+  await f.locator('button', { hasText: 'Testar Conexão' }).click();
+  await dismissMessage(page, 'Conectado com sucesso');
+  await f.locator('#emaillogin').fill(user);
+  await f.locator('#senhalogin').fill(password);
+  await f.locator('button', { hasText: 'Entrar' }).click();
+  await f.locator('#senhaatendente').waitFor({ state: 'visible' });
+  await f.locator('#senhaatendente').fill(waiter);
+  await f.locator('#myModalVendedor button', { hasText: 'Confirmar' }).click();
+  await waitTop(page, 'fmain');
+}

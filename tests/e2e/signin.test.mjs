@@ -1,0 +1,58 @@
+// The sign-in road in a phone-sized Chromium: path dialog, operator, waiter, main menu.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startQuorvel, launch, phone, signIn, control, dismissMessage, waitTop } from './lib.mjs';
+
+let server, browser;
+before(async () => { server = await startQuorvel(); browser = await launch(); });
+after(async () => { await browser?.close(); const r = await server?.stop(); assert.equal(r.code, 0, server.log()); });
+
+test('a waiter signs in and sees the main menu with its counters', async () => {
+  const page = await phone(browser);
+  await page.goto(server.url);
+  const f = page.frameLocator('.q-form[data-form="facesso"] iframe');
+  // Without a path the page asks for one.
+  await f.locator('#emaillogin').fill('demo');
+  await f.locator('#senhalogin').fill('demo');
+  await f.locator('button', { hasText: 'Entrar' }).click();
+  await dismissMessage(page, 'Configure o caminho do seu banco');
+  await page.screenshot({ path: `${server.dir}/../quorvel-signin.png` });
+
+  await signIn(page, server);
+  assert.equal(await control(page, 'fmain', 'bcomandas').locator('.q-badge').innerText(), '0');
+  assert.equal(await control(page, 'fmain', 'bmapamesas').locator('.q-badge').innerText(), '0 / 20');
+  // Legible on a 360 px phone: the menu buttons lie within the screen, side by side.
+  const a = await control(page, 'fmain', 'bcomandas').boundingBox();
+  const b = await control(page, 'fmain', 'bmapamesas').boundingBox();
+  assert.ok(a.x >= 0 && b.x + b.width <= 360, 'menu buttons fit the screen');
+  assert.equal(Math.round(a.y), Math.round(b.y));
+  const sair = await control(page, 'fmain', 'bsairm').boundingBox();
+  assert.ok(sair.y + sair.height <= 740 && sair.width > 300, '"Sair" spans the bottom');
+  assert.deepEqual(page.errors, []);
+
+  // "Sair" ends the session: a new one starts at the sign-in page.
+  await control(page, 'fmain', 'bsairm').click();
+  await waitTop(page, 'facesso');
+});
+
+test('a wrong waiter code keeps the dialog open with the message', async () => {
+  const page = await phone(browser);
+  await page.goto(server.url);
+  const f = page.frameLocator('.q-form[data-form="facesso"] iframe');
+  await f.locator('text=Configurar banco').click();
+  await f.locator('#emailc').fill(server.db);
+  await f.locator('button', { hasText: 'Testar Conexão' }).click();
+  await dismissMessage(page, 'Conectado com sucesso');
+  await f.locator('#emaillogin').fill('DEMO');
+  await f.locator('#senhalogin').fill('errada');
+  await f.locator('button', { hasText: 'Entrar' }).click();
+  await dismissMessage(page, 'Senha inválida');
+  await f.locator('#senhalogin').fill('demo');
+  await f.locator('button', { hasText: 'Entrar' }).click();
+  await f.locator('#senhaatendente').waitFor({ state: 'visible' });
+  await f.locator('#senhaatendente').fill('12ab99');  // the mask keeps digits only
+  assert.equal(await f.locator('#senhaatendente').inputValue(), '1299');
+  await f.locator('#myModalVendedor button', { hasText: 'Confirmar' }).click();
+  await dismissMessage(page, 'Não achei nenhum Atendente/Garçom');
+  assert.ok(await f.locator('#senhaatendente').isVisible());
+});
