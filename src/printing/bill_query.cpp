@@ -1,0 +1,139 @@
+#include "printing/bill_query.h"
+
+#include "platform/format.h"
+
+namespace quorvel::printing {
+
+namespace {
+
+std::string juncaoDoAtendente(const std::string& codatendente) {
+    if (auto codigo = parseInteger(codatendente))
+        return "left join vendedor on vendedor.codigo = " + std::to_string(*codigo);
+    // Nobody identified: a join that finds no row keeps the statement whole.
+    return "left join vendedor on 1 = 0";
+}
+
+std::string juntaLinhas(std::initializer_list<std::string> linhas) {
+    std::string sql;
+    for (const std::string& l : linhas) sql += l + "\n";
+    return sql;
+}
+
+// The header fields that both statements read, from the current row.
+void leCabecalho(const db::Query& q, ContaParcial& c) {
+    c.loja = LojaDaConta{q.text("lojasnome"),     q.text("lojasendereco"), q.text("lojasnumero"),
+                         q.text("lojasbairro"),   q.text("lojascidade"),   q.text("lojasuf"),
+                         q.text("lojascep"),      q.text("lojasfone"),     q.text("lojascnpj"),
+                         q.text("lojasinscricao")};
+    const db::Value& data = q.field("data");
+    c.data = data.isNull() ? std::string() : brDate(data.asDate());
+    c.hora = q.text("hora");
+    c.vendedorCodigo = q.text("vendedorcodigo");
+    c.vendedorNome = q.text("vendedornome");
+    c.acrescimo = q.field("acrescimo").asFixed();
+    c.frete = q.field("frete").asFixed();
+    c.desconto = q.field("desconto").asFixed();
+}
+
+}  // namespace
+
+std::string sqlContaParcial(const std::string& numeromesa, const std::string& codatendente) {
+    return juntaLinhas({
+        "select",
+        "    lojas.nome as lojasnome,",
+        "    lojas.endereco as lojasendereco,",
+        "    lojas.numero as lojasnumero,",
+        "    lojas.bairro as lojasbairro,",
+        "    lojas.cidade as lojascidade,",
+        "    lojas.uf as lojasuf,",
+        "    lojas.cep as lojascep, ",
+        "    lojas.fone as lojasfone,",
+        "    lojas.cnpj as lojascnpj, ",
+        "    lojas.inscricao as lojasinscricao,",
+        "    fecorca.data,",
+        "    fecorca.hora,",
+        "    orcamento.numero,",
+        "    orcamento.sequencia,",
+        "    orcamento.quantidade,",
+        "    left(orcamento.descricao,35) as descricao,",
+        "    orcamento.preco_venda,",
+        "    orcamento.totalitem,",
+        "    fecorca.subtotal,",
+        "    fecorca.totalpagar,",
+        "    fecorca.acrescimo,",
+        "    fecorca.frete,",
+        "    fecorca.desconto,",
+        "    vendedor.codigo as vendedorcodigo,",
+        "    vendedor.nome as vendedornome",
+        "from",
+        "    orcamento",
+        "left join fecorca on fecorca.numero = orcamento.numero",
+        juncaoDoAtendente(codatendente),
+        "left join lojas on lojas.codigo = 1",
+        "where",
+        "    fecorca.numero = " + numeromesa,
+        "order by",
+        "    orcamento.sequencia",
+    });
+}
+
+std::string sqlCabecalhoDaConta(const std::string& numeromesa, const std::string& codatendente) {
+    return juntaLinhas({
+        "select",
+        "    lojas.nome as lojasnome,",
+        "    lojas.endereco as lojasendereco,",
+        "    lojas.numero as lojasnumero,",
+        "    lojas.bairro as lojasbairro,",
+        "    lojas.cidade as lojascidade,",
+        "    lojas.uf as lojasuf,",
+        "    lojas.cep as lojascep,",
+        "    lojas.fone as lojasfone,",
+        "    lojas.cnpj as lojascnpj,",
+        "    lojas.inscricao as lojasinscricao,",
+        "    fecorca.numero,",
+        "    fecorca.data,",
+        "    fecorca.hora,",
+        "    fecorca.acrescimo,",
+        "    fecorca.frete,",
+        "    fecorca.desconto,",
+        "    vendedor.codigo as vendedorcodigo,",
+        "    vendedor.nome as vendedornome",
+        "from",
+        "    rdb$database",
+        "left join lojas on lojas.codigo = 1",
+        "left join fecorca on fecorca.numero = " + numeromesa,
+        juncaoDoAtendente(codatendente),
+    });
+}
+
+ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const std::string& codatendente,
+                            const DateTime& agora) {
+    ContaParcial c;
+    c.mesa = numeromesa;
+    q.close();
+    q.setSql(sqlContaParcial(numeromesa, codatendente));
+    q.open();
+    if (!q.isEmpty()) {
+        leCabecalho(q, c);
+        for (; !q.eof(); q.next()) {
+            c.itens.push_back(ItemDaConta{q.field("sequencia").asInteger(), q.field("quantidade").asFixed(),
+                                          q.text("descricao"), q.field("preco_venda").asFixed(),
+                                          q.field("totalitem").asFixed()});
+        }
+        q.close();
+        return c;
+    }
+    q.close();
+    q.setSql(sqlCabecalhoDaConta(numeromesa, codatendente));
+    q.open();
+    leCabecalho(q, c);
+    if (q.field("numero").isNull()) {
+        // The table is gone (cancelled or moved meanwhile): the bill carries when it was printed.
+        c.data = brDate(agora.date);
+        c.hora = timeText(agora.time);
+    }
+    q.close();
+    return c;
+}
+
+}  // namespace quorvel::printing
