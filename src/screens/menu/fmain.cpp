@@ -1,6 +1,7 @@
 #include "screens/menu/fmain.h"
 
 #include "screens/later.h"
+#include "screens/selection/fmapamesas.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
 
@@ -117,7 +118,13 @@ void Tfmain::bcomandasClick() {
     naoDisponivel(session());
 }
 
-void Tfmain::bmapamesasClick() { naoDisponivel(session()); }
+void Tfmain::bmapamesasClick() {
+    try {
+        session().form<Tfmapamesas>().show();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar tela mapa de mesas", e);
+    }
+}
 
 void Tfmain::bsairmClick() { close(); }
 

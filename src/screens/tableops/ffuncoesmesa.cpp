@@ -1,6 +1,7 @@
 #include "screens/tableops/ffuncoesmesa.h"
 
 #include "screens/later.h"
+#include "screens/selection/fmapamesas.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
 
@@ -127,6 +128,9 @@ void Tffuncoesmesa::fechaMesa() {
 
 void Tffuncoesmesa::bsairmClick() { close(); }
 
-void Tffuncoesmesa::onClose() {}
+void Tffuncoesmesa::onClose() {
+    if (modoComanda()) return;
+    if (auto* mapa = session().findForm<Tfmapamesas>()) mapa->criabotao();
+}
 
 }  // namespace quorvel

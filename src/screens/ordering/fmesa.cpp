@@ -1,0 +1,125 @@
+#include "screens/ordering/fmesa.h"
+
+#include "screens/later.h"
+#include "screens/ordering/itens_mesa.h"
+#include "screens/selection/fmapamesas.h"
+#include "screens/tableops/ffuncoesmesa.h"
+#include "session/cabecalho.h"
+#include "session/routines.h"
+#include "session/tgeral.h"
+
+namespace quorvel {
+
+Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
+    setTitleBar(true);
+    setColor("#ffffff");
+    // A dialog over the map on a tablet; on a phone the sizing leaves a margin of 15 pixels each side.
+    setSize(420, 640);
+
+    UnimPanel1.setAlign(ui::Align::client);
+    UnimPanel1.setColor("#ffffff");
+    grade.setAlign(ui::Align::client);
+    grade.setMask("Aguarde ...");  // paletaGrade
+    grade.onDblClick = [this] { gradeDblClick(); };
+
+    UnimPanel3.setAlign(ui::Align::bottom);
+    UnimPanel3.setColor("#ffffff");
+    bconfirma.setCaption(R"(<i class="fa fa-check fa-1x"></i> Confirmar Mesa)"_html);
+    bconfirma.setStyleClass("BotaoVerde");
+    bconfirma.setUi("action");
+    bconfirma.setMask("Aguarde ...");  // paletaConfirma
+    bconfirma.onClick = [this] { bconfirmaClick(); };
+    bsairm.setCaption("Voltar"_html);
+    bsairm.setStyleClass("BotaoVermelho");
+    bsairm.setUi("action");
+    bsairm.setMask("Saindo ...");  // paletaVoltar
+    bsairm.onClick = [this] { bsairmClick(); };
+}
+
+Tgeral& Tfmesa::geral() const { return Tgeral::of(session()); }
+
+void Tfmesa::onCreate() { fitToScreen(30); }
+
+void Tfmesa::onShow() {
+    setCaption("Mesa " + geral().gnumeromesa);
+    buscaitens();
+}
+
+void Tfmesa::buscaitens() { carregaItensMesa(geral().sqlorcamento, grade, geral().gnumeromesa); }
+
+void Tfmesa::gradeDblClick() {
+    LinhaDoItem linha = cortaItem(grade.selectedText());
+    tcodigo = linha.tcodigo;
+    tsequencia = linha.tsequencia;
+    // The item details screen takes these two; it comes with its own version.
+    naoDisponivel(session());
+}
+
+void Tfmesa::bconfirmaClick() { situacaodaMesa(); }
+
+void Tfmesa::situacaodaMesa() {
+    Tgeral& g = geral();
+    g.sqlparammesaacc27.close();
+    g.sqlparammesaacc27.setSql("select mesafecha from fecorca where numero=" + g.gnumeromesa);
+    try {
+        g.sqlparammesaacc27.open();
+    } catch (const std::exception& e) {
+        // Without the state the table is neither opened nor offered for reopening.
+        session().errorReport("Erro ao conferir mesa disponível ", e);
+        return;
+    }
+    if (g.sqlparammesaacc27.text("mesafecha") == "SIM") {
+        perguntaMesaFechada();
+        return;
+    }
+    try {
+        insertFecorca();
+        close();
+        session().form<Tffuncoesmesa>().showModal();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar tela de Cadastro de cliente", e);
+    }
+}
+
+void Tfmesa::insertFecorca() { gravaCabecalhoMesa(geral()); }
+
+void Tfmesa::perguntaMesaFechada() {
+    session().ask("Essa mesa está em modo fechamento,deseja reabrir a mesa?"_html,
+                  [this](bool yes) { abrirMesaFechada(yes); });
+}
+
+void Tfmesa::abrirMesaFechada(bool AResult) {
+    close();
+    if (AResult) {
+        liberarMesa();
+        return;
+    }
+    if (auto* funcoes = session().findForm<Tffuncoesmesa>()) funcoes->close();
+}
+
+void Tfmesa::liberarMesa() {
+    Tgeral& g = geral();
+    g.sqlfecorca.close();
+    g.sqlfecorca.setSql("update fecorca set mesafecha=" + quoted("") + " where numero=" + g.gnumeromesa);
+    try {
+        g.sqlfecorca.execSql();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao Fechar Mesa ", e);
+        return;
+    }
+    try {
+        session().form<Tffuncoesmesa>().showModal();
+        // The header exists: this changes nothing, as on every opening.
+        insertFecorca();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar tela de Cadastro de cliente", e);
+    }
+}
+
+void Tfmesa::bsairmClick() { close(); }
+
+void Tfmesa::onClose() {
+    if (auto* mapa = session().findForm<Tfmapamesas>()) mapa->criabotao();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+
+namespace quorvel {
+
+class Tgeral;
+
+// The table contents: the order lines of table gnumeromesa so far. "Confirmar Mesa" opens the
+// table (its header row) and shows the table functions; a table in closing is offered for
+// reopening first.
+class Tfmesa : public ui::Form {
+public:
+    explicit Tfmesa(ui::Session& session);
+
+    ui::Panel UnimPanel1{this, "UnimPanel1"};
+    ui::ListBox grade{&UnimPanel1, "grade"};
+    ui::Panel UnimPanel3{this, "UnimPanel3"};
+    ui::Button bconfirma{&UnimPanel3, "bconfirma"};
+    ui::Button bsairm{&UnimPanel3, "bsairm"};
+
+    // The line opened last with a double tap, as the item details screen takes it: product code
+    // and line number.
+    std::string tcodigo;
+    std::string tsequencia;
+
+    void buscaitens();
+    void gradeDblClick();
+    void bconfirmaClick();
+    // Reads the closing state, then opens the table or asks whether to reopen it. The customer
+    // identification runs it too, without showing this screen.
+    void situacaodaMesa();
+    void insertFecorca();
+    void perguntaMesaFechada();
+    // Answer to the reopen question.
+    void abrirMesaFechada(bool AResult);
+    void liberarMesa();
+    void bsairmClick();
+
+protected:
+    void onCreate() override;  // UnimFormCreate
+    void onShow() override;    // UnimFormShow
+    void onClose() override;   // UnimFormClose
+
+private:
+    Tgeral& geral() const;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/db/query.h"
+#include "platform/html.h"
+#include "platform/ui/controls.h"
+
+namespace quorvel {
+
+// The order lines of a table or tab as HTML list items, shared by the table contents and the
+// chooser. Other screens cut a line's product code and number back out of an item's text, so
+// the fixed pieces of the item never change.
+
+// The lines of header `numero`, in line order, with their waiter's name.
+std::string sqlItensMesa(std::int64_t numero);
+
+// The item of the current row of a query opened with sqlItensMesa.
+Html itemMesa(const db::Query& q);
+
+// Empties `lista` and fills it with the lines of header `numero` read into `q`. A number that is
+// not a whole number, a failing read or a header without lines leave the list empty; nothing is
+// reported.
+void carregaItensMesa(db::Query& q, ui::ListBox& lista, std::string_view numero);
+
+// What a double tap on an item hands the item details screen: the product code and the line
+// number, as text.
+struct LinhaDoItem {
+    std::string tcodigo;
+    std::string tsequencia;
+};
+LinhaDoItem cortaItem(std::string_view item);
+
+}  // namespace quorvel

@@ -1,0 +1,153 @@
+#include "screens/selection/fmapamesas.h"
+
+#include <cmath>
+
+#include "platform/format.h"
+#include "screens/later.h"
+#include "screens/menu/fmain.h"
+#include "screens/ordering/fmesa.h"
+#include "screens/selection/legenda_mesa.h"
+#include "session/params.h"
+#include "session/routines.h"
+#include "session/tgeral.h"
+
+namespace quorvel {
+namespace {
+constexpr int kColunas = 5;
+constexpr int kPassoLinha = 60;
+
+// The state of table n: its header (numero 0 when there is none), the table it is joined into,
+// whether it is in closing, and the time of its last line (of the header without lines).
+std::string estadoSql(std::int64_t n) {
+    return "select coalesce(fecorca.numero,0) as numero,coalesce(fecorca.numeromesajunta,0) as "
+           "numeromesajunta,"
+           "coalesce(fecorca.mesafecha," +
+           quoted("NAO") +
+           ") as mesafecha,"
+           "coalesce((select max(orcamento.hora) from orcamento where "
+           "orcamento.numero=fecorca.numero and orcamento.sequencia="
+           "(select max(orc.sequencia) from orcamento orc where orc.numero=orcamento.numero))"
+           ",fecorca.hora) as hora from fecorca where fecorca.numero>0 and fecorca.numero=" +
+           std::to_string(n);
+}
+}  // namespace
+
+Tfmapamesas::Tfmapamesas(ui::Session& session) : ui::Form(session, "fmapamesas") {
+    setCaption("Mapa de Mesas");
+    setTitleBar(true);
+    setColor("#ffffff");
+    UnimScrollBox1.setAlign(ui::Align::client);
+    UnimScrollBox1.setMask("Aguarde ...");  // paletagrade
+
+    UnimPanel3.setAlign(ui::Align::bottom);
+    UnimPanel3.setColor("#ffffff");
+    UnimPanel3.setBorder(true);
+    bvolta.setCaption("Voltar"_html);
+    bvolta.setStyleClass("BotaoVermelho");
+    bvolta.setUi("action");
+    bvolta.setMask("Saindo ...");  // paletaVoltar
+    bvolta.onClick = [this] { bvoltaClick(); };
+
+    timer.setInterval(5000);
+    timer.onTimer = [this] { timerTimer(); };
+}
+
+Tgeral& Tfmapamesas::geral() const { return Tgeral::of(session()); }
+
+void Tfmapamesas::onCreate() { timer.setEnabled(true); }
+
+void Tfmapamesas::onShow() { criabotao(); }
+
+void Tfmapamesas::timerTimer() { criabotao(); }
+
+void Tfmapamesas::criabotao() {
+    Tgeral& g = geral();
+    UnimScrollBox1.freeOwnedChildren();
+
+    const int passo = static_cast<int>(std::lround(session().screenWidth() / static_cast<double>(kColunas)));
+    const int largura = passo - 15;
+
+    g.sqlpedidospendentes.close();
+    g.sqlpedidospendentes.setSql(
+        "select coalesce(param2.numerodemesas,0) as nmesas from param2 where upper(param2.usuario) = upper(" +
+        quoted(g.gusuario) + ")");
+    try {
+        g.sqlpedidospendentes.open();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar Pedidos Pendentes ", e);
+        return;
+    }
+
+    // The count comes from the session; a text that is not a number stops the map here.
+    const std::int64_t mesas = toInteger(g.gqtdmesas);
+    // Times of day only: a line from before midnight is not idle just after it.
+    const long agora = session().now().time.msSinceMidnight();
+    for (std::int64_t n = 1; n <= mesas; ++n) {
+        g.sqldiversos.close();
+        g.sqldiversos.setSql(estadoSql(n));
+        try {
+            g.sqldiversos.open();
+        } catch (const std::exception& e) {
+            session().errorReport("Erro ao carregar estado da mesa", e);
+            return;
+        }
+
+        const auto i = static_cast<int>(n - 1);
+        auto& b = UnimScrollBox1.add<ui::Button>("teste" + std::to_string(n));
+        b.setBounds(8 + passo * (i % kColunas), 10 + kPassoLinha * (i / kColunas), largura, kAlturaBotao);
+        // The handler keeps the name, never the button: a rebuild while it waits frees the button.
+        std::string nome = b.name();
+        b.onClick = [this, nome] { acaoBotao(nome); };
+
+        if (g.sqldiversos.field("numero").asInteger() != n) {
+            b.setCaption(legendaMesa(EstadoMesa::livre, n));
+            continue;
+        }
+        const bool fechando = g.sqldiversos.text("mesafecha") == "SIM";
+        const std::int64_t junta = g.sqldiversos.field("numeromesajunta").asInteger();
+        if (junta != 0) {
+            b.setEnabled(false);
+            b.setCaption(legendaMesa(EstadoMesa::junta, n, junta));
+        } else {
+            b.setCaption(legendaMesa(fechando ? EstadoMesa::fechamento : EstadoMesa::ocupada, n));
+        }
+        const std::int64_t limite = toInteger(g.gtemposemconsumo);
+        const long ultimo = g.sqldiversos.field("hora").asTime().msSinceMidnight();
+        if (ultimo + limite * 60000 < agora && !fechando && junta == 0)
+            b.setCaption(legendaMesa(EstadoMesa::ociosa, n));
+    }
+}
+
+void Tfmapamesas::acaoBotao(std::string nome) {
+    Tgeral& g = geral();
+    g.gnumeromesa = somenteNumeros(nome);
+    // Everything opened from the table map works on tables.
+    g.gcomanda.clear();
+    if (flagExact(g.mesaac27)) {
+        g.sqldiversos.close();
+        g.sqldiversos.setSql("select numero from fecorca where numero=" + g.gnumeromesa);
+        // Not caught: without the answer no screen may be chosen, and the platform reports it.
+        g.sqldiversos.open();
+        if (g.sqldiversos.isEmpty()) {
+            // A free table asks for the customer first; that screen comes with its own version.
+            naoDisponivel(session());
+            return;
+        }
+        session().form<Tfmesa>().show();
+        return;
+    }
+    try {
+        session().form<Tfmesa>().showModal();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar tela confirmação de mesa", e);
+    }
+}
+
+void Tfmapamesas::bvoltaClick() {
+    close();
+    if (auto* menu = session().findForm<Tfmain>()) menu->onshow();
+}
+
+void Tfmapamesas::onClose() { geral().sqlpedidospendentes.close(); }
+
+}  // namespace quorvel

@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+
+namespace quorvel {
+
+class Tgeral;
+
+// The table map: one button per table of the establishment, coloured by the table's state and
+// rebuilt from the database every 5 seconds, so that what other waiters do shows up. A tap opens
+// the table's contents.
+class Tfmapamesas : public ui::Form {
+public:
+    explicit Tfmapamesas(ui::Session& session);
+
+    ui::ScrollBox UnimScrollBox1{this, "UnimScrollBox1"};
+    ui::Panel UnimPanel3{this, "UnimPanel3"};
+    ui::Button bvolta{&UnimPanel3, "bvolta"};
+    ui::Timer timer{this, "timer"};
+
+    // Rebuilds every table button from the database; other screens call it to refresh the map.
+    void criabotao();
+    // Tap on the table button named `nome` ("teste" and the table number).
+    void acaoBotao(std::string nome);
+    void timerTimer();
+    void bvoltaClick();
+
+    // Height of the table buttons; rows are 60 pixels apart.
+    static constexpr int kAlturaBotao = 50;
+
+protected:
+    void onCreate() override;  // UnimFormCreate
+    void onShow() override;    // UnimFormShow
+    void onClose() override;   // UnimFormClose
+
+private:
+    Tgeral& geral() const;
+};
+
+}  // namespace quorvel

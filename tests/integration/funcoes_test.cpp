@@ -1,0 +1,77 @@
+// The table functions menu as the table contents open it: captions in table mode, closing the
+// table, leaving; the map underneath follows.
+#include <gtest/gtest.h>
+
+#include "mesa_fixture.h"
+
+using namespace quorvel;
+using test::TestBrowser;
+
+namespace {
+
+class TableFunctions : public test::MesaSuite {
+protected:
+    static void SetUpTestSuite() { startSuite("funcoes"); }
+    static void TearDownTestSuite() { stopSuite(); }
+
+    // Map, table `n`, "Confirmar Mesa": the menu is on top.
+    void abreFuncoes(int n) {
+        abreMapa();
+        b->click("fmapamesas", botao(n));
+        b->click("fmesa", "bconfirma");
+        ASSERT_EQ(b->top(), "ffuncoesmesa");
+    }
+    std::string legendaNoMapa(int n) { return b->caption("fmapamesas", botao(n)); }
+};
+
+TEST_F(TableFunctions, TableModeCaptions) {
+    abreFuncoes(5);
+    EXPECT_EQ(b->formCaption("ffuncoesmesa"), "Mesa 5");
+    EXPECT_EQ(b->caption("ffuncoesmesa", "bcancelamesa"),
+              R"(<i class="fa fa-ban fa-2x "></i><br> Cancelar<br>Mesa )");
+    EXPECT_EQ(b->caption("ffuncoesmesa", "bfecharmesa"),
+              R"(<i class="fa fa-check-square-o fa-2x "></i><br> Fechar<br>Mesa )");
+    for (const char* botao : {"btrocamesa", "bjuntarmesa", "bliberar", "bnovoorcamentom", "bcancelamesa"}) {
+        SCOPED_TRACE(botao);
+        EXPECT_TRUE(b->flag("ffuncoesmesa", botao, "enabled"));
+    }
+}
+
+TEST_F(TableFunctions, FecharMesaPutsTheTableIntoClosingAndTheMapShowsIt) {
+    abreFuncoes(5);
+    // The map underneath was rebuilt when the contents closed: table 5 is occupied now.
+    EXPECT_NE(legendaNoMapa(5).find("\t#0000FF"), std::string::npos);
+    b->click("ffuncoesmesa", "bfecharmesa");
+    EXPECT_EQ(b->top(), "fmapamesas");
+    EXPECT_EQ(db->scalar("select mesafecha from fecorca where numero=5"), "SIM");
+    // Rebuilt when the menu closed, without waiting for the timer.
+    EXPECT_NE(legendaNoMapa(5).find("\t#FFD700"), std::string::npos);
+    EXPECT_TRUE(b->takeMessages().empty());
+
+    // Closing a table in closing once more: the question, yes, and the same update again.
+    b->click("fmapamesas", botao(5));
+    b->click("fmesa", "bconfirma");
+    b->answer(true);
+    ASSERT_EQ(b->top(), "ffuncoesmesa");
+    // The map was rebuilt as the contents closed, before the reopening; the timer catches up.
+    EXPECT_NE(legendaNoMapa(5).find("\t#FFD700"), std::string::npos);
+    b->tick("fmapamesas", "timer");
+    EXPECT_NE(legendaNoMapa(5).find("\t#0000FF"), std::string::npos);
+    b->click("ffuncoesmesa", "bfecharmesa");
+    EXPECT_EQ(b->top(), "fmapamesas");
+    EXPECT_EQ(db->scalar("select mesafecha from fecorca where numero=5"), "SIM");
+    EXPECT_NE(legendaNoMapa(5).find("\t#FFD700"), std::string::npos);
+}
+
+TEST_F(TableFunctions, SairLeavesTheTableOpen) {
+    abreFuncoes(5);
+    // Another waiter closes table 6 meanwhile: leaving the menu shows that too.
+    db->exec("insert into fecorca(numero,hora,mesaaberta,mesafecha) values(6,'11:50:00','SIM','SIM')");
+    b->click("ffuncoesmesa", "bsairm");
+    EXPECT_EQ(b->top(), "fmapamesas");
+    EXPECT_EQ(db->scalar("select coalesce(mesafecha,'null') from fecorca where numero=5"), "null");
+    EXPECT_NE(legendaNoMapa(5).find("\t#0000FF"), std::string::npos);
+    EXPECT_NE(legendaNoMapa(6).find("\t#FFD700"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The table contents: the item list, the double tap, opening the table and reopening one in
+// closing; the shared header insert.
+#include <gtest/gtest.h>
+
+#include "mesa_fixture.h"
+#include "platform/error.h"
+#include "screens/ordering/itens_mesa.h"
+#include "session/cabecalho.h"
+
+using namespace quorvel;
+using test::TestBrowser;
+
+namespace {
+
+const char* kNaoDisponivel = "<center>Função ainda não disponível nesta versão.</center>";
+
+class TableContents : public test::MesaSuite {
+protected:
+    static void SetUpTestSuite() { startSuite("mesa"); }
+    static void TearDownTestSuite() { stopSuite(); }
+
+    // The map, then a tap on table `n`: the contents are on top.
+    void abreMesa(int n) {
+        abreMapa();
+        b->click("fmapamesas", botao(n));
+        ASSERT_EQ(b->top(), "fmesa");
+    }
+    std::vector<std::string> itens() { return b->items("fmesa", "grade"); }
+    db::ResultSet cabecalho(int n) {
+        return db->select(
+            "select numero,data,hora,cliente,nome,cnpj_cpf,inscricao_rg,telefone1,vendedor,mesaaberta,"
+            "coalesce(comanda,'null'),coalesce(mesafecha,'null') from fecorca where numero=" +
+            std::to_string(n));
+    }
+};
+
+TEST_F(TableContents, EachLineIsOneItemOfFixedPieces) {
+    db->exec("insert into fecorca(numero,hora,mesaaberta) values(5,'11:00:00','SIM')");
+    db->exec(
+        "insert into "
+        "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,totalitem,"
+        "data,hora,vendedor) values(5,7,123,'X-BURGUER <DUPLO> & O''QUE - MAIS','UN',10,2,20,'2024-05-10',"
+        "'12:34:56',2)");
+    db->exec(
+        "insert into "
+        "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,totalitem,"
+        "data,hora,vendedor) values(5,8,7,'CHOPP PILSEN "
+        "(LITRO)','LT',1234.5,0.5,617.25,'2024-05-10','12:40:00',"
+        "null)");
+    // Lines of a number without a header are not listed.
+    db->exec(
+        "insert into "
+        "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,totalitem,"
+        "data,hora,vendedor) values(6,1,1,'COCA-COLA LATA 350ML','UN',6.5,1,6.5,'2024-05-10','12:00:00',1)");
+    abreMesa(5);
+    EXPECT_EQ(b->formCaption("fmesa"), "Mesa 5");
+    const std::vector<std::string> esperados{
+        R"(<form><p><span style="color:  #3366ff;">#7 - Cód : 123<span><br>)"
+        R"(<span style="color:  #000000";><b>X-BURGUER &lt;DUPLO&gt; &amp; O&#39;QUE - MAIS</b></span><br>)"
+        R"(<span style="color:  #000000";>2 UN  x  R$ 10,00  =  <b>R$ 20,00</b></span><br>)"
+        R"(<span style="color: #000000;">Data: 10/05/2024   Hora: 12:34:56</span><br>)"
+        R"(<span style="color: #000000;">Vendedor(a): 2 - JOÃO PEDRO</span>)",
+        R"(<form><p><span style="color:  #3366ff;">#8 - Cód : 7<span><br>)"
+        R"(<span style="color:  #000000";><b>CHOPP PILSEN (LITRO)</b></span><br>)"
+        R"(<span style="color:  #000000";>0,5 LT  x  R$ 1.234,50  =  <b>R$ 617,25</b></span><br>)"
+        R"(<span style="color: #000000;">Data: 10/05/2024   Hora: 12:40:00</span><br>)"
+        R"(<span style="color: #000000;">Vendedor(a): 0 - </span>)",
+    };
+    EXPECT_EQ(itens(), esperados);
+
+    // A double tap hands the details screen the line's code and number, cut from the item.
+    EXPECT_EQ(cortaItem(itens()[0]).tcodigo, "123");
+    EXPECT_EQ(cortaItem(itens()[0]).tsequencia, "7");
+    EXPECT_EQ(cortaItem(itens()[1]).tcodigo, "7");
+    EXPECT_EQ(cortaItem(itens()[1]).tsequencia, "8");
+    b->listDblClick("fmesa", "grade", 0);
+    EXPECT_EQ(b->takeMessages(), std::vector<std::string>{kNaoDisponivel});
+    EXPECT_EQ(b->top(), "fmesa");
+
+    // Lines of another table: an empty list.
+    b->click("fmesa", "bsairm");
+    b->click("fmapamesas", botao(6));
+    EXPECT_TRUE(itens().empty());
+}
+
+TEST_F(TableContents, ConfirmingAFreeTableWritesItsHeaderAndShowsTheFunctions) {
+    clock->set(19, 5, 7);
+    abreMesa(5);
+    EXPECT_TRUE(itens().empty());
+    b->click("fmesa", "bconfirma");
+    EXPECT_EQ(b->top(), "ffuncoesmesa");
+    EXPECT_FALSE(b->shown("fmesa"));
+    EXPECT_EQ(b->formCaption("ffuncoesmesa"), "Mesa 5");
+    // The session's waiter, the customer defaults, today and now.
+    auto rows = cabecalho(5).rows;
+    ASSERT_EQ(rows.size(), 1u);
+    std::vector<std::string> got;
+    for (const auto& v : rows[0]) got.push_back(v.asString());
+    EXPECT_EQ(got, (std::vector<std::string>{"5", "10/05/2024", "19:05:07", "0", " ", " ", " ", " ", "1",
+                                             "SIM", "null", "null"}));
+    EXPECT_TRUE(b->takeMessages().empty());
+}
+
+TEST_F(TableContents, ConfirmingAnOccupiedTableLeavesItsHeaderAlone) {
+    db->exec(
+        "insert into fecorca(numero,data,hora,cliente,nome,vendedor,mesaaberta) "
+        "values(5,'2024-05-09','08:00:00',9,'FULANO',3,'SIM')");
+    abreMesa(5);
+    b->click("fmesa", "bconfirma");
+    EXPECT_EQ(b->top(), "ffuncoesmesa");
+    EXPECT_EQ(db->scalar("select count(*) from fecorca"), "1");
+    EXPECT_EQ(db->scalar("select data||' '||hora||' '||cliente||' '||nome||' '||vendedor from fecorca"),
+              "2024-05-09 08:00:00.0000 9 FULANO 3");
+}
+
+TEST_F(TableContents, ATableInClosingIsOfferedForReopening) {
+    for (bool reabrir : {true, false}) {
+        SCOPED_TRACE(reabrir ? "sim" : "não");
+        SetUp();
+        db->exec("insert into fecorca(numero,hora,mesaaberta,mesafecha) values(5,'11:00:00','SIM','SIM')");
+        abreMesa(5);
+        b->click("fmesa", "bconfirma");
+        ASSERT_EQ(b->dialogs().size(), 1u);
+        EXPECT_EQ(b->dialogs()[0].html, "Essa mesa está em modo fechamento,deseja reabrir a mesa?");
+        b->answer(reabrir);
+        EXPECT_FALSE(b->shown("fmesa"));
+        if (reabrir) {
+            EXPECT_EQ(b->top(), "ffuncoesmesa");
+            EXPECT_EQ(db->scalar("select '['||mesafecha||']' from fecorca where numero=5"), "[]");
+            // Leaving the menu tries the header insert once more, which changes nothing.
+            b->click("ffuncoesmesa", "bsairm");
+            EXPECT_EQ(db->scalar("select count(*) from fecorca"), "1");
+        } else {
+            EXPECT_EQ(db->scalar("select mesafecha from fecorca where numero=5"), "SIM");
+        }
+        EXPECT_EQ(b->top(), "fmapamesas");
+        EXPECT_TRUE(b->takeMessages().empty());
+    }
+}
+
+TEST_F(TableContents, VoltarReturnsToTheRebuiltMap) {
+    abreMesa(5);
+    db->exec("insert into fecorca(numero,hora,mesaaberta,mesafecha) values(5,'11:50:00','SIM','SIM')");
+    b->click("fmesa", "bsairm");
+    EXPECT_EQ(b->top(), "fmapamesas");
+    EXPECT_NE(b->caption("fmapamesas", botao(5)).find("#FFD700"), std::string::npos);
+}
+
+TEST_F(TableContents, TheHeaderInsertQuotesEveryValueAndWritesTheTabForm) {
+    // What the customer identification will hand over: texts with quotes and accents.
+    CabecalhoMesa c{"15",
+                    DateTime{{2024, 5, 10}, {20, 1, 2, 0}},
+                    "42",
+                    "D'ÁVILA & FILHOS",
+                    "123.456.789-09",
+                    "12.345.678-9",
+                    "(11) 99999-0000",
+                    "2",
+                    false};
+    EXPECT_EQ(db->conn().execute(insertFecorcaSql(c)), 1u);
+    c.numero = "16";
+    c.comanda = true;
+    EXPECT_EQ(db->conn().execute(insertFecorcaSql(c)), 1u);
+    auto rows =
+        db->select(
+              "select numero,data,hora,cliente,nome,cnpj_cpf,inscricao_rg,telefone1,vendedor,mesaaberta,"
+              "coalesce(comanda,'null') from fecorca order by numero")
+            .rows;
+    ASSERT_EQ(rows.size(), 2u);
+    std::vector<std::string> mesa, comanda;
+    for (const auto& v : rows[0]) mesa.push_back(v.asString());
+    for (const auto& v : rows[1]) comanda.push_back(v.asString());
+    EXPECT_EQ(mesa, (std::vector<std::string>{"15", "10/05/2024", "20:01:02", "42", "D'ÁVILA & FILHOS",
+                                              "123.456.789-09", "12.345.678-9", "(11) 99999-0000", "2", "SIM",
+                                              "null"}));
+    EXPECT_EQ(comanda[0], "16");
+    EXPECT_EQ(comanda[10], "SIM");
+
+    // The number check: blanks trimmed, "0" in front; no number at all is 0, text is an error.
+    EXPECT_EQ(numeroCabecalho("15"), 15);
+    EXPECT_EQ(numeroCabecalho(" 7 "), 7);
+    EXPECT_EQ(numeroCabecalho(""), 0);
+    EXPECT_THROW(numeroCabecalho("1a"), ConvertError);
+}
+
+}  // namespace
