@@ -1,5 +1,7 @@
 #include "screens/tableops/ffuncoesmesa.h"
 
+#include "printing/bill_query.h"
+#include "printing/printer_error.h"
 #include "screens/later.h"
 #include "screens/selection/fmapamesas.h"
 #include "session/routines.h"
@@ -96,7 +98,39 @@ void Tffuncoesmesa::brelatoriosmClick() {
                      [this](bool ok, std::string text) { ImprimirContaParcial(ok, text); });
 }
 
-void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText) { naoDisponivel(session()); }
+void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText) {
+    if (!AResult) return;
+    const auto pessoas = printing::pessoasDaConta(AText);
+    if (!pessoas) {
+        session().showMessage("Informe um valor entre 1 e 100"_html);
+        return;
+    }
+    Tgeral& g = geral();
+    MemoImprimirConta.clear();
+    // Errors of the query, of the time and of the printer reach the waiter's message box.
+    const DateTime agora = session().now();
+    const printing::ContaParcial conta =
+        printing::leContaParcial(g.sqlImprimirConta, g.gnumeromesa, g.gcodatendente, agora);
+    MemoImprimirConta = printing::linhasDaContaParcial(conta, *pessoas, agora.time);
+    std::string texto;
+    for (const std::string& linha : MemoImprimirConta) texto += linha + "\r\n";
+
+    printing::PosPrinter ACBrPosPrinter1 = g.novaImpressora();
+    try {
+        ACBrPosPrinter1.setPorta(g.caminhoimpressaomesa);
+        ACBrPosPrinter1.Ativar();
+        ACBrPosPrinter1.setModelo(printing::Modelo::ppTexto);
+        ACBrPosPrinter1.Imprimir(texto, false, true, true, 1);
+    } catch (const printing::PrinterError& e) {
+        throw printing::PrinterError(e.kind(), std::string("A conta parcial não foi impressa. ") + e.what());
+    }
+    try {
+        CortaPapel("DARUMA", g.caminhoimpressaomesa);
+    } catch (const printing::PrinterError& e) {
+        throw printing::PrinterError(
+            e.kind(), std::string("A conta parcial foi impressa, mas o papel não foi cortado. ") + e.what());
+    }
+}
 
 bool Tffuncoesmesa::CortaPapel(const std::string& impressora, const std::string& Porta) {
     return geral().CortaPapel(impressora, Porta);
