@@ -3,7 +3,9 @@
 #include "printing/bill_query.h"
 #include "printing/printer_error.h"
 #include "screens/later.h"
+#include "screens/ordering/fgrupos.h"
 #include "screens/selection/fmapamesas.h"
+#include "session/params.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
 
@@ -85,7 +87,15 @@ void Tffuncoesmesa::onShow() {
     bliberar.setEnabled(false);
 }
 
-void Tffuncoesmesa::bnovoorcamentomClick() { naoDisponivel(session()); }
+void Tffuncoesmesa::bnovoorcamentomClick() {
+    try {
+        session().form<Tfgrupos>().show();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar tela de Grupos", e);
+        return;
+    }
+    close();
+}
 
 void Tffuncoesmesa::btrocamesaClick() { naoDisponivel(session()); }
 
@@ -136,13 +146,79 @@ bool Tffuncoesmesa::CortaPapel(const std::string& impressora, const std::string&
     return geral().CortaPapel(impressora, Porta);
 }
 
-void Tffuncoesmesa::bcancelamesaClick() { naoDisponivel(session()); }
+void Tffuncoesmesa::bcancelamesaClick() {
+    if (!flagOn(geral().mesaac07)) {
+        session().showMessage("Você não possui permissão para cancelar"_html);
+        return;
+    }
+    perguntacancelamento();
+}
 
-void Tffuncoesmesa::perguntacancelamento() {}
+void Tffuncoesmesa::perguntacancelamento() {
+    Html pergunta = modoComanda() ? "Deseja realmente Cancelar esta comanda?"_html
+                                  : "Deseja realmente Cancelar esta mesa?"_html;
+    // The answer comes later: it goes to the menu only if the menu is still open then.
+    ui::Session& s = session();
+    s.ask(pergunta, [&s](bool yes) {
+        if (auto* menu = s.findForm<Tffuncoesmesa>()) menu->CancelarMesa(yes);
+    });
+}
 
-void Tffuncoesmesa::CancelarMesa(bool AResult) {}
+void Tffuncoesmesa::CancelarMesa(bool AResult) {
+    if (!AResult) return;
+    Tgeral& g = geral();
+    // The control-number and ticket routines live on the groups screen: its instance is used
+    // without being shown, and closed afterwards whatever happens.
+    auto fechaGrupos = [this] {
+        if (auto* grupos = session().findForm<Tfgrupos>()) grupos->close();
+    };
+    try {
+        Tfgrupos& grupos = session().form<Tfgrupos>();
+        grupos.aleteraGenerator();
+        grupos.imprimeproducao(toInteger(g.gnumeromesa), 0, "", 0, 0, true, false, false, false);
+    } catch (const std::exception&) {
+        fechaGrupos();
+        throw;  // a database error ends the cancellation before anything is deleted
+    }
+    deleteM();
+    close();
+    fechaGrupos();
+    // Tab mode shows the tab map here once that screen exists.
+    if (!modoComanda())
+        if (auto* mapa = session().findForm<Tfmapamesas>()) mapa->criabotao();
+}
 
-void Tffuncoesmesa::deleteM() {}
+void Tffuncoesmesa::deleteM() {
+    Tgeral& g = geral();
+    bool completo = true;
+    g.sqlfecorca.close();
+    g.sqlfecorca.setSql("delete from fecorca where numero=" + g.gnumeromesa +
+                        " or numeromesajunta=" + g.gnumeromesa);
+    try {
+        g.sqlfecorca.execSql();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao deletar fecorca ", e);
+        completo = false;
+    }
+    g.sqlfecorca.close();
+    g.sqlorcamento.close();
+    g.sqlorcamento.setSql("delete from orcamento where numero=" + g.gnumeromesa);
+    try {
+        g.sqlorcamento.execSql();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao deletar orcamento ", e);
+        completo = false;
+    }
+    g.sqlorcamento.close();
+    // Success only when both went through; otherwise the reports above stand and the waiter
+    // learns that the table is still there in part.
+    if (completo)
+        session().showMessage("Cancelada com sucesso"_html);
+    else
+        session().showMessage(Html{"<center>Cancelamento incompleto: confira " +
+                                   html::escape((modoComanda() ? "a comanda " : "a mesa ") + g.gnumeromesa) +
+                                   ".</center>"});
+}
 
 void Tffuncoesmesa::bfecharmesaClick() { fechaMesa(); }
 

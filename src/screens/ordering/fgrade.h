@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+
+namespace quorvel {
+
+class Tgeral;
+
+// The variant picker: the variants of one product; a tap hands the variant to the quantity
+// screen.
+class Tfgrade : public ui::Form {
+  public:
+    explicit Tfgrade(ui::Session& session);
+
+    ui::ListBox grade{this, "grade"};
+
+    // The product whose variants are listed.
+    std::string tcodgrade;
+
+    void gradeClick();
+
+  protected:
+    void onShow() override;  // UnimFormShow
+};
+
+}  // namespace quorvel

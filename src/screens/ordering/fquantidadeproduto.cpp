@@ -1,0 +1,211 @@
+#include "screens/ordering/fquantidadeproduto.h"
+
+#include "platform/format.h"
+#include "platform/int128.h"
+#include "session/routines.h"
+#include "session/tgeral.h"
+
+namespace quorvel {
+
+Tfquantidadeproduto::Tfquantidadeproduto(ui::Session& session) : ui::Form(session, "fquantidadeproduto") {
+    setTitleBar(false);
+    setSize(340, 600);
+    UnimScrollBox1.setAlign(ui::Align::client);
+
+    memodescricao.setAlign(ui::Align::top);
+    memodescricao.setReadOnly(true);
+
+    UnimPanel1.setAlign(ui::Align::top);
+    UnimLabel2.setCaption("Quantidade:");
+    UnimLabel2.setAlign(ui::Align::top);
+    UnimContainerPanel1.setAlign(ui::Align::top);
+    UnimContainerPanel1.setLayout("grid");
+    UnimContainerPanel1.setColumns(3);
+
+    bsoma1.setCaption(R"(<i class="fa fa-plus fa-1x"></i>)"_html);
+    bsoma1.setStyleClass("BotaoAzul");
+    bsoma1.setUi("round");
+    bsoma1.setGridCell(1, 1);
+    bsoma1.onClick = [this] { bsoma1Click(); };
+
+    tquantidade.setText("1");
+    tquantidade.setFontSize(28);
+    tquantidade.setWidth(130);
+    tquantidade.setGridCell(1, 2);
+
+    bsubtrai1.setCaption(R"(<i class="fa fa-minus fa-1x"></i>)"_html);
+    bsubtrai1.setStyleClass("BotaoVermelho");
+    bsubtrai1.setUi("round");
+    bsubtrai1.setGridCell(1, 3);
+    bsubtrai1.onClick = [this] { bsubtrai1Click(); };
+
+    UnimButton1.setCaption("0.5"_html);
+    UnimButton1.setStyleClass("BotaoVermelho");
+    UnimButton1.setUi("round");
+    UnimButton1.setGridCell(2, 3);
+    UnimButton1.onClick = [this] { UnimButton1Click(); };
+
+    UnimPanel2.setAlign(ui::Align::top);
+    UnimLabel1.setCaption("Observações");
+    UnimLabel1.setAlign(ui::Align::top);
+    memo.setAlign(ui::Align::top);
+
+    UnimPanel3.setAlign(ui::Align::bottom);
+    bconfirmaqtde.setStyleClass("BotaoVerde");
+    bconfirmaqtde.setUi("action");
+    bconfirmaqtde.setMask("Aguarde ...");
+    bconfirmaqtde.onClick = [this] { bconfirmaqtdeClick(); };
+    bvolta.setCaption("Voltar"_html);
+    bvolta.setStyleClass("BotaoVermelho");
+    bvolta.setUi("action");
+    bvolta.onClick = [this] { bvoltaClick(); };
+}
+
+Tgeral& Tfquantidadeproduto::geral() const {
+    return Tgeral::of(session());
+}
+
+void Tfquantidadeproduto::onCreate() {
+    fitToScreen(40);
+}
+
+void Tfquantidadeproduto::onShow() {
+    bconfirmaqtde.setCaption(
+        Html{std::string(geral().gcomanda == "SIM" ? "Adicionar a Comanda" : "Adicionar a Mesa") +
+             R"( <i class="fa fa-plus-square-o fa-1x"></i>)"});
+    if (!carregaProduto()) {
+        // Gone from the back office, or no longer sold at tables, since the list was shown.
+        session().showMessage("<center>Produto não encontrado ou não vendido nas mesas.</center>"_html);
+        close();
+    }
+}
+
+bool Tfquantidadeproduto::carregaProduto() {
+    Tgeral& g = geral();
+    produto_.reset();
+    memodescricao.clear();
+    auto codigo = parseInteger(tcodigoProduto);
+    if (!codigo) return false;
+    const bool variante = tipograde == "SIM";
+    const std::string vazio = quoted("");
+    g.sqlprodutos.close();
+    if (variante)
+        g.sqlprodutos.setSql(
+            "select "
+            "produtos.codigo,produtos.descricao,produtos.unidade,produtos.prvenda,coalesce(grade.codigo," +
+            vazio + ") as codigograde,coalesce(grade.codigoproduto," + vazio +
+            ") as codigoPgrade,coalesce(grade.tipo1," + vazio + ") as tipo1,coalesce(grade.tipo2," + vazio +
+            ") as tipo2,produtos.controlemesas from produtos left join grade on "
+            "grade.codigoproduto=produtos.codigo "
+            "where grade.codigo=" +
+            std::to_string(*codigo));
+    else
+        g.sqlprodutos.setSql(
+            "select "
+            "produtos.codigo,produtos.descricao,produtos.unidade,produtos.prvenda,produtos.controlemesas "
+            "from "
+            "produtos where produtos.codigo=" +
+            std::to_string(*codigo));
+    g.sqlprodutos.open();
+    if (g.sqlprodutos.isEmpty() || g.sqlprodutos.text("controlemesas") != "SIM") return false;
+
+    Produto p;
+    p.codigo = g.sqlprodutos.field("codigo").asInteger();
+    p.descricao = g.sqlprodutos.text("descricao");
+    p.unidade = g.sqlprodutos.text("unidade");
+    p.preco = g.sqlprodutos.field("prvenda").asFixed();
+    if (variante) {
+        p.codigoGrade = g.sqlprodutos.field("codigograde").asInteger();
+        p.tipo1 = g.sqlprodutos.text("tipo1");
+        p.tipo2 = g.sqlprodutos.text("tipo2");
+        memodescricao.addLine("Cód: " + g.sqlprodutos.text("codigograde"));
+        memodescricao.addLine(p.tipo1);
+    } else {
+        memodescricao.addLine("Cód: " + g.sqlprodutos.text("codigo"));
+        memodescricao.addLine(p.descricao);
+    }
+    produto_ = std::move(p);
+    return true;
+}
+
+std::optional<Fixed> Tfquantidadeproduto::leQuantidade() const {
+    auto q = Fixed::parse(trim(textoQuantidade(tquantidade.text())), ',');
+    if (!q || *q > Fixed::fromInt(kMaxQuantidade) || *q < Fixed::fromInt(-kMaxQuantidade))
+        return std::nullopt;
+    return q;
+}
+
+void Tfquantidadeproduto::somaQuantidade(std::int64_t delta) {
+    Fixed q = leQuantidade().value_or(Fixed{}) + Fixed::fromInt(delta);
+    tquantidade.setText(formatBrShort(q));
+}
+
+void Tfquantidadeproduto::bsoma1Click() {
+    somaQuantidade(1);
+}
+
+void Tfquantidadeproduto::bsubtrai1Click() {
+    somaQuantidade(-1);
+}
+
+void Tfquantidadeproduto::UnimButton1Click() {
+    tquantidade.setText(formatBrShort(Fixed::fromRaw(Fixed::kScale / 2)));
+}
+
+void Tfquantidadeproduto::bconfirmaqtdeClick() {
+    Tgeral& g = geral();
+    g.sequencia();
+    if (g.tsequencia == 0) return;  // the read failed and was reported: no line without its number
+
+    auto quantidade = leQuantidade();
+    if (!quantidade || *quantidade <= Fixed{}) {
+        session().showMessage("Quantidade inválida"_html);
+        return;
+    }
+    if (!produto_) {
+        session().showMessage("<center>Produto não encontrado ou não vendido nas mesas.</center>"_html);
+        close();
+        return;
+    }
+    const Produto& p = *produto_;
+    // The total must fit the line's numeric column, like the quantity itself.
+    Int128 bruto = static_cast<Int128>(p.preco.raw()) * quantidade->raw() / Fixed::kScale;
+    if (bruto > INT64_MAX || bruto < INT64_MIN) {
+        session().showMessage("Quantidade inválida"_html);
+        return;
+    }
+    const Fixed total = p.preco * *quantidade;
+    const bool variante = tipograde == "SIM";
+    const DateTime agora = session().now();
+    const std::string descricao = variante ? p.descricao + "/" + p.tipo1 + "/" + p.tipo2 : p.descricao;
+
+    std::string sql =
+        "insert into "
+        "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,totalitem,"
+        "data,hora,texto_servico,vendedor,codigoprincipal) values(";
+    sql += g.gnumeromesa + ",";
+    sql += std::to_string(g.tsequencia) + ",";
+    sql += std::to_string(variante ? p.codigoGrade : p.codigo) + ",";
+    sql += quoted(descricao) + ",";
+    sql += quoted(p.unidade) + ",";
+    sql += decimalSql(p.preco) + ",";
+    sql += decimalSql(*quantidade) + ",";
+    sql += decimalSql(total) + ",";
+    sql += quoted(dataSql(agora.date)) + ",";
+    sql += quoted(timeText(agora.time)) + ",";
+    sql += quoted(memo.text()) + ",";
+    sql += quoted(g.codvendedor) + ",";
+    sql += std::to_string(p.codigo) + ")";
+    if (!g.executaSql(sql)) session().showMessage("Não consegui gravar o ítem"_html);
+    close();
+}
+
+void Tfquantidadeproduto::bvoltaClick() {
+    close();
+}
+
+void Tfquantidadeproduto::onClose() {
+    tipograde.clear();
+}
+
+}  // namespace quorvel
