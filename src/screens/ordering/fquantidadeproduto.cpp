@@ -9,7 +9,7 @@ namespace quorvel {
 
 Tfquantidadeproduto::Tfquantidadeproduto(ui::Session& session) : ui::Form(session, "fquantidadeproduto") {
     setTitleBar(false);
-    setSize(340, 600);
+    setSize(340, 540);
     UnimScrollBox1.setAlign(ui::Align::client);
 
     memodescricao.setAlign(ui::Align::top);
