@@ -320,4 +320,25 @@ TEST_F(Ordering, ProductionSendingOffOrWithoutTheQuestion) {
     EXPECT_TRUE(contem(linhas("PRODUCAO"), "01     1,000  PUDIM DE LEITE"));
 }
 
+TEST_F(Ordering, WithoutAControlNumberNothingIsSentAndTheScreenStaysOpen) {
+    linha(10, 1, 17, "PUDIM DE LEITE");
+    abreGrupos(10);
+    db->exec("drop sequence gen_orcamento_id");
+    b->click("fgrupos", "bsairm");
+    b->answer(true);
+    auto msgs = b->takeMessages();
+    db->exec("create sequence gen_orcamento_id");
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].rfind("Erro ao selecionar/mudar generator \r", 0), 0u) << msgs[0];
+    EXPECT_EQ(b->top(), "fgrupos");
+    EXPECT_EQ(db->scalar("select coalesce(ncontrole,0) from orcamento where numero=10"), "0");
+    EXPECT_FALSE(imprimiu("PRODUCAO"));
+
+    // Once the number can be taken again, the same screen sends.
+    b->click("fgrupos", "bsairm");
+    b->answer(true);
+    EXPECT_EQ(b->top(), "fmapamesas");
+    EXPECT_TRUE(contem(linhas("PRODUCAO"), "01     1,000  PUDIM DE LEITE"));
+}
+
 }  // namespace
