@@ -39,9 +39,10 @@ fs::path Tserver::findWebRoot(const std::string& setting) {
 
 void Tserver::start() {
     ioc_ = std::make_unique<boost::asio::io_context>();
-    sessions_ = std::make_unique<ui::SessionRegistry>(app_, std::chrono::minutes(settings_.sessionTimeoutMinutes));
     fs::path root = findWebRoot(settings_.webRoot);
+    sessions_ = std::make_unique<ui::SessionRegistry>(app_, std::chrono::minutes(settings_.sessionTimeoutMinutes));
     web_ = std::make_unique<WebApp>(root, *sessions_);
+    if (!app_.errorPage) app_.errorPage = [web = web_.get()](const std::string& m) { return web->errorPage(m, "/"); };
     http::TlsFiles tls{settings_.tlsRoot, settings_.tlsCert, settings_.tlsKey};
     http_ = std::make_unique<http::Server>(
         *ioc_, settings_.listen, settings_.port,

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/format.h"
+#include "server/gzip.h"
 #include "platform/html.h"
 #include "platform/json.h"
 #include "platform/log.h"
@@ -14,13 +15,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-http::Response jsonResponse(int status, const json::value& v) {
+http::Response jsonResponse(int status, const json::value& v, bool gzipOk = false) {
     http::Response r;
     r.status = status;
     r.contentType = "application/json; charset=utf-8";
     r.body = json::serialize(v);
     r.headers.emplace_back("Cache-Control", "no-store");
+    // A first screen full of buttons shrinks to a tenth; small answers are not worth it.
+    if (gzipOk && r.body.size() > 1024) {
+        r.body = http::gzip(r.body);
+        r.headers.emplace_back("Content-Encoding", "gzip");
+    }
     return r;
+}
+
+bool isText(const std::string& mime) {
+    return mime.rfind("text/", 0) == 0 || mime.rfind("application/javascript", 0) == 0 ||
+           mime.rfind("application/json", 0) == 0 || mime.rfind("image/svg", 0) == 0;
 }
 
 std::string readFile(const fs::path& p) {
@@ -85,9 +96,9 @@ std::string stringField(const json::object& o, std::string_view key) {
     return std::string(it->value().as_string().subview().substr(0, 200));
 }
 
-ui::ReplyFn replyTo(http::Respond respond) {
-    return [respond = std::move(respond)](ui::Reply r) {
-        http::Response res = jsonResponse(200, r.body);
+ui::ReplyFn replyTo(http::Respond respond, bool gzipOk) {
+    return [respond = std::move(respond), gzipOk](ui::Reply r) {
+        http::Response res = jsonResponse(200, r.body, gzipOk);
         for (auto& c : r.setCookies) res.headers.emplace_back("Set-Cookie", c);
         respond(std::move(res));
     };
@@ -172,10 +183,32 @@ void WebApp::handle(http::Request req, http::Respond respond) {
     if (file.empty()) return respond(http::Response{404, "text/plain; charset=utf-8", "not found", {}, {}});
     http::Response r;
     r.contentType = mimeType(file);
-    r.file = file.string();
     bool ours = shell || path.rfind("/client/", 0) == 0;
     r.headers.emplace_back("Cache-Control", ours ? "no-cache" : "public, max-age=86400");
+    std::shared_ptr<const std::string> packed;
+    if (isText(r.contentType) && http::acceptsGzip(req.header("accept-encoding"))) packed = compressedFile(file);
+    if (packed) {
+        r.body = *packed;
+        r.headers.emplace_back("Content-Encoding", "gzip");
+        r.headers.emplace_back("Vary", "Accept-Encoding");
+    } else {
+        r.file = file.string();
+    }
     respond(std::move(r));
+}
+
+std::shared_ptr<const std::string> WebApp::compressedFile(const fs::path& file) {
+    std::error_code ec;
+    auto mtime = fs::last_write_time(file, ec);
+    auto size = fs::file_size(file, ec);
+    if (ec || size > 4 * 1024 * 1024) return nullptr;
+    std::lock_guard lock(cacheMutex_);
+    auto& entry = cache_[file.string()];
+    if (!entry.data || entry.mtime != mtime) {
+        entry.data = std::make_shared<const std::string>(http::gzip(readFile(file)));
+        entry.mtime = mtime;
+    }
+    return entry.data;
 }
 
 void WebApp::createSession(const http::Request& req, http::Respond respond) {
@@ -187,10 +220,11 @@ void WebApp::createSession(const http::Request& req, http::Respond respond) {
     auto session = sessions_.create(w, h);
     log::info(session->id(), "session created for a screen of " + std::to_string(w) + "x" + std::to_string(h));
     std::string sid = session->id();
+    bool gzipOk = http::acceptsGzip(req.header("accept-encoding"));
     session->start(
-        [respond = std::move(respond), sid](ui::Reply r) {
+        [respond = std::move(respond), sid, gzipOk](ui::Reply r) {
             r.body["sid"] = sid;
-            http::Response res = jsonResponse(200, r.body);
+            http::Response res = jsonResponse(200, r.body, gzipOk);
             for (auto& c : r.setCookies) res.headers.emplace_back("Set-Cookie", c);
             respond(std::move(res));
         },
@@ -215,7 +249,7 @@ void WebApp::postEvent(const http::Request& req, http::Respond respond) {
     if (auto it = o.find("params"); it != o.end() && it->value().is_object()) ev.params = it->value().as_object();
     if (auto it = o.find("values"); it != o.end() && it->value().is_object()) ev.values = it->value().as_object();
     if (ev.name.empty()) return respond(jsonResponse(400, json::object{{"error", "event without a name"}}));
-    auto reply = replyTo(respond);
+    auto reply = replyTo(respond, http::acceptsGzip(req.header("accept-encoding")));
     if (!session->post(std::move(ev), std::move(reply), parseCookies(req.header("cookie")))) {
         if (session->finished()) return respond(jsonResponse(410, json::object{{"error", "session ended"}}));
         return respond(jsonResponse(429, json::object{{"error", "too many events"}}));

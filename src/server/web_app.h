@@ -1,6 +1,8 @@
 #pragma once
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/ui/registry.h"
@@ -25,12 +27,20 @@ public:
     std::string errorPage(const std::string& message, const std::string& url) const;
 
 private:
+    // A static text file in its gzip form, compressed once and kept while the file is unchanged.
+    std::shared_ptr<const std::string> compressedFile(const std::filesystem::path& file);
     void createSession(const http::Request& req, http::Respond respond);
     void postEvent(const http::Request& req, http::Respond respond);
 
     std::filesystem::path root_;
     ui::SessionRegistry& sessions_;
     std::string errorTemplate_;
+    struct Compressed {
+        std::filesystem::file_time_type mtime;
+        std::shared_ptr<const std::string> data;
+    };
+    std::mutex cacheMutex_;
+    std::map<std::string, Compressed> cache_;
 };
 
 }  // namespace quorvel

@@ -67,7 +67,9 @@ ${map}
     printed: (name) => (existsSync(printers[name]) ? readFileSync(printers[name]) : Buffer.alloc(0)),
     // The readable rendering of a printer file, as the owners' tool prints it.
     decoded: (name) => {
-      const tool = ['build/quorvel-escpos', 'build/asan/quorvel-escpos'].map((b) => join(root, b)).find(existsSync);
+      // The tool built beside the program under test first, so both come from the same tree.
+      const beside = join(dirname(binary()), 'quorvel-escpos');
+      const tool = [beside, join(root, 'build/quorvel-escpos'), join(root, 'build/asan/quorvel-escpos')].find(existsSync);
       if (!existsSync(printers[name])) return '';
       return execFileSync(tool, [printers[name]], { env }).toString();
     },

@@ -14,13 +14,28 @@ namespace http = beast::http;
 TestBrowser::TestBrowser(int port, int width, int height) : port_(port), width_(width), height_(height) {}
 
 int TestBrowser::post(const std::string& target, const std::string& body, const std::string& sid) {
+    std::map<std::string, std::string> headers{{"Content-Type", "application/json"}};
+    if (!sid.empty()) headers["X-Quorvel-Session"] = sid;
+    return request("POST", target, body, headers);
+}
+
+int TestBrowser::get(const std::string& target, const std::map<std::string, std::string>& headers) {
+    return request("GET", target, "", headers);
+}
+
+std::string TestBrowser::lastHeader(const std::string& name) const {
+    auto it = lastHeaders_.find(name);
+    return it == lastHeaders_.end() ? std::string() : it->second;
+}
+
+int TestBrowser::request(const std::string& method, const std::string& target, const std::string& body,
+                         const std::map<std::string, std::string>& headers) {
     net::io_context ioc;
     beast::tcp_stream stream(ioc);
     stream.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)));
-    http::request<http::string_body> req{http::verb::post, target, 11};
+    http::request<http::string_body> req{http::string_to_verb(method), target, 11};
     req.set(http::field::host, "127.0.0.1");
-    req.set(http::field::content_type, "application/json");
-    if (!sid.empty()) req.set("X-Quorvel-Session", sid);
+    for (const auto& [k, v] : headers) req.set(k, v);
     std::string cookieHeader;
     for (const auto& [k, v] : cookies_) cookieHeader += (cookieHeader.empty() ? "" : "; ") + k + "=" + v;
     if (!cookieHeader.empty()) req.set(http::field::cookie, cookieHeader);
@@ -28,9 +43,15 @@ int TestBrowser::post(const std::string& target, const std::string& body, const 
     req.prepare_payload();
     http::write(stream, req);
     beast::flat_buffer buffer;
-    http::response<http::string_body> res;
-    http::read(stream, buffer, res);
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(64 * 1024 * 1024);
+    http::read(stream, buffer, parser);
+    auto res = parser.release();
+    lastHeaders_.clear();
     for (const auto& f : res) {
+        std::string name(f.name_string());
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        lastHeaders_[name] = std::string(f.value());
         if (f.name() != http::field::set_cookie) continue;
         std::string c(f.value());
         std::string pair = c.substr(0, c.find(';'));

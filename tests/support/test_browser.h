@@ -54,6 +54,9 @@ public:
     // Sends any event as it is; answers the HTTP status and keeps the body in lastBody().
     int sendRaw(const std::string& body, const std::string& sid);
     int sendEvent(json::object event);
+    // A plain GET (static files); the answer's headers are kept in lastHeader().
+    int get(const std::string& target, const std::map<std::string, std::string>& headers = {});
+    std::string lastHeader(const std::string& name) const;
 
     // ---- what the waiter sees ----
     const std::vector<std::string>& stack() const { return stack_; }
@@ -86,6 +89,8 @@ public:
 private:
     void event(const std::string& form, const std::string& control, const std::string& name, json::object params);
     int post(const std::string& target, const std::string& body, const std::string& sid);
+    int request(const std::string& method, const std::string& target, const std::string& body,
+                const std::map<std::string, std::string>& headers);
     void apply(const json::value& body);
     void applyOp(const json::object& op);
 
@@ -101,6 +106,7 @@ private:
     std::map<std::string, std::string> cookies_;
     int lastStatus_ = 0;
     std::string lastBody_;
+    std::map<std::string, std::string> lastHeaders_;
     json::array lastOps_;
 };
 

@@ -89,12 +89,12 @@ Fixed scaled(std::int64_t raw, int scale) {
     return Fixed::fromRaw(q);
 }
 
-std::vector<unsigned char> buildTpb() {
+std::vector<unsigned char> buildTpb(bool readOnly) {
     Status st;
     IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
     b->insertTag(&st, isc_tpb_read_committed);
     b->insertTag(&st, isc_tpb_rec_version);
-    b->insertTag(&st, isc_tpb_write);
+    b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
     b->insertTag(&st, isc_tpb_wait);
     b->insertInt(&st, isc_tpb_lock_timeout, 10);
     const unsigned char* buf = b->getBuffer(&st);
@@ -126,15 +126,39 @@ struct Outcome {
 
 struct Connection::Impl {
     IAttachment* att = nullptr;
-    std::vector<unsigned char> tpb = buildTpb();
+    std::vector<unsigned char> tpb = buildTpb(false);
+    // Reads share one read-only, read-committed transaction: each statement still sees what is
+    // committed when it starts, and such a transaction holds nothing back in the engine, so the
+    // reads need no commit of their own (which costs a write of the transaction inventory).
+    std::vector<unsigned char> readTpb = buildTpb(true);
+    ITransaction* reader = nullptr;
     bool utf8 = true;  // false: the connection speaks WIN1252 and we convert
 
     ~Impl() { detach(); }
 
-    Outcome run(const std::string& sql, const std::vector<Param>& params);
+    Outcome run(const std::string& sql, const std::vector<Param>& params, bool read);
+
+    ITransaction* readTransaction() {
+        if (!reader) {
+            Status st;
+            reader = att->startTransaction(&st, static_cast<unsigned>(readTpb.size()), readTpb.data());
+        }
+        return reader;
+    }
+    void dropReader() {
+        if (!reader) return;
+        try {
+            Status st;
+            reader->commit(&st);
+        } catch (const FbException&) {
+            reader->release();
+        }
+        reader = nullptr;
+    }
 
     void detach() {
         if (!att) return;
+        dropReader();
         try {
             Status st;
             att->detach(&st);
@@ -146,6 +170,8 @@ struct Connection::Impl {
 
     // Drops an attachment the server no longer knows, so the next statement attaches again.
     void forget() {
+        if (reader) reader->release();
+        reader = nullptr;
         if (att) att->release();
         att = nullptr;
     }
@@ -286,15 +312,16 @@ void Connection::createDatabase(int pageSize, const std::string& defaultCharset,
     }
 }
 
-Outcome Connection::Impl::run(const std::string& sql, const std::vector<Param>& params) {
+Outcome Connection::Impl::run(const std::string& sql, const std::vector<Param>& params, bool read) {
     Outcome out;
-    Ref<ITransaction> tra;
+    Ref<ITransaction> tra;  // the statement's own transaction, when it writes
     try {
         Status st;
-        tra.p = att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
+        if (!read) tra.p = att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
+        ITransaction* prepareIn = read ? readTransaction() : tra.get();
         std::string text = toDb(sql);
-        Ref<IStatement> stmt(att->prepare(&st, tra.get(), static_cast<unsigned>(text.size()), text.c_str(),
-                                               SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA));
+        Ref<IStatement> stmt(att->prepare(&st, prepareIn, static_cast<unsigned>(text.size()), text.c_str(),
+                                          SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA));
 
         Ref<IMessageMetadata> inMeta;
         std::vector<unsigned char> inBuf;
@@ -346,29 +373,37 @@ Outcome Connection::Impl::run(const std::string& sql, const std::vector<Param>& 
         }
 
         unsigned kind = stmt->getType(&st);
-        if (kind == isc_info_sql_stmt_select || kind == isc_info_sql_stmt_select_for_upd) {
+        bool rows = kind == isc_info_sql_stmt_select || kind == isc_info_sql_stmt_select_for_upd;
+        if (!rows && !tra.get()) {
+            // A statement that writes, sent as a read: it gets a transaction of its own after all.
+            tra.p = att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
+        }
+        ITransaction* runIn = tra.get() ? tra.get() : reader;
+        if (rows) {
             Ref<IMessageMetadata> outMeta(stmt->getOutputMetadata(&st));
             unsigned count = outMeta->getCount(&st);
             for (unsigned i = 0; i < count; ++i) out.rows.columns.emplace_back(outMeta->getAlias(&st, i));
             std::vector<unsigned char> buf(outMeta->getMessageLength(&st));
-            Ref<IResultSet> rs(stmt->openCursor(&st, tra.get(), inMeta.get(), inBuf.empty() ? nullptr : inBuf.data(),
+            Ref<IResultSet> rs(stmt->openCursor(&st, runIn, inMeta.get(), inBuf.empty() ? nullptr : inBuf.data(),
                                                 outMeta.get(), 0));
             while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
                 std::vector<Value> row;
                 row.reserve(count);
-                for (unsigned i = 0; i < count; ++i) row.push_back(decode(outMeta.get(), i, buf.data(), tra.get()));
+                for (unsigned i = 0; i < count; ++i) row.push_back(decode(outMeta.get(), i, buf.data(), runIn));
                 out.rows.rows.push_back(std::move(row));
             }
             rs->close(&st);
             rs.take();
         } else {
-            stmt->execute(&st, tra.get(), inMeta.get(), inBuf.empty() ? nullptr : inBuf.data(), nullptr, nullptr);
+            stmt->execute(&st, runIn, inMeta.get(), inBuf.empty() ? nullptr : inBuf.data(), nullptr, nullptr);
             out.affected = stmt->getAffectedRecords(&st);
         }
         stmt->free(&st);
         stmt.take();
-        tra->commit(&st);
-        tra.take();
+        if (tra.get()) {
+            tra->commit(&st);
+            tra.take();
+        }
         return out;
     } catch (const FbException& e) {
         DbError err = toDbError(e);
@@ -383,6 +418,8 @@ Outcome Connection::Impl::run(const std::string& sql, const std::vector<Param>& 
         if (isConnectionLost(err.gdsCode())) {
             tra.take();  // dies with its attachment
             forget();
+        } else if (read) {
+            dropReader();  // a fresh one for the next read
         }
         throw err;
     }
@@ -390,12 +427,12 @@ Outcome Connection::Impl::run(const std::string& sql, const std::vector<Param>& 
 
 ResultSet Connection::select(const std::string& sql, const std::vector<Param>& params) {
     open();
-    return impl_->run(sql, params).rows;
+    return impl_->run(sql, params, true).rows;
 }
 
 std::uint64_t Connection::execute(const std::string& sql, const std::vector<Param>& params) {
     open();
-    return impl_->run(sql, params).affected;
+    return impl_->run(sql, params, false).affected;
 }
 
 std::vector<std::string> splitScript(const std::string& s) {

@@ -130,7 +130,9 @@ void Session::threadMain(ReplyFn firstReply) {
     } catch (const std::exception& e) {
         log::error(id_, std::string("session stopped by an error: ") + e.what());
         fatal = true;
-        outbox_.push_back(json::object{{"op", "fatal"}, {"message", sanitizeUtf8(e.what())}});
+        std::string message = sanitizeUtf8(e.what());
+        outbox_.push_back(json::object{
+            {"op", "fatal"}, {"message", message}, {"html", app_.errorPage ? app_.errorPage(message) : std::string()}});
     }
     {
         std::lock_guard lock(mutex_);

@@ -32,6 +32,8 @@ struct Application {
     // Shows the first screen of a new session.
     std::function<void(class Session&)> start;
     Clock clock = systemNow;
+    // The page shown when a session cannot go on at all (an error outside any screen).
+    std::function<std::string(const std::string& message)> errorPage;
 };
 
 // Thrown inside a session's handlers when the session ends under them (time-out, shutdown):

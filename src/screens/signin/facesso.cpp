@@ -40,8 +40,9 @@ void Tfacesso::onShow() {
 }
 
 void Tfacesso::mostraCaminho() {
+    // The placeholder as the page holds it, right after the element's id.
+    constexpr std::string_view placeholder = "id=\"caminhobanco\">Sem caminho do banco ...";
     std::string page = UnimURLFrame1.html().markup;
-    const std::string placeholder = std::string("id=\"caminhobanco\">") + kSemCaminho;
     auto p = page.find(placeholder);
     if (p == std::string::npos) return;
     page.replace(p, placeholder.size(), "id=\"caminhobanco\">" + html::escape(caminhobanco));

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace quorvel::http {
+
+// The gzip form of `data` (for Content-Encoding: gzip).
+std::string gzip(std::string_view data);
+
+// Whether an Accept-Encoding header value admits gzip.
+bool acceptsGzip(std::string_view acceptEncoding);
+
+}  // namespace quorvel::http

@@ -1,0 +1,72 @@
+// The page shell and the static folders: what is served, compressed, and what no path may reach.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fresh_db.h"
+#include "server/tserver.h"
+#include "session/application.h"
+#include "test_browser.h"
+
+using namespace quorvel;
+
+namespace {
+
+class StaticFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Settings s;
+        s.listen = "127.0.0.1";
+        s.port = 0;
+        s.webRoot = test::FreshDatabase::sourceDir() + "/web";
+        s.logLevel = log::Level::error;
+        server = std::make_unique<Tserver>(s, makeApplication(s));
+        server->start();
+    }
+    static void TearDownTestSuite() { server.reset(); }
+    static std::unique_ptr<Tserver> server;
+};
+std::unique_ptr<Tserver> StaticFiles::server;
+
+TEST_F(StaticFiles, ThePageAndItsFilesAreServed) {
+    test::TestBrowser b(server->port());
+    ASSERT_EQ(b.get("/"), 200);
+    EXPECT_NE(b.lastBody().find("<title>Quorvel</title>"), std::string::npos);
+    EXPECT_NE(b.lastBody().find("files/font-awesome/css/font-awesome.min.css"), std::string::npos);
+    EXPECT_EQ(b.get("/client/client.js"), 200);
+    EXPECT_EQ(b.lastHeader("content-type"), "application/javascript; charset=utf-8");
+    EXPECT_EQ(b.get("/assets/img/images2.jpg"), 200);
+    EXPECT_EQ(b.lastHeader("content-type"), "image/jpeg");
+    EXPECT_EQ(b.get("/files/font-awesome/fonts/fontawesome-webfont.woff2"), 200);
+    EXPECT_EQ(b.lastHeader("content-type"), "application/font");
+    EXPECT_EQ(b.get("/client/client.css", {{"Accept-Encoding", "gzip, deflate"}}), 200);
+    EXPECT_EQ(b.lastHeader("content-encoding"), "gzip");
+    EXPECT_EQ(b.get("/nada.html"), 404);
+}
+
+TEST_F(StaticFiles, NoPathLeavesTheStaticFolders) {
+    // A file beside the folders that must stay out of reach.
+    const std::string secret = test::FreshDatabase::sourceDir() + "/web/segredo.txt";
+    { std::ofstream(secret) << "x"; }
+    std::filesystem::path link = test::FreshDatabase::sourceDir() + "/web/files/fora";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(test::FreshDatabase::sourceDir() + "/web", link);
+    test::TestBrowser b(server->port());
+    for (const char* target :
+         {"/files/../segredo.txt", "/files/%2e%2e/segredo.txt", "/assets/..%2fsegredo.txt", "/files/..\\segredo.txt",
+          "/files//etc/passwd", "/files/%2Fetc%2Fpasswd", "/client/%00", "/files/fora/segredo.txt",
+          "/files/fora/client/index.html", "/templates/signin.html", "/../../etc/passwd", "/files/%zz"}) {
+        EXPECT_EQ(b.get(target), 404) << target;
+    }
+    std::filesystem::remove(link);
+    std::filesystem::remove(secret);
+}
+
+TEST_F(StaticFiles, OtherMethodsAreRefused) {
+    test::TestBrowser b(server->port());
+    EXPECT_EQ(b.sendRaw("{}", ""), 410);  // an event without a session
+    EXPECT_EQ(b.get("/api/session"), 404);
+}
+
+}  // namespace
