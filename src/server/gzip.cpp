@@ -25,6 +25,26 @@ std::string gzip(std::string_view data) {
     return out;
 }
 
+std::string gunzip(std::string_view data) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) throw std::runtime_error("gunzip: cannot start the decompressor");
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    std::string out;
+    char chunk[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.avail_out = sizeof chunk;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - z.avail_out);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0) break;
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END) throw std::runtime_error("gunzip: damaged data");
+    return out;
+}
+
 bool acceptsGzip(std::string_view v) {
     for (std::size_t p = v.find("gzip"); p != std::string_view::npos; p = v.find("gzip", p + 4)) {
         // "gzip;q=0" refuses it.

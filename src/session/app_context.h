@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/db/connection.h"
 #include "printing/port.h"
 #include "printing/print_queue.h"
 #include "server/settings.h"
@@ -14,10 +15,12 @@ struct Templates {
     std::string cliente;  // the customer page of Tfcliente
 };
 
-// What every session shares: the settings, the page templates, the printer ports of the
-// installation and the queue of prints that failed and are tried again.
+// What every session shares: the settings, the page templates, the attachments to the
+// database, the printer ports of the installation and the queue of prints that failed and are
+// tried again.
 struct AppContext {
     Settings settings;
+    std::shared_ptr<db::AttachmentPool> attachments;
     Templates templates;
     printing::PrinterPorts printers;
     std::shared_ptr<printing::PrintQueue> printQueue;

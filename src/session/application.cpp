@@ -39,6 +39,7 @@ ui::Application makeApplication(std::shared_ptr<const AppContext> context) {
 std::shared_ptr<AppContext> makeContext(const Settings& settings) {
     auto context = std::make_shared<AppContext>();
     context->settings = settings;
+    context->attachments = std::make_shared<db::AttachmentPool>();
     context->templates = loadTemplates(settings.webRoot);
     context->printers = printing::PrinterPorts::fromSettings(settings);
     context->printQueue = std::make_shared<printing::PrintQueue>(printing::PrintQueue::optionsFrom(settings));

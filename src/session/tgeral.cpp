@@ -14,6 +14,7 @@ Tgeral::Tgeral(ui::Session& session, std::shared_ptr<const AppContext> context)
     tcaminhobanco = settings().dbPath;
     tip = settings().dbHost;
     conexaousuarios.beforeConnect = [this](db::ConnectParams& p) { conexaousuariosBeforeConnect(p); };
+    if (context_->attachments) conexaousuarios.share(context_->attachments);
 }
 
 Tgeral::~Tgeral() = default;

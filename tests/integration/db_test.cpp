@@ -118,3 +118,34 @@ TEST_F(QueryLayer, AWin1252ConnectionConvertsTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sessions share attachments one statement at a time; what one writes, the next statement of
+// another sees, whichever attachment runs it.
+TEST_F(QueryLayer, PooledConnectionsShareAttachments) {
+    auto pool = std::make_shared<db::AttachmentPool>(2);
+    db::Connection a(db->params()), b(db->params());
+    a.share(pool);
+    b.share(pool);
+    a.open();
+    EXPECT_TRUE(a.connected());
+    EXPECT_EQ(pool->idle(), 1u);
+    a.execute("insert into fecorca(numero) values(?)", {std::int64_t{601}});
+    EXPECT_EQ(b.select("select count(*) from fecorca where numero=?", {std::int64_t{601}}).rows[0][0].asInteger(), 1);
+    EXPECT_EQ(pool->idle(), 1u);  // one attachment served both
+    // The same prepared statement with other values, and after a value it cannot take.
+    for (std::int64_t n : {601, 602, 601})
+        EXPECT_EQ(a.select("select count(*) from fecorca where numero=?", {n}).rows[0][0].asInteger(), n == 601 ? 1 : 0);
+    EXPECT_THROW(a.select("select count(*) from fecorca where numero=?", {std::string("seis")}), db::DbError);
+    EXPECT_EQ(a.select("select count(*) from fecorca where numero=?", {std::int64_t{601}}).rows[0][0].asInteger(), 1);
+    // Another database never gets this one's attachments.
+    db::ConnectParams elsewhere = db->params();
+    elsewhere.path = "/tmp/quorvel-tests/nao-existe.fdb";
+    db::Connection c(elsewhere);
+    c.share(pool);
+    EXPECT_THROW(c.open(), db::DbError);
+    EXPECT_FALSE(c.connected());
+}
+
+}  // namespace

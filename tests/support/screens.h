@@ -16,6 +16,8 @@ struct Credentials {
 // Opens a session and goes the sign-in road: database path, operator, waiter. Afterwards the
 // main menu is on top (when the credentials are right).
 void signIn(TestBrowser& b, const FreshDatabase& db, const Credentials& c = {});
+// The same on the database at `path`, as the server names it.
+void signIn(TestBrowser& b, const std::string& path, const Credentials& c = {});
 
 // The sign-in page's events.
 void testPath(TestBrowser& b, const std::string& path);

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+#include "server/gzip.h"
+
 namespace quorvel::test {
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -35,6 +37,7 @@ int TestBrowser::request(const std::string& method, const std::string& target, c
     stream.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)));
     http::request<http::string_body> req{http::string_to_verb(method), target, 11};
     req.set(http::field::host, "127.0.0.1");
+    if (gzip_) req.set(http::field::accept_encoding, "gzip, deflate");
     for (const auto& [k, v] : headers) req.set(k, v);
     std::string cookieHeader;
     for (const auto& [k, v] : cookies_) cookieHeader += (cookieHeader.empty() ? "" : "; ") + k + "=" + v;
@@ -61,7 +64,10 @@ int TestBrowser::request(const std::string& method, const std::string& target, c
     beast::error_code ec;
     stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
     lastStatus_ = static_cast<int>(res.result_int());
-    lastBody_ = res.body();
+    lastWireBytes_ = res.body().size();
+    // API answers are read as the client reads them; static files stay as sent, for their tests.
+    lastBody_ = lastHeader("content-encoding") == "gzip" && method == "POST" ? quorvel::http::gunzip(res.body())
+                                                                          : res.body();
     return lastStatus_;
 }
 

@@ -81,6 +81,10 @@ public:
     std::string cookie(const std::string& name) const;
     void setCookie(const std::string& name, const std::string& value) { cookies_[name] = value; }
 
+    // Asks for compressed answers, as a browser does; lastWireBytes() then counts what travelled.
+    void acceptGzip(bool on) { gzip_ = on; }
+    std::size_t lastWireBytes() const { return lastWireBytes_; }
+
     int lastStatus() const { return lastStatus_; }
     const std::string& lastBody() const { return lastBody_; }
     std::size_t lastBytes() const { return lastBody_.size(); }
@@ -105,6 +109,8 @@ private:
     std::vector<Dialog> dialogs_;
     std::map<std::string, std::string> cookies_;
     int lastStatus_ = 0;
+    bool gzip_ = false;
+    std::size_t lastWireBytes_ = 0;
     std::string lastBody_;
     std::map<std::string, std::string> lastHeaders_;
     json::array lastOps_;

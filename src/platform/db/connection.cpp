@@ -3,6 +3,10 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <cstring>
 
 #include "platform/charset.h"
@@ -117,26 +121,36 @@ int ResultSet::columnIndex(std::string_view name) const {
     return -1;
 }
 
-namespace {
-struct Outcome {
+struct StatementResult {
     ResultSet rows;
     std::uint64_t affected = 0;
 };
-}  // namespace
 
-struct Connection::Impl {
+// One attachment with its read transaction and the statements it keeps prepared.
+class Attachment {
+public:
     IAttachment* att = nullptr;
+    std::string key;  // the parameters it was made with (see keyOf)
+    std::chrono::steady_clock::time_point idleSince;
     std::vector<unsigned char> tpb = buildTpb(false);
     // Reads share one read-only, read-committed transaction: each statement still sees what is
     // committed when it starts, and such a transaction holds nothing back in the engine, so the
     // reads need no commit of their own (which costs a write of the transaction inventory).
     std::vector<unsigned char> readTpb = buildTpb(true);
     ITransaction* reader = nullptr;
+    // Statements with bound parameters are the ones that repeat with other values (the table
+    // map reads every table's state with one of them every few seconds): the last few stay
+    // prepared. Most recently used last.
+    static constexpr std::size_t kKept = 8;
+    std::vector<std::pair<std::string, IStatement*>> kept;
     bool utf8 = true;  // false: the connection speaks WIN1252 and we convert
 
-    ~Impl() { detach(); }
+    Attachment() = default;
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+    ~Attachment() { detach(); }
 
-    Outcome run(const std::string& sql, const std::vector<Param>& params, bool read);
+    StatementResult run(const std::string& sql, const std::vector<Param>& params, bool read);
 
     ITransaction* readTransaction() {
         if (!reader) {
@@ -156,8 +170,43 @@ struct Connection::Impl {
         reader = nullptr;
     }
 
+    IStatement* keptStatement(const std::string& text) {
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->first != text) continue;
+            std::rotate(it, it + 1, kept.end());
+            return kept.back().second;
+        }
+        return nullptr;
+    }
+    void keep(std::string text, IStatement* stmt) {
+        if (kept.size() >= kKept) {
+            freeStatement(kept.front().second);
+            kept.erase(kept.begin());
+        }
+        kept.emplace_back(std::move(text), stmt);
+    }
+    void unkeep(IStatement* stmt) {
+        auto it = std::find_if(kept.begin(), kept.end(), [stmt](const auto& k) { return k.second == stmt; });
+        if (it == kept.end()) return;
+        freeStatement(stmt);
+        kept.erase(it);
+    }
+    static void freeStatement(IStatement* stmt) {
+        try {
+            Status st;
+            stmt->free(&st);
+        } catch (const FbException&) {
+            stmt->release();
+        }
+    }
+    void freeKept() {
+        for (auto& k : kept) freeStatement(k.second);
+        kept.clear();
+    }
+
     void detach() {
         if (!att) return;
+        freeKept();
         dropReader();
         try {
             Status st;
@@ -170,6 +219,8 @@ struct Connection::Impl {
 
     // Drops an attachment the server no longer knows, so the next statement attaches again.
     void forget() {
+        for (auto& k : kept) k.second->release();
+        kept.clear();
         if (reader) reader->release();
         reader = nullptr;
         if (att) att->release();
@@ -181,8 +232,8 @@ struct Connection::Impl {
         return utf8 ? sanitizeUtf8(s) : charset::cp1252ToUtf8(s);
     }
 
-    std::vector<unsigned char> dpb(const ConnectParams& p, bool create, int pageSize, const std::string& dbCharset,
-                                   bool forcedWrites = true) {
+    static std::vector<unsigned char> dpb(const ConnectParams& p, bool create, int pageSize,
+                                          const std::string& dbCharset, bool forcedWrites = true) {
         Status st;
         IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
         b->insertString(&st, isc_dpb_user_name, p.user.c_str());
@@ -273,6 +324,103 @@ struct Connection::Impl {
     }
 };
 
+namespace {
+
+// Connections with equal keys may share attachments.
+std::string keyOf(const ConnectParams& p) {
+    return p.dsn() + '\n' + p.user + '\n' + p.password + '\n' + upper(p.charset);
+}
+
+std::unique_ptr<Attachment> attach(const ConnectParams& p) {
+    auto a = std::make_unique<Attachment>();
+    a->utf8 = upper(p.charset) == "UTF8";
+    a->key = keyOf(p);
+    try {
+        Status st;
+        auto dpb = Attachment::dpb(p, false, 0, {});
+        Ref<IProvider> prov(master()->getDispatcher());
+        a->att = prov->attachDatabase(&st, p.dsn().c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+    } catch (const FbException& e) {
+        throw toDbError(e);
+    }
+    return a;
+}
+
+}  // namespace
+
+struct AttachmentPool::State {
+    std::mutex lock;
+    std::size_t idlePerDatabase;
+    std::chrono::seconds maxIdle;
+    std::multimap<std::string, std::unique_ptr<Attachment>> idle;
+};
+
+AttachmentPool::AttachmentPool(std::size_t idlePerDatabase, std::chrono::seconds maxIdle)
+    : state_(std::make_unique<State>()) {
+    state_->idlePerDatabase = idlePerDatabase;
+    state_->maxIdle = maxIdle;
+}
+
+AttachmentPool::~AttachmentPool() = default;
+
+std::size_t AttachmentPool::idle() const {
+    std::lock_guard g(state_->lock);
+    return state_->idle.size();
+}
+
+std::unique_ptr<Attachment> AttachmentPool::take(const std::string& key) {
+    std::lock_guard g(state_->lock);
+    auto it = state_->idle.find(key);
+    if (it == state_->idle.end()) return nullptr;
+    auto a = std::move(it->second);
+    state_->idle.erase(it);
+    return a;
+}
+
+void AttachmentPool::give(std::unique_ptr<Attachment> a) {
+    std::vector<std::unique_ptr<Attachment>> surplus;  // detached after the lock is let go
+    {
+        std::lock_guard g(state_->lock);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = state_->idle.begin(); it != state_->idle.end();) {
+            if (now - it->second->idleSince > state_->maxIdle) {
+                surplus.push_back(std::move(it->second));
+                it = state_->idle.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (state_->idle.count(a->key) < state_->idlePerDatabase) {
+            a->idleSince = now;
+            std::string key = a->key;
+            state_->idle.emplace(std::move(key), std::move(a));
+        } else {
+            surplus.push_back(std::move(a));
+        }
+    }
+}
+
+struct Connection::Impl {
+    std::shared_ptr<AttachmentPool> pool;
+    std::unique_ptr<Attachment> own;  // without a pool: the attachment of this connection
+    std::string key;
+    bool opened = false;
+
+    // The attachment for one statement: this connection's own, one left idle by another
+    // connection with the same parameters, or a new one.
+    std::unique_ptr<Attachment> borrow(const ConnectParams& p) {
+        std::unique_ptr<Attachment> a = pool ? pool->take(key) : std::move(own);
+        if (!a || !a->att) a = attach(p);
+        return a;
+    }
+    // Back after the statement; an attachment the server dropped is not kept.
+    void giveBack(std::unique_ptr<Attachment> a) {
+        if (!a->att) return;
+        if (pool) pool->give(std::move(a));
+        else own = std::move(a);
+    }
+};
+
 Connection::Connection(ConnectParams params) : params_(std::move(params)), impl_(std::make_unique<Impl>()) {}
 Connection::~Connection() = default;
 
@@ -281,47 +429,62 @@ void Connection::setParams(ConnectParams params) {
     params_ = std::move(params);
 }
 
-bool Connection::connected() const { return impl_->att != nullptr; }
+void Connection::share(std::shared_ptr<AttachmentPool> pool) {
+    close();
+    impl_->pool = std::move(pool);
+}
 
-void Connection::close() { impl_->detach(); }
+bool Connection::connected() const { return impl_->opened; }
+
+void Connection::close() {
+    impl_->own.reset();
+    impl_->opened = false;
+}
 
 void Connection::open() {
-    if (impl_->att) return;
+    if (impl_->opened) return;
     if (beforeConnect) beforeConnect(params_);
-    impl_->utf8 = upper(params_.charset) == "UTF8";
-    try {
-        Status st;
-        auto dpb = impl_->dpb(params_, false, 0, {});
-        Ref<IProvider> prov(master()->getDispatcher());
-        impl_->att = prov->attachDatabase(&st, params_.dsn().c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
-    } catch (const FbException& e) {
-        throw toDbError(e);
-    }
+    impl_->key = keyOf(params_);
+    // Attaching proves the parameters; with a pool, an idle attachment already did.
+    impl_->giveBack(impl_->borrow(params_));
+    impl_->opened = true;
 }
 
 void Connection::createDatabase(int pageSize, const std::string& defaultCharset, bool forcedWrites) {
     close();
-    impl_->utf8 = upper(params_.charset) == "UTF8";
+    auto a = std::make_unique<Attachment>();
+    a->utf8 = upper(params_.charset) == "UTF8";
+    a->key = impl_->key = keyOf(params_);
     try {
         Status st;
-        auto dpb = impl_->dpb(params_, true, pageSize, defaultCharset, forcedWrites);
+        auto dpb = Attachment::dpb(params_, true, pageSize, defaultCharset, forcedWrites);
         Ref<IProvider> prov(master()->getDispatcher());
-        impl_->att = prov->createDatabase(&st, params_.dsn().c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+        a->att = prov->createDatabase(&st, params_.dsn().c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
     } catch (const FbException& e) {
         throw toDbError(e);
     }
+    impl_->giveBack(std::move(a));
+    impl_->opened = true;
 }
 
-Outcome Connection::Impl::run(const std::string& sql, const std::vector<Param>& params, bool read) {
-    Outcome out;
+StatementResult Attachment::run(const std::string& sql, const std::vector<Param>& params, bool read) {
+    StatementResult out;
     Ref<ITransaction> tra;  // the statement's own transaction, when it writes
+    Ref<IStatement> prepared;  // prepared for this call (not yet kept)
+    IStatement* used = nullptr;
     try {
         Status st;
         if (!read) tra.p = att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
         ITransaction* prepareIn = read ? readTransaction() : tra.get();
         std::string text = toDb(sql);
-        Ref<IStatement> stmt(att->prepare(&st, prepareIn, static_cast<unsigned>(text.size()), text.c_str(),
-                                          SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA));
+        const bool reusable = !params.empty();
+        IStatement* stmt = reusable ? keptStatement(text) : nullptr;
+        if (!stmt) {
+            prepared.p = att->prepare(&st, prepareIn, static_cast<unsigned>(text.size()), text.c_str(), SQL_DIALECT_V6,
+                                      IStatement::PREPARE_PREFETCH_METADATA);
+            stmt = prepared.get();
+        }
+        used = stmt;
 
         Ref<IMessageMetadata> inMeta;
         std::vector<unsigned char> inBuf;
@@ -398,8 +561,14 @@ Outcome Connection::Impl::run(const std::string& sql, const std::vector<Param>& 
             stmt->execute(&st, runIn, inMeta.get(), inBuf.empty() ? nullptr : inBuf.data(), nullptr, nullptr);
             out.affected = stmt->getAffectedRecords(&st);
         }
-        stmt->free(&st);
-        stmt.take();
+        if (prepared.get()) {
+            if (reusable) {
+                keep(std::move(text), prepared.take());
+            } else {
+                prepared->free(&st);
+                prepared.take();
+            }
+        }
         if (tra.get()) {
             tra->commit(&st);
             tra.take();
@@ -418,21 +587,31 @@ Outcome Connection::Impl::run(const std::string& sql, const std::vector<Param>& 
         if (isConnectionLost(err.gdsCode())) {
             tra.take();  // dies with its attachment
             forget();
-        } else if (read) {
-            dropReader();  // a fresh one for the next read
+        } else {
+            if (used && used != prepared.get()) unkeep(used);  // prepared afresh next time
+            if (read) dropReader();  // a fresh one for the next read
         }
         throw err;
     }
 }
 
 ResultSet Connection::select(const std::string& sql, const std::vector<Param>& params) {
-    open();
-    return impl_->run(sql, params, true).rows;
+    return statement(sql, params, true).rows;
 }
 
 std::uint64_t Connection::execute(const std::string& sql, const std::vector<Param>& params) {
+    return statement(sql, params, false).affected;
+}
+
+StatementResult Connection::statement(const std::string& sql, const std::vector<Param>& params, bool read) {
     open();
-    return impl_->run(sql, params, false).affected;
+    std::unique_ptr<Attachment> a = impl_->borrow(params_);
+    struct GiveBack {
+        Impl& impl;
+        std::unique_ptr<Attachment>& a;
+        ~GiveBack() { impl.giveBack(std::move(a)); }
+    } back{*impl_, a};
+    return a->run(sql, params, read);
 }
 
 std::vector<std::string> splitScript(const std::string& s) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,8 +33,33 @@ struct ResultSet {
     int columnIndex(std::string_view name) const;
 };
 
-// One attachment to a Firebird database. Every statement runs in a transaction of its own that
-// commits when the statement succeeds and rolls back when it fails. Used by one thread at a time.
+class Attachment;
+struct StatementResult;
+
+// Attachments shared by the connections that use the same parameters, one statement at a time:
+// a server with many sessions keeps a few attachments to the back-office database instead of
+// one per session (each costs the engine about a megabyte). Attachments left idle longer than
+// `maxIdle`, or beyond `idlePerDatabase`, are detached. Safe to use from many threads.
+class AttachmentPool {
+public:
+    explicit AttachmentPool(std::size_t idlePerDatabase = 8, std::chrono::seconds maxIdle = std::chrono::seconds(60));
+    ~AttachmentPool();
+    AttachmentPool(const AttachmentPool&) = delete;
+    AttachmentPool& operator=(const AttachmentPool&) = delete;
+
+    std::size_t idle() const;
+
+private:
+    friend class Connection;
+    std::unique_ptr<Attachment> take(const std::string& key);
+    void give(std::unique_ptr<Attachment> attachment);
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// A connection to a Firebird database. Every statement runs in a transaction of its own that
+// commits when the statement succeeds and rolls back when it fails, so nothing ties one statement
+// to the next: with a pool, each may run on another attachment. Used by one thread at a time.
 class Connection {
 public:
     explicit Connection(ConnectParams params = {});
@@ -42,10 +68,15 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void setParams(ConnectParams params);
+    // Runs the statements on attachments of `pool` from now on (the default: an attachment of
+    // its own, kept until close()).
+    void share(std::shared_ptr<AttachmentPool> pool);
     // Runs each time the connection is about to attach and may adjust the parameters.
     std::function<void(ConnectParams&)> beforeConnect;
     const ConnectParams& params() const { return params_; }
-    void open();  // no-op when already attached
+    // Checks the parameters by attaching (with a pool, an idle attachment may stand for it);
+    // no-op when open.
+    void open();
     void close();
     bool connected() const;
 
@@ -59,6 +90,7 @@ public:
     void createDatabase(int pageSize = 8192, const std::string& defaultCharset = "WIN1252", bool forcedWrites = true);
 
 private:
+    StatementResult statement(const std::string& sql, const std::vector<Param>& params, bool read);
     struct Impl;
     ConnectParams params_;
     std::unique_ptr<Impl> impl_;

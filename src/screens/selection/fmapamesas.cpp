@@ -15,10 +15,12 @@ namespace quorvel {
 namespace {
 constexpr int kColunas = 5;
 constexpr int kPassoLinha = 60;
+}  // namespace
 
-// The state of table n: its header (numero 0 when there is none), the table it is joined into,
-// whether it is in closing, and the time of its last line (of the header without lines).
-std::string estadoSql(std::int64_t n) {
+// The state of the table bound to "?": its header (numero 0 when there is none), the table it is
+// joined into, whether it is in closing, and the time of its last line (of the header without
+// lines). The number is bound so that one prepared statement serves every table and rebuild.
+std::string Tfmapamesas::estadoSql() {
     return "select coalesce(fecorca.numero,0) as numero,coalesce(fecorca.numeromesajunta,0) as "
            "numeromesajunta,"
            "coalesce(fecorca.mesafecha," +
@@ -27,10 +29,8 @@ std::string estadoSql(std::int64_t n) {
            "coalesce((select max(orcamento.hora) from orcamento where "
            "orcamento.numero=fecorca.numero and orcamento.sequencia="
            "(select max(orc.sequencia) from orcamento orc where orc.numero=orcamento.numero))"
-           ",fecorca.hora) as hora from fecorca where fecorca.numero>0 and fecorca.numero=" +
-           std::to_string(n);
+           ",fecorca.hora) as hora from fecorca where fecorca.numero>0 and fecorca.numero=?";
 }
-}  // namespace
 
 Tfmapamesas::Tfmapamesas(ui::Session& session) : ui::Form(session, "fmapamesas") {
     setCaption("Mapa de Mesas");
@@ -84,7 +84,8 @@ void Tfmapamesas::criabotao() {
     const long agora = session().now().time.msSinceMidnight();
     for (std::int64_t n = 1; n <= mesas; ++n) {
         g.sqldiversos.close();
-        g.sqldiversos.setSql(estadoSql(n));
+        g.sqldiversos.setSql(estadoSql());
+        g.sqldiversos.setParams({n});
         try {
             g.sqldiversos.open();
         } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/ui/controls.h"
@@ -26,6 +27,10 @@ public:
     void acaoBotao(std::string nome);
     void timerTimer();
     void bvoltaClick();
+
+    // The statement that reads the state of one table, its number bound (run for every table on
+    // every rebuild).
+    static std::string estadoSql();
 
     // Height of the table buttons; rows are 60 pixels apart.
     static constexpr int kAlturaBotao = 50;

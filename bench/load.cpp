@@ -1,0 +1,304 @@
+// Load benchmark of the table map: N waiters signed in at once, each on the table map with its
+// 5-second timer ticking, tapping tables now and then, against a Quorvel server in a process of
+// its own on a database with 100 tables (a third of them open with lines). See bench/README.md.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "screens.h"
+#include "screens/selection/fmapamesas.h"
+#include "server_process.h"
+#include "test_browser.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using quorvel::test::TestBrowser;
+
+namespace {
+
+constexpr int kTables = 100;
+constexpr auto kTickEvery = std::chrono::milliseconds(5000);
+
+struct Options {
+    fs::path binary;
+    fs::path source = QUORVEL_SOURCE_DIR;
+    std::vector<int> sessions{1, 10, 50};
+    int seconds = 30;  // of each phase
+    int port = 8099;
+};
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+struct Samples {
+    std::vector<double> ms;
+    std::vector<std::size_t> bytes;
+    int failures = 0;
+    void add(const Samples& o) {
+        ms.insert(ms.end(), o.ms.begin(), o.ms.end());
+        bytes.insert(bytes.end(), o.bytes.begin(), o.bytes.end());
+        failures += o.failures;
+    }
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    auto i = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
+    return v[std::clamp<std::size_t>(i, 1, v.size()) - 1];
+}
+
+double mean(const std::vector<std::size_t>& v) {
+    if (v.empty()) return 0;
+    double sum = 0;
+    for (auto b : v) sum += static_cast<double>(b);
+    return sum / static_cast<double>(v.size());
+}
+
+void run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// The demo database with the benchmark's evening on top.
+void makeDatabase(const Options& o, const fs::path& db) {
+    run("'" + (o.source / "scripts/make-demo-db").string() + "' '" + db.string() + "' >/dev/null");
+    fs::path script = db.parent_path() / "seed.sql";
+    {
+        std::ofstream out(script);
+        out << "connect '" << db.string() << "' user 'SYSDBA' password 'masterkey';\n";
+        out << std::ifstream(o.source / "bench/seed.sql").rdbuf();
+    }
+    run("isql-fb -q -ch UTF8 -b -i '" + script.string() + "'");
+}
+
+void writeConfig(const fs::path& file, const fs::path& db, const fs::path& dir) {
+    std::ofstream out(file);
+    out << "[server]\nsession_timeout_minutes = 30\n"
+        << "[database]\nhost = \"\"\npath = \"" << db.string() << "\"\nuser = \"SYSDBA\"\npassword = \"masterkey\"\n"
+        << "[security]\nsignin_cipher_key = \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\npassword_scramble = 200\n"
+        << "[printers.map]\n";
+    for (const char* name : {"CONTA", "PRODUCAO", "COZINHA", "BAR", "PIZZARIA"})
+        out << "'\\\\CAIXA\\" << name << "' = \"" << (dir / (std::string(name) + ".prn")).string() << "\"\n";
+    out << "[log]\nlevel = \"warn\"\n";
+}
+
+// One waiter's phone: signs in, opens the table map, then ticks (and taps) on a schedule.
+struct Waiter {
+    std::unique_ptr<TestBrowser> browser;
+    std::size_t mapBytes = 0;  // the whole map, as it arrives on opening
+
+    void signIn(int port, const fs::path& db) {
+        browser = std::make_unique<TestBrowser>(port, 360, 740);
+        browser->acceptGzip(true);
+        quorvel::test::signIn(*browser, db.string());
+        browser->click("fmain", "bmapamesas");
+        if (browser->top() != "fmapamesas") throw std::runtime_error("the table map did not open");
+        mapBytes = browser->lastWireBytes();
+    }
+
+    // Ticks every 5 s from `offset` on; with `taps`, also taps a table halfway between ticks and
+    // goes back to the map.
+    void work(Clock::time_point start, std::chrono::milliseconds offset, std::chrono::seconds length, bool taps,
+              unsigned seed, Samples& ticks, Samples& tapped) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> table(1, kTables);
+        const auto end = start + length;
+        for (auto next = start + offset; next < end; next += kTickEvery) {
+            std::this_thread::sleep_until(next);
+            try {
+                auto t = Clock::now();
+                browser->tick("fmapamesas", "timer");
+                ticks.ms.push_back(msSince(t));
+                ticks.bytes.push_back(browser->lastWireBytes());
+            } catch (const std::exception&) {
+                ++ticks.failures;
+            }
+            if (!taps || next + kTickEvery / 2 >= end) continue;
+            std::this_thread::sleep_until(next + kTickEvery / 2);
+            try {
+                auto t = Clock::now();
+                browser->click("fmapamesas", "teste" + std::to_string(table(random)));
+                tapped.ms.push_back(msSince(t));
+                tapped.bytes.push_back(browser->lastWireBytes());
+                if (browser->top() != "fmesa") throw std::runtime_error("no table contents");
+                browser->click("fmesa", "bsairm");
+            } catch (const std::exception&) {
+                ++tapped.failures;
+            }
+        }
+    }
+};
+
+struct Result {
+    int sessions = 0;
+    Samples ticks, taps;
+    double cpuPerTickMs = 0;
+    double rssPerSessionMiB = 0;
+    double baseRssMiB = 0;
+    std::size_t mapBytes = 0;
+    int signInFailures = 0;
+};
+
+// Runs every waiter's `job` in a thread of its own and waits for all.
+template <class Job>
+void together(std::vector<Waiter>& waiters, Job job) {
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < waiters.size(); ++i) threads.emplace_back([&, i] { job(i, waiters[i]); });
+    for (auto& t : threads) t.join();
+}
+
+Result measure(const Options& o, const fs::path& dir, const fs::path& db, int n) {
+    Result r;
+    r.sessions = n;
+    fs::path config = dir / "quorvel.toml";
+    writeConfig(config, db, dir);
+    quorvel::bench::ServerProcess server(o.binary, config, o.port, dir / ("server-" + std::to_string(n) + ".log"));
+
+    // A first waiter warms the engine's caches; memory is counted from there.
+    Waiter first;
+    first.signIn(o.port, db);
+    first.browser->tick("fmapamesas", "timer");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long base = server.rssKiB();
+    r.baseRssMiB = static_cast<double>(base) / 1024.0;
+
+    std::vector<Waiter> waiters(static_cast<std::size_t>(n));
+    std::mutex lock;
+    together(waiters, [&](std::size_t, Waiter& w) {
+        try {
+            w.signIn(o.port, db);
+        } catch (const std::exception& e) {
+            std::lock_guard g(lock);
+            ++r.signInFailures;
+            std::cerr << "sign-in failed: " << e.what() << "\n";
+        }
+    });
+    if (r.signInFailures) throw std::runtime_error("not every waiter could sign in");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    r.rssPerSessionMiB = static_cast<double>(server.rssKiB() - base) / 1024.0 / n;
+    r.mapBytes = waiters.front().mapBytes;
+
+    // Phase 1: the timers only, for the CPU each tick costs. Phase 2: ticks and taps.
+    for (bool taps : {false, true}) {
+        const double cpu = server.cpuSeconds();
+        const auto start = Clock::now() + std::chrono::milliseconds(200);
+        std::vector<Samples> ticks(waiters.size()), tapped(waiters.size());
+        together(waiters, [&](std::size_t i, Waiter& w) {
+            // Spread over the 5 seconds, as phones that opened the map at different moments.
+            auto offset = std::chrono::milliseconds(kTickEvery.count() * static_cast<long>(i) / n);
+            w.work(start, offset, std::chrono::seconds(o.seconds), taps, static_cast<unsigned>(i + 1), ticks[i],
+                   tapped[i]);
+        });
+        Samples phase;
+        for (auto& s : ticks) phase.add(s);
+        if (!taps && !phase.ms.empty())
+            r.cpuPerTickMs = (server.cpuSeconds() - cpu) * 1000.0 / static_cast<double>(phase.ms.size());
+        r.ticks.add(phase);
+        for (auto& s : tapped) r.taps.add(s);
+    }
+    return r;
+}
+
+// The statements of one map rebuild, straight on the database, as a session runs them.
+std::vector<double> direct(const fs::path& db, int rounds) {
+    quorvel::db::ConnectParams p;
+    p.host = "";
+    p.path = db.string();
+    p.user = "SYSDBA";
+    p.password = "masterkey";
+    quorvel::db::Connection conn(p);
+    std::vector<double> ms;
+    for (int round = -1; round < rounds; ++round) {  // round -1 attaches and warms the cache
+        auto t = Clock::now();
+        conn.select("select coalesce(param2.numerodemesas,0) as nmesas from param2 where upper(param2.usuario) = "
+                    "upper('DEMO')");
+        for (int n = 1; n <= kTables; ++n) conn.select(quorvel::Tfmapamesas::estadoSql(), {std::int64_t{n}});
+        if (round >= 0) ms.push_back(msSince(t));
+    }
+    return ms;
+}
+
+std::vector<int> parseList(const std::string& s) {
+    std::vector<int> out;
+    std::stringstream in(s);
+    for (std::string item; std::getline(in, item, ',');) out.push_back(std::stoi(item));
+    return out;
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    // The server built in the same tree: build/quorvel beside build/bench/quorvel-load.
+    o.binary = fs::canonical("/proc/self/exe").parent_path().parent_path() / "quorvel";
+    if (const char* env = std::getenv("QUORVEL_SOURCE_DIR")) o.source = env;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--sessions") o.sessions = parseList(value());
+        else if (a == "--seconds") o.seconds = std::stoi(value());
+        else if (a == "--port") o.port = std::stoi(value());
+        else if (a == "--bin") o.binary = value();
+        else throw std::runtime_error("usage: quorvel-load [--sessions 1,10,50] [--seconds 30] [--port 8099] [--bin quorvel]");
+    }
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+    Options o = parse(argc, argv);
+    fs::path dir = fs::temp_directory_path() / ("quorvel-load-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path db = dir / "load.fdb";
+    makeDatabase(o, db);
+    std::cout << "Quorvel load: " << kTables << " tables (a third open with lines), " << o.seconds
+              << " s of ticks, then " << o.seconds << " s of ticks and taps, for each number of sessions; "
+              << std::thread::hardware_concurrency() << " CPUs, driver and server on this machine\n\n";
+
+    std::vector<Result> results;
+    for (int n : o.sessions) {
+        std::cout << "running " << n << " session(s) ..." << std::endl;
+        results.push_back(measure(o, dir, db, n));
+    }
+
+    const std::vector<double> straight = direct(db, 30);
+    quorvel::db::shutdownClient();
+    const double directP50 = percentile(straight, 0.5);
+
+    std::printf("\n| sessions | tick p50 | tick p99 | tap p50 | tap p99 | bytes/tick | map bytes | CPU/tick | RSS/session | tick / direct |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const auto& r : results) {
+        std::printf("| %d | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.0f B | %zu B | %.1f ms | %.2f MiB | %.1f× |\n",
+                    r.sessions, percentile(r.ticks.ms, 0.5), percentile(r.ticks.ms, 0.99), percentile(r.taps.ms, 0.5),
+                    percentile(r.taps.ms, 0.99), mean(r.ticks.bytes), r.mapBytes, r.cpuPerTickMs, r.rssPerSessionMiB,
+                    directP50 > 0 ? percentile(r.ticks.ms, 0.5) / directP50 : 0.0);
+    }
+    std::printf("\nsamples:");
+    for (const auto& r : results)
+        std::printf(" %d sessions: %zu ticks, %zu taps, %d failed;", r.sessions, r.ticks.ms.size(), r.taps.ms.size(),
+                    r.ticks.failures + r.taps.failures);
+    std::printf("\nserver resident memory after the first waiter: %.1f MiB\n", results.empty() ? 0 : results[0].baseRssMiB);
+    std::printf("the map's statements run directly (1 + %d selects): p50 %.1f ms, p99 %.1f ms\n", kTables, directP50,
+                percentile(straight, 0.99));
+    fs::remove_all(dir);
+    int failed = 0;
+    for (const auto& r : results) failed += r.ticks.failures + r.taps.failures;
+    return failed ? 1 : 0;
+} catch (const std::exception& e) {
+    std::cerr << "quorvel-load: " << e.what() << "\n";
+    return 1;
+}
