@@ -108,6 +108,19 @@ TEST_F(QueryLayer, AMissingDatabaseFailsWithAMessage) {
     EXPECT_FALSE(c.connected());
 }
 
+TEST_F(QueryLayer, AnIdleAttachmentThatWasEndedIsNotHandedOut) {
+    auto pool = std::make_shared<db::AttachmentPool>(2, std::chrono::seconds(60), std::chrono::seconds(0));
+    db::Connection a(db->params());
+    a.share(pool);
+    auto id = a.select("select current_connection from rdb$database").rows[0][0].asInteger();
+    // An administrator (or a server restart) ends the attachment while it lies idle.
+    db->conn().execute("delete from mon$attachments where mon$attachment_id=?", {id});
+    auto rows = a.select("select current_connection from rdb$database").rows;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0][0].asInteger(), id);
+    EXPECT_EQ(pool->idle(), 1u);
+}
+
 TEST_F(QueryLayer, AWin1252ConnectionConvertsTexts) {
     db::ConnectParams p = db->params();
     p.charset = "WIN1252";

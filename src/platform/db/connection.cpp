@@ -217,6 +217,16 @@ public:
         att = nullptr;
     }
 
+    bool alive() {
+        try {
+            Status st;
+            att->ping(&st);
+            return true;
+        } catch (const FbException&) {
+            return false;
+        }
+    }
+
     // Drops an attachment the server no longer knows, so the next statement attaches again.
     void forget() {
         for (auto& k : kept) k.second->release();
@@ -352,13 +362,16 @@ struct AttachmentPool::State {
     std::mutex lock;
     std::size_t idlePerDatabase;
     std::chrono::seconds maxIdle;
+    std::chrono::seconds checkAfter;
     std::multimap<std::string, std::unique_ptr<Attachment>> idle;
 };
 
-AttachmentPool::AttachmentPool(std::size_t idlePerDatabase, std::chrono::seconds maxIdle)
+AttachmentPool::AttachmentPool(std::size_t idlePerDatabase, std::chrono::seconds maxIdle,
+                               std::chrono::seconds checkAfter)
     : state_(std::make_unique<State>()) {
     state_->idlePerDatabase = idlePerDatabase;
     state_->maxIdle = maxIdle;
+    state_->checkAfter = checkAfter;
 }
 
 AttachmentPool::~AttachmentPool() = default;
@@ -369,12 +382,21 @@ std::size_t AttachmentPool::idle() const {
 }
 
 std::unique_ptr<Attachment> AttachmentPool::take(const std::string& key) {
-    std::lock_guard g(state_->lock);
-    auto it = state_->idle.find(key);
-    if (it == state_->idle.end()) return nullptr;
-    auto a = std::move(it->second);
-    state_->idle.erase(it);
-    return a;
+    for (;;) {
+        std::unique_ptr<Attachment> a;
+        {
+            std::lock_guard g(state_->lock);
+            auto it = state_->idle.find(key);
+            if (it == state_->idle.end()) return nullptr;
+            a = std::move(it->second);
+            state_->idle.erase(it);
+        }
+        // One idle a while may have lost its server (restarted overnight, or the attachment was
+        // ended by an administrator): asked first, so that a waiter never gets the error of an
+        // attachment nobody was using.
+        if (std::chrono::steady_clock::now() - a->idleSince < state_->checkAfter || a->alive()) return a;
+        a->forget();
+    }
 }
 
 void AttachmentPool::give(std::unique_ptr<Attachment> a) {
