@@ -12,7 +12,7 @@ std::string sqlItensMesa(std::int64_t numero) {
            "orcamento.unidade, orcamento.preco_venda, orcamento.totalitem, orcamento.data, orcamento.hora, "
            "coalesce(orcamento.vendedor,0) as codvendedor, coalesce(vendedor.nome," +
            quoted("") +
-           ") as nomevendedor "
+           ") as nomevendedor, coalesce(orcamento.ncontrole,0) as ncontrole, orcamento.produziu "
            "from orcamento left join fecorca on fecorca.numero = orcamento.numero "
            "left join vendedor on vendedor.codigo = orcamento.vendedor "
            "where fecorca.numero = " +
@@ -33,6 +33,12 @@ Html itemMesa(const db::Query& q) {
          "<br>";
     s += R"(<span style="color: #000000;">Vendedor(a): )" + texto("codvendedor") + " - " +
          texto("nomevendedor") + "</span>";
+    // Whether the kitchen has it ready, for lines that went to production; a line not sent yet
+    // is in no production, so it gets no mark.
+    if (upper(trim(q.text("produziu"))) == "SIM")
+        s += R"(<br><span style="color:  #339966;">Pronto</span>)";
+    else if (q.field("ncontrole").asInteger() > 0)
+        s += R"(<br><span style="color:  #DC143C;">Em produção</span>)";
     return Html{std::move(s)};
 }
 
