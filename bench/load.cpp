@@ -40,7 +40,9 @@ struct Options {
     int port = 8099;
 };
 
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 struct Samples {
     std::vector<double> ms;
@@ -86,7 +88,8 @@ void makeDatabase(const Options& o, const fs::path& db) {
 void writeConfig(const fs::path& file, const fs::path& db, const fs::path& dir) {
     std::ofstream out(file);
     out << "[server]\nsession_timeout_minutes = 30\n"
-        << "[database]\nhost = \"\"\npath = \"" << db.string() << "\"\nuser = \"SYSDBA\"\npassword = \"masterkey\"\n"
+        << "[database]\nhost = \"\"\npath = \"" << db.string()
+        << "\"\nuser = \"SYSDBA\"\npassword = \"masterkey\"\n"
         << "[security]\nsignin_cipher_key = \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\npassword_scramble = 200\n"
         << "[printers.map]\n";
     for (const char* name : {"CONTA", "PRODUCAO", "COZINHA", "BAR", "PIZZARIA"})
@@ -110,8 +113,8 @@ struct Waiter {
 
     // Ticks every 5 s from `offset` on; with `taps`, also taps a table halfway between ticks and
     // goes back to the map.
-    void work(Clock::time_point start, std::chrono::milliseconds offset, std::chrono::seconds length, bool taps,
-              unsigned seed, Samples& ticks, Samples& tapped) {
+    void work(Clock::time_point start, std::chrono::milliseconds offset, std::chrono::seconds length,
+              bool taps, unsigned seed, Samples& ticks, Samples& tapped) {
         std::mt19937 random(seed);
         std::uniform_int_distribution<int> table(1, kTables);
         const auto end = start + length;
@@ -164,7 +167,8 @@ Result measure(const Options& o, const fs::path& dir, const fs::path& db, int n)
     r.sessions = n;
     fs::path config = dir / "quorvel.toml";
     writeConfig(config, db, dir);
-    quorvel::bench::ServerProcess server(o.binary, config, o.port, dir / ("server-" + std::to_string(n) + ".log"));
+    quorvel::bench::ServerProcess server(o.binary, config, o.port,
+                                         dir / ("server-" + std::to_string(n) + ".log"));
 
     // A first waiter warms the engine's caches; memory is counted from there.
     Waiter first;
@@ -198,8 +202,8 @@ Result measure(const Options& o, const fs::path& dir, const fs::path& db, int n)
         together(waiters, [&](std::size_t i, Waiter& w) {
             // Spread over the 5 seconds, as phones that opened the map at different moments.
             auto offset = std::chrono::milliseconds(kTickEvery.count() * static_cast<long>(i) / n);
-            w.work(start, offset, std::chrono::seconds(o.seconds), taps, static_cast<unsigned>(i + 1), ticks[i],
-                   tapped[i]);
+            w.work(start, offset, std::chrono::seconds(o.seconds), taps, static_cast<unsigned>(i + 1),
+                   ticks[i], tapped[i]);
         });
         Samples phase;
         for (auto& s : ticks) phase.add(s);
@@ -222,8 +226,9 @@ std::vector<double> direct(const fs::path& db, int rounds) {
     std::vector<double> ms;
     for (int round = -1; round < rounds; ++round) {  // round -1 attaches and warms the cache
         auto t = Clock::now();
-        conn.select("select coalesce(param2.numerodemesas,0) as nmesas from param2 where upper(param2.usuario) = "
-                    "upper('DEMO')");
+        conn.select(
+            "select coalesce(param2.numerodemesas,0) as nmesas from param2 where upper(param2.usuario) = "
+            "upper('DEMO')");
         for (int n = 1; n <= kTables; ++n) conn.select(quorvel::Tfmapamesas::estadoSql(), {std::int64_t{n}});
         if (round >= 0) ms.push_back(msSince(t));
     }
@@ -248,11 +253,17 @@ Options parse(int argc, char** argv) {
             if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
             return argv[++i];
         };
-        if (a == "--sessions") o.sessions = parseList(value());
-        else if (a == "--seconds") o.seconds = std::stoi(value());
-        else if (a == "--port") o.port = std::stoi(value());
-        else if (a == "--bin") o.binary = value();
-        else throw std::runtime_error("usage: quorvel-load [--sessions 1,10,50] [--seconds 30] [--port 8099] [--bin quorvel]");
+        if (a == "--sessions")
+            o.sessions = parseList(value());
+        else if (a == "--seconds")
+            o.seconds = std::stoi(value());
+        else if (a == "--port")
+            o.port = std::stoi(value());
+        else if (a == "--bin")
+            o.binary = value();
+        else
+            throw std::runtime_error(
+                "usage: quorvel-load [--sessions 1,10,50] [--seconds 30] [--port 8099] [--bin quorvel]");
     }
     return o;
 }
@@ -279,21 +290,25 @@ int main(int argc, char** argv) try {
     quorvel::db::shutdownClient();
     const double directP50 = percentile(straight, 0.5);
 
-    std::printf("\n| sessions | tick p50 | tick p99 | tap p50 | tap p99 | bytes/tick | map bytes | CPU/tick | RSS/session | tick / direct |\n");
+    std::printf(
+        "\n| sessions | tick p50 | tick p99 | tap p50 | tap p99 | bytes/tick | map bytes | CPU/tick | "
+        "RSS/session | tick / direct |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const auto& r : results) {
-        std::printf("| %d | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.0f B | %zu B | %.1f ms | %.2f MiB | %.1f× |\n",
-                    r.sessions, percentile(r.ticks.ms, 0.5), percentile(r.ticks.ms, 0.99), percentile(r.taps.ms, 0.5),
-                    percentile(r.taps.ms, 0.99), mean(r.ticks.bytes), r.mapBytes, r.cpuPerTickMs, r.rssPerSessionMiB,
-                    directP50 > 0 ? percentile(r.ticks.ms, 0.5) / directP50 : 0.0);
+        std::printf(
+            "| %d | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.0f B | %zu B | %.1f ms | %.2f MiB | %.1f× |\n",
+            r.sessions, percentile(r.ticks.ms, 0.5), percentile(r.ticks.ms, 0.99), percentile(r.taps.ms, 0.5),
+            percentile(r.taps.ms, 0.99), mean(r.ticks.bytes), r.mapBytes, r.cpuPerTickMs, r.rssPerSessionMiB,
+            directP50 > 0 ? percentile(r.ticks.ms, 0.5) / directP50 : 0.0);
     }
     std::printf("\nsamples:");
     for (const auto& r : results)
-        std::printf(" %d sessions: %zu ticks, %zu taps, %d failed;", r.sessions, r.ticks.ms.size(), r.taps.ms.size(),
-                    r.ticks.failures + r.taps.failures);
-    std::printf("\nserver resident memory after the first waiter: %.1f MiB\n", results.empty() ? 0 : results[0].baseRssMiB);
-    std::printf("the map's statements run directly (1 + %d selects): p50 %.1f ms, p99 %.1f ms\n", kTables, directP50,
-                percentile(straight, 0.99));
+        std::printf(" %d sessions: %zu ticks, %zu taps, %d failed;", r.sessions, r.ticks.ms.size(),
+                    r.taps.ms.size(), r.ticks.failures + r.taps.failures);
+    std::printf("\nserver resident memory after the first waiter: %.1f MiB\n",
+                results.empty() ? 0 : results[0].baseRssMiB);
+    std::printf("the map's statements run directly (1 + %d selects): p50 %.1f ms, p99 %.1f ms\n", kTables,
+                directP50, percentile(straight, 0.99));
     fs::remove_all(dir);
     int failed = 0;
     for (const auto& r : results) failed += r.ticks.failures + r.taps.failures;

@@ -27,9 +27,10 @@ bool listening(int port) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::filesystem::path& binary, const std::filesystem::path& config, int port,
-                             const std::filesystem::path& logFile) {
-    std::vector<std::string> args{binary.string(), "--config", config.string(), "--port", std::to_string(port)};
+ServerProcess::ServerProcess(const std::filesystem::path& binary, const std::filesystem::path& config,
+                             int port, const std::filesystem::path& logFile) {
+    std::vector<std::string> args{binary.string(), "--config", config.string(), "--port",
+                                  std::to_string(port)};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -55,7 +56,9 @@ ServerProcess::ServerProcess(const std::filesystem::path& binary, const std::fil
     throw std::runtime_error("the server did not listen within 30 s; see " + logFile.string());
 }
 
-ServerProcess::~ServerProcess() { stop(); }
+ServerProcess::~ServerProcess() {
+    stop();
+}
 
 double ServerProcess::cpuSeconds() const {
     std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");

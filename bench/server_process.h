@@ -9,7 +9,7 @@ namespace quorvel::bench {
 // A Quorvel server in a process of its own, as it runs in a restaurant, so that its CPU time and
 // resident memory can be read from /proc without the load driver's own share.
 class ServerProcess {
-public:
+  public:
     ServerProcess(const std::filesystem::path& binary, const std::filesystem::path& config, int port,
                   const std::filesystem::path& logFile);
     ~ServerProcess();
@@ -22,7 +22,7 @@ public:
     long rssKiB() const;
     void stop();
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 

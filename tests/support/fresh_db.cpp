@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/db/script.h"
+
 namespace quorvel::test {
 namespace fs = std::filesystem;
 

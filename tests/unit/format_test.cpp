@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/datetime.h"
-#include "platform/db/connection.h"
+#include "platform/db/script.h"
 #include "platform/db/value.h"
 #include "platform/fixed.h"
 #include "platform/format.h"

@@ -7,7 +7,7 @@ namespace quorvel::db {
 
 // Every failure of the database layer. The error report shows the class name and the message.
 class DbError : public Error {
-public:
+  public:
     DbError(std::string message, std::string sqlState = {}, int gdsCode = 0)
         : Error(std::move(message)), sqlState_(std::move(sqlState)), gdsCode_(gdsCode) {}
     const char* className() const override { return "EDatabaseError"; }
@@ -16,7 +16,7 @@ public:
     // A unique or primary key refused the row.
     bool isUniqueViolation() const { return sqlState_ == "23000"; }
 
-private:
+  private:
     std::string sqlState_;
     int gdsCode_;
 };

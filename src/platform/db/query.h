@@ -9,7 +9,7 @@ namespace quorvel::db {
 // A named query component of the session module: it keeps its SQL text and, once opened, the
 // rows it read, walked with a cursor. Errors are DbError.
 class Query {
-public:
+  public:
     Query(Connection& conn, std::string name) : conn_(&conn), name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
@@ -40,7 +40,7 @@ public:
     bool hasField(std::string_view column) const { return rows_.columnIndex(column) >= 0; }
     std::string text(std::string_view column) const { return field(column).asString(); }
 
-private:
+  private:
     Connection* conn_;
     std::string name_;
     std::string sql_;

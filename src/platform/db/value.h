@@ -10,9 +10,10 @@ namespace quorvel::db {
 
 // One field of a fetched row. Null reads as the empty text, 0, or 0,0000.
 class Value {
-public:
+  public:
     struct Null {};
-    using Storage = std::variant<Null, std::string, std::int64_t, Fixed, double, Date, TimeOfDay, DateTime, bool>;
+    using Storage =
+        std::variant<Null, std::string, std::int64_t, Fixed, double, Date, TimeOfDay, DateTime, bool>;
 
     Value() = default;
     explicit Value(Storage s) : v_(std::move(s)) {}
@@ -28,7 +29,7 @@ public:
     TimeOfDay asTime() const;
     const Storage& storage() const { return v_; }
 
-private:
+  private:
     Storage v_;
 };
 

@@ -1,0 +1,412 @@
+#include "platform/db/attachment.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/charset.h"
+#include "platform/format.h"
+
+namespace quorvel::db {
+using namespace fb;
+
+namespace {
+
+template <class T>
+T load(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+Fixed scaled(std::int64_t raw, int scale) {
+    // Fixed keeps four decimals; wider scales are rounded, halves away from zero.
+    if (scale >= -4) {
+        std::int64_t m = 1;
+        for (int i = scale; i > -4; --i) m *= 10;
+        return Fixed::fromRaw(raw * m);
+    }
+    std::int64_t d = 1;
+    for (int i = scale; i < -4; ++i) d *= 10;
+    std::int64_t q = raw / d, r = raw % d;
+    if (2 * r >= d) ++q;
+    if (2 * r <= -d) --q;
+    return Fixed::fromRaw(q);
+}
+
+std::vector<unsigned char> buildTpb(bool readOnly) {
+    Status st;
+    IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+    b->insertTag(&st, isc_tpb_read_committed);
+    b->insertTag(&st, isc_tpb_rec_version);
+    b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
+    b->insertTag(&st, isc_tpb_wait);
+    b->insertInt(&st, isc_tpb_lock_timeout, 10);
+    const unsigned char* buf = b->getBuffer(&st);
+    std::vector<unsigned char> out(buf, buf + b->getBufferLength(&st));
+    b->dispose();
+    return out;
+}
+
+std::vector<unsigned char> buildDpb(const ConnectParams& p, bool create, int pageSize,
+                                    const std::string& dbCharset, bool forcedWrites) {
+    Status st;
+    IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    b->insertString(&st, isc_dpb_user_name, p.user.c_str());
+    b->insertString(&st, isc_dpb_password, p.password.c_str());
+    b->insertString(&st, isc_dpb_lc_ctype, p.charset.c_str());
+    b->insertInt(&st, isc_dpb_sql_dialect, 3);
+    if (p.host.empty()) b->insertString(&st, isc_dpb_config, "Providers=Engine12");
+    if (create) {
+        b->insertInt(&st, isc_dpb_page_size, pageSize);
+        b->insertString(&st, isc_dpb_set_db_charset, dbCharset.c_str());
+        b->insertInt(&st, isc_dpb_force_write, forcedWrites ? 1 : 0);
+    }
+    const unsigned char* buf = b->getBuffer(&st);
+    std::vector<unsigned char> out(buf, buf + b->getBufferLength(&st));
+    b->dispose();
+    return out;
+}
+
+void freeStatement(IStatement* stmt) {
+    try {
+        Status st;
+        stmt->free(&st);
+    } catch (const FbException&) {
+        stmt->release();
+    }
+}
+
+}  // namespace
+
+Attachment::Attachment() : tpb_(buildTpb(false)), readTpb_(buildTpb(true)) {}
+
+Attachment::~Attachment() {
+    detach();
+}
+
+std::string Attachment::keyOf(const ConnectParams& p) {
+    return p.dsn() + '\n' + p.user + '\n' + p.password + '\n' + upper(p.charset);
+}
+
+std::unique_ptr<Attachment> Attachment::open(const ConnectParams& p) {
+    return make(p, false, 0, {}, true);
+}
+
+std::unique_ptr<Attachment> Attachment::create(const ConnectParams& p, int pageSize,
+                                               const std::string& dbCharset, bool forcedWrites) {
+    return make(p, true, pageSize, dbCharset, forcedWrites);
+}
+
+std::unique_ptr<Attachment> Attachment::make(const ConnectParams& p, bool create, int pageSize,
+                                             const std::string& dbCharset, bool forcedWrites) {
+    auto a = std::make_unique<Attachment>();
+    a->utf8_ = upper(p.charset) == "UTF8";
+    a->key_ = keyOf(p);
+    try {
+        Status st;
+        auto dpb = buildDpb(p, create, pageSize, dbCharset, forcedWrites);
+        Ref<IProvider> prov(master()->getDispatcher());
+        const auto n = static_cast<unsigned>(dpb.size());
+        a->att_ = create ? prov->createDatabase(&st, p.dsn().c_str(), n, dpb.data())
+                         : prov->attachDatabase(&st, p.dsn().c_str(), n, dpb.data());
+    } catch (const FbException& e) {
+        throw toDbError(e);
+    }
+    return a;
+}
+
+ITransaction* Attachment::readTransaction() {
+    if (!reader_) {
+        Status st;
+        reader_ = att_->startTransaction(&st, static_cast<unsigned>(readTpb_.size()), readTpb_.data());
+    }
+    return reader_;
+}
+
+void Attachment::dropReader() {
+    if (!reader_) return;
+    try {
+        Status st;
+        reader_->commit(&st);
+    } catch (const FbException&) {
+        reader_->release();
+    }
+    reader_ = nullptr;
+}
+
+IStatement* Attachment::keptStatement(const std::string& text) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->first != text) continue;
+        std::rotate(it, it + 1, kept_.end());
+        return kept_.back().second;
+    }
+    return nullptr;
+}
+
+void Attachment::keep(std::string text, IStatement* stmt) {
+    if (kept_.size() >= kKept) {
+        freeStatement(kept_.front().second);
+        kept_.erase(kept_.begin());
+    }
+    kept_.emplace_back(std::move(text), stmt);
+}
+
+void Attachment::unkeep(IStatement* stmt) {
+    auto it = std::find_if(kept_.begin(), kept_.end(), [stmt](const auto& k) { return k.second == stmt; });
+    if (it == kept_.end()) return;
+    freeStatement(stmt);
+    kept_.erase(it);
+}
+
+void Attachment::freeKept() {
+    for (auto& k : kept_) freeStatement(k.second);
+    kept_.clear();
+}
+
+void Attachment::detach() {
+    if (!att_) return;
+    freeKept();
+    dropReader();
+    try {
+        Status st;
+        att_->detach(&st);
+    } catch (const FbException&) {
+        att_->release();
+    }
+    att_ = nullptr;
+}
+
+bool Attachment::alive() {
+    try {
+        Status st;
+        att_->ping(&st);
+        return true;
+    } catch (const FbException&) {
+        return false;
+    }
+}
+
+void Attachment::forget() {
+    for (auto& k : kept_) k.second->release();
+    kept_.clear();
+    if (reader_) reader_->release();
+    reader_ = nullptr;
+    if (att_) att_->release();
+    att_ = nullptr;
+}
+
+std::string Attachment::toDb(const std::string& s) const {
+    return utf8_ ? s : charset::utf8ToCp1252(s);
+}
+
+std::string Attachment::fromDb(std::string_view s) const {
+    return utf8_ ? sanitizeUtf8(s) : charset::cp1252ToUtf8(s);
+}
+
+std::string Attachment::readBlob(ITransaction* tra, ISC_QUAD id) {
+    Status st;
+    Ref<IBlob> blob(att_->openBlob(&st, tra, &id, 0, nullptr));
+    std::string out;
+    char buf[8192];
+    unsigned got = 0;
+    for (;;) {
+        int r = blob->getSegment(&st, sizeof buf, buf, &got);
+        if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+            out.append(buf, got);
+        else
+            break;
+    }
+    blob->close(&st);
+    blob.take();
+    return out;
+}
+
+Value Attachment::decode(IMessageMetadata* meta, unsigned i, const unsigned char* buf, ITransaction* tra) {
+    Status st;
+    if (load<short>(buf + meta->getNullOffset(&st, i)) != 0) return Value{};
+    const unsigned char* p = buf + meta->getOffset(&st, i);
+    unsigned type = meta->getType(&st, i) & ~1u;
+    int scale = meta->getScale(&st, i);
+    unsigned length = meta->getLength(&st, i);
+    IUtil* util = master()->getUtilInterface();
+    switch (type) {
+        case SQL_VARYING: {
+            auto n = load<unsigned short>(p);
+            return Value{fromDb(std::string_view(reinterpret_cast<const char*>(p + 2), n))};
+        }
+        case SQL_TEXT: {
+            std::string_view s(reinterpret_cast<const char*>(p), length);
+            while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+            return Value{fromDb(s)};
+        }
+        case SQL_SHORT:
+            return scale == 0 ? Value{std::int64_t{load<std::int16_t>(p)}}
+                              : Value{scaled(load<std::int16_t>(p), scale)};
+        case SQL_LONG:
+            return scale == 0 ? Value{std::int64_t{load<std::int32_t>(p)}}
+                              : Value{scaled(load<std::int32_t>(p), scale)};
+        case SQL_INT64:
+            return scale == 0 ? Value{load<std::int64_t>(p)} : Value{scaled(load<std::int64_t>(p), scale)};
+        case SQL_FLOAT:
+            return Value{static_cast<double>(load<float>(p))};
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            return Value{load<double>(p)};
+        case SQL_TYPE_DATE: {
+            unsigned y, m, d;
+            util->decodeDate(load<ISC_DATE>(p), &y, &m, &d);
+            return Value{Date{int(y), int(m), int(d)}};
+        }
+        case SQL_TYPE_TIME: {
+            unsigned h, mi, s, f;
+            util->decodeTime(load<ISC_TIME>(p), &h, &mi, &s, &f);
+            return Value{TimeOfDay{int(h), int(mi), int(s), int(f / 10)}};
+        }
+        case SQL_TIMESTAMP: {
+            auto ts = load<ISC_TIMESTAMP>(p);
+            unsigned y, m, d, h, mi, s, f;
+            util->decodeDate(ts.timestamp_date, &y, &m, &d);
+            util->decodeTime(ts.timestamp_time, &h, &mi, &s, &f);
+            return Value{
+                DateTime{Date{int(y), int(m), int(d)}, TimeOfDay{int(h), int(mi), int(s), int(f / 10)}}};
+        }
+        case SQL_BOOLEAN:
+            return Value{*p != 0};
+        case SQL_BLOB:
+            return Value{fromDb(readBlob(tra, load<ISC_QUAD>(p)))};
+        default:
+            return Value{};
+    }
+}
+
+StatementResult Attachment::run(const std::string& sql, const std::vector<Param>& params, bool read) {
+    StatementResult out;
+    Ref<ITransaction> tra;     // the statement's own transaction, when it writes
+    Ref<IStatement> prepared;  // prepared for this call (not yet kept)
+    IStatement* used = nullptr;
+    try {
+        Status st;
+        if (!read) tra.p = att_->startTransaction(&st, static_cast<unsigned>(tpb_.size()), tpb_.data());
+        ITransaction* prepareIn = read ? readTransaction() : tra.get();
+        std::string text = toDb(sql);
+        const bool reusable = !params.empty();
+        IStatement* stmt = reusable ? keptStatement(text) : nullptr;
+        if (!stmt) {
+            prepared.p = att_->prepare(&st, prepareIn, static_cast<unsigned>(text.size()), text.c_str(),
+                                       SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+            stmt = prepared.get();
+        }
+        used = stmt;
+
+        Ref<IMessageMetadata> inMeta;
+        std::vector<unsigned char> inBuf;
+        if (!params.empty()) {
+            Ref<IMessageMetadata> described(stmt->getInputMetadata(&st));
+            unsigned count = described->getCount(&st);
+            if (count != params.size())
+                throw DbError("The statement has " + std::to_string(count) + " parameters, " +
+                              std::to_string(params.size()) + " were given");
+            std::vector<std::string> texts(count);
+            Ref<IMetadataBuilder> builder(described->getBuilder(&st));
+            for (unsigned i = 0; i < count; ++i) {
+                const Param& prm = params[i];
+                if (auto s = std::get_if<std::string>(&prm)) {
+                    texts[i] = toDb(*s);
+                    if (texts[i].size() > 32765)
+                        throw DbError("A text parameter is longer than the database accepts");
+                    builder->setType(&st, i, SQL_VARYING);
+                    builder->setLength(&st, i, std::max<unsigned>(1, static_cast<unsigned>(texts[i].size())));
+                } else if (std::holds_alternative<std::int64_t>(prm)) {
+                    builder->setType(&st, i, SQL_INT64);
+                    builder->setLength(&st, i, 8);
+                    builder->setScale(&st, i, 0);
+                } else if (std::holds_alternative<Fixed>(prm)) {
+                    builder->setType(&st, i, SQL_INT64);
+                    builder->setLength(&st, i, 8);
+                    builder->setScale(&st, i, -4);
+                }
+            }
+            inMeta.p = builder->getMetadata(&st);
+            inBuf.assign(inMeta->getMessageLength(&st), 0);
+            for (unsigned i = 0; i < count; ++i) {
+                unsigned char* p = inBuf.data() + inMeta->getOffset(&st, i);
+                short null = 0;
+                const Param& prm = params[i];
+                if (std::holds_alternative<std::string>(prm)) {
+                    auto n = static_cast<unsigned short>(texts[i].size());
+                    std::memcpy(p, &n, sizeof n);
+                    std::memcpy(p + 2, texts[i].data(), n);
+                } else if (auto v = std::get_if<std::int64_t>(&prm)) {
+                    std::memcpy(p, v, sizeof *v);
+                } else if (auto f = std::get_if<Fixed>(&prm)) {
+                    std::int64_t raw = f->raw();
+                    std::memcpy(p, &raw, sizeof raw);
+                } else {
+                    null = -1;
+                }
+                std::memcpy(inBuf.data() + inMeta->getNullOffset(&st, i), &null, sizeof null);
+            }
+        }
+
+        unsigned kind = stmt->getType(&st);
+        bool rows = kind == isc_info_sql_stmt_select || kind == isc_info_sql_stmt_select_for_upd;
+        if (!rows && !tra.get()) {
+            // A statement that writes, sent as a read: it gets a transaction of its own after all.
+            tra.p = att_->startTransaction(&st, static_cast<unsigned>(tpb_.size()), tpb_.data());
+        }
+        ITransaction* runIn = tra.get() ? tra.get() : reader_;
+        if (rows) {
+            Ref<IMessageMetadata> outMeta(stmt->getOutputMetadata(&st));
+            unsigned count = outMeta->getCount(&st);
+            for (unsigned i = 0; i < count; ++i) out.rows.columns.emplace_back(outMeta->getAlias(&st, i));
+            std::vector<unsigned char> buf(outMeta->getMessageLength(&st));
+            Ref<IResultSet> rs(stmt->openCursor(&st, runIn, inMeta.get(),
+                                                inBuf.empty() ? nullptr : inBuf.data(), outMeta.get(), 0));
+            while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
+                std::vector<Value> row;
+                row.reserve(count);
+                for (unsigned i = 0; i < count; ++i)
+                    row.push_back(decode(outMeta.get(), i, buf.data(), runIn));
+                out.rows.rows.push_back(std::move(row));
+            }
+            rs->close(&st);
+            rs.take();
+        } else {
+            stmt->execute(&st, runIn, inMeta.get(), inBuf.empty() ? nullptr : inBuf.data(), nullptr, nullptr);
+            out.affected = stmt->getAffectedRecords(&st);
+        }
+        if (prepared.get()) {
+            if (reusable) {
+                keep(std::move(text), prepared.take());
+            } else {
+                prepared->free(&st);
+                prepared.take();
+            }
+        }
+        if (tra.get()) {
+            tra->commit(&st);
+            tra.take();
+        }
+        return out;
+    } catch (const FbException& e) {
+        DbError err = toDbError(e);
+        if (tra.get()) {
+            try {
+                Status st;
+                tra->rollback(&st);
+                tra.take();
+            } catch (const FbException&) {
+            }
+        }
+        if (isConnectionLost(err.gdsCode())) {
+            tra.take();  // dies with its attachment
+            forget();
+        } else {
+            if (used && used != prepared.get()) unkeep(used);  // prepared afresh next time
+            if (read) dropReader();                            // a fresh one for the next read
+        }
+        throw err;
+    }
+}
+
+}  // namespace quorvel::db

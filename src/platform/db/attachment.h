@@ -1,0 +1,76 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/db/firebird_api.h"
+
+namespace quorvel::db {
+
+struct StatementResult {
+    ResultSet rows;
+    std::uint64_t affected = 0;
+};
+
+// One attachment to a database, with its read transaction and the statements it keeps prepared.
+// Every statement runs in a transaction of its own (reads: in the shared read-only one).
+class Attachment {
+  public:
+    Attachment();
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+    ~Attachment();
+
+    // Connections with equal keys may share attachments.
+    static std::string keyOf(const ConnectParams& p);
+    // Attaches to the database, or creates it first; errors are DbError.
+    static std::unique_ptr<Attachment> open(const ConnectParams& p);
+    static std::unique_ptr<Attachment> create(const ConnectParams& p, int pageSize,
+                                              const std::string& dbCharset, bool forcedWrites);
+
+    StatementResult run(const std::string& sql, const std::vector<Param>& params, bool read);
+
+    bool attached() const { return att_ != nullptr; }
+    const std::string& key() const { return key_; }
+    // Asks the server whether the attachment still stands.
+    bool alive();
+    // Drops an attachment the server no longer knows, without talking to it.
+    void forget();
+
+    std::chrono::steady_clock::time_point idleSince;
+
+  private:
+    static std::unique_ptr<Attachment> make(const ConnectParams& p, bool create, int pageSize,
+                                            const std::string& dbCharset, bool forcedWrites);
+    fb::ITransaction* readTransaction();
+    void dropReader();
+    fb::IStatement* keptStatement(const std::string& text);
+    void keep(std::string text, fb::IStatement* stmt);
+    void unkeep(fb::IStatement* stmt);
+    void freeKept();
+    void detach();
+    std::string toDb(const std::string& s) const;
+    std::string fromDb(std::string_view s) const;
+    std::string readBlob(fb::ITransaction* tra, ISC_QUAD id);
+    Value decode(fb::IMessageMetadata* meta, unsigned i, const unsigned char* buf, fb::ITransaction* tra);
+
+    fb::IAttachment* att_ = nullptr;
+    std::string key_;  // the parameters it was made with (see keyOf)
+    std::vector<unsigned char> tpb_, readTpb_;
+    // Reads share one read-only, read-committed transaction: each statement still sees what is
+    // committed when it starts, and such a transaction holds nothing back in the engine, so the
+    // reads need no commit of their own (which costs a write of the transaction inventory).
+    fb::ITransaction* reader_ = nullptr;
+    // Statements with bound parameters are the ones that repeat with other values (the table
+    // map reads every table's state with one of them every few seconds): the last few stay
+    // prepared. Most recently used last.
+    static constexpr std::size_t kKept = 8;
+    std::vector<std::pair<std::string, fb::IStatement*>> kept_;
+    bool utf8_ = true;  // false: the connection speaks WIN1252 and we convert
+};
+
+}  // namespace quorvel::db

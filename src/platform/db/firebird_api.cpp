@@ -1,0 +1,36 @@
+#include "platform/db/firebird_api.h"
+
+#include "platform/format.h"
+
+namespace quorvel::db::fb {
+
+IMaster* master() {
+    return fb_get_master_interface();
+}
+
+bool isConnectionLost(int gds) {
+    switch (gds) {
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_conn_lost:
+        case isc_lost_db_connection:
+        case isc_shutdown:
+        case isc_att_shutdown:
+            return true;
+        default:
+            return false;
+    }
+}
+
+DbError toDbError(const FbException& e) {
+    char text[4096];
+    master()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+    char state[8] = {0};
+    const ISC_STATUS* v = e.getStatus()->getErrors();
+    fb_sqlstate(state, v);
+    int gds = (v && v[0] == isc_arg_gds) ? static_cast<int>(v[1]) : 0;
+    return DbError(sanitizeUtf8(text), state, gds);
+}
+
+}  // namespace quorvel::db::fb

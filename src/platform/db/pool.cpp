@@ -1,0 +1,75 @@
+#include "platform/db/pool.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/db/attachment.h"
+
+namespace quorvel::db {
+
+struct AttachmentPool::State {
+    std::mutex lock;
+    std::size_t idlePerDatabase;
+    std::chrono::seconds maxIdle;
+    std::chrono::seconds checkAfter;
+    std::multimap<std::string, std::unique_ptr<Attachment>> idle;
+};
+
+AttachmentPool::AttachmentPool(std::size_t idlePerDatabase, std::chrono::seconds maxIdle,
+                               std::chrono::seconds checkAfter)
+    : state_(std::make_unique<State>()) {
+    state_->idlePerDatabase = idlePerDatabase;
+    state_->maxIdle = maxIdle;
+    state_->checkAfter = checkAfter;
+}
+
+AttachmentPool::~AttachmentPool() = default;
+
+std::size_t AttachmentPool::idle() const {
+    std::lock_guard g(state_->lock);
+    return state_->idle.size();
+}
+
+std::unique_ptr<Attachment> AttachmentPool::take(const std::string& key) {
+    for (;;) {
+        std::unique_ptr<Attachment> a;
+        {
+            std::lock_guard g(state_->lock);
+            auto it = state_->idle.find(key);
+            if (it == state_->idle.end()) return nullptr;
+            a = std::move(it->second);
+            state_->idle.erase(it);
+        }
+        // One idle a while may have lost its server (restarted overnight, or the attachment was
+        // ended by an administrator): asked first, so that a waiter never gets the error of an
+        // attachment nobody was using.
+        if (std::chrono::steady_clock::now() - a->idleSince < state_->checkAfter || a->alive()) return a;
+        a->forget();
+    }
+}
+
+void AttachmentPool::give(std::unique_ptr<Attachment> a) {
+    std::vector<std::unique_ptr<Attachment>> surplus;  // detached after the lock is let go
+    {
+        std::lock_guard g(state_->lock);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = state_->idle.begin(); it != state_->idle.end();) {
+            if (now - it->second->idleSince > state_->maxIdle) {
+                surplus.push_back(std::move(it->second));
+                it = state_->idle.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (state_->idle.count(a->key()) < state_->idlePerDatabase) {
+            a->idleSince = now;
+            std::string key = a->key();
+            state_->idle.emplace(std::move(key), std::move(a));
+        } else {
+            surplus.push_back(std::move(a));
+        }
+    }
+}
+
+}  // namespace quorvel::db

@@ -1,0 +1,35 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace quorvel::db {
+
+class Attachment;
+
+// Attachments shared by the connections that use the same parameters, one statement at a time:
+// a server with many sessions keeps a few attachments to the back-office database instead of
+// one per session (each costs the engine about a megabyte). Attachments left idle longer than
+// `maxIdle`, or beyond `idlePerDatabase`, are detached; one idle for `checkAfter` or more is
+// pinged before it is used again. Safe to use from many threads.
+class AttachmentPool {
+  public:
+    explicit AttachmentPool(std::size_t idlePerDatabase = 8,
+                            std::chrono::seconds maxIdle = std::chrono::seconds(60),
+                            std::chrono::seconds checkAfter = std::chrono::seconds(5));
+    ~AttachmentPool();
+    AttachmentPool(const AttachmentPool&) = delete;
+    AttachmentPool& operator=(const AttachmentPool&) = delete;
+
+    std::size_t idle() const;
+
+  private:
+    friend class Connection;
+    std::unique_ptr<Attachment> take(const std::string& key);
+    void give(std::unique_ptr<Attachment> attachment);
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace quorvel::db
