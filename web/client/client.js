@@ -521,6 +521,11 @@
     var f = state.forms[ev.form];
     if (!f || !ev.control || ev.event === 'timer') return null;
     var ctl = f.controls[ev.control];
+    // A tap on a control without a mask of its own shows its container's (the table map's
+    // buttons show the scroll box's "Aguarde ...").
+    if (ev.event === 'click' || ev.event === 'dblclick') {
+      while (ctl && !ctl.props.mask && ctl.parent) ctl = f.controls[ctl.parent];
+    }
     if (!ctl || !ctl.props.mask) return null;
     var r = ctl.el.getBoundingClientRect();
     if (!r.width || !r.height) return null;
