@@ -1,0 +1,110 @@
+// HTTPS: the server with a certificate answers the page and the session API over TLS, and a
+// browser that speaks plain HTTP to it costs nothing but its own connection.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "fresh_db.h"
+#include "server/tserver.h"
+#include "session/application.h"
+#include "test_browser.h"
+
+using namespace quorvel;
+namespace net = boost::asio;
+namespace ssl = net::ssl;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A self-signed certificate for localhost, written as cert.pem and key.pem into `dir`.
+void makeCertificate(const fs::path& dir) {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    ASSERT_TRUE(key);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
+    X509_set_pubkey(cert.get(), key.get());
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert.get(), name);
+    ASSERT_GT(X509_sign(cert.get(), key.get(), EVP_sha256()), 0);
+    std::unique_ptr<FILE, decltype(&std::fclose)> c(std::fopen((dir / "cert.pem").c_str(), "w"), std::fclose);
+    std::unique_ptr<FILE, decltype(&std::fclose)> k(std::fopen((dir / "key.pem").c_str(), "w"), std::fclose);
+    ASSERT_TRUE(c && k);
+    PEM_write_X509(c.get(), cert.get());
+    PEM_write_PrivateKey(k.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+}
+
+// One HTTPS request; answers the status and the body.
+std::pair<int, std::string> fetch(int port, bhttp::verb verb, const std::string& target,
+                                  const std::string& body = {}) {
+    net::io_context ioc;
+    ssl::context ctx(ssl::context::tls_client);
+    ctx.set_verify_mode(ssl::verify_none);  // self-signed
+    beast::ssl_stream<beast::tcp_stream> stream(ioc, ctx);
+    beast::get_lowest_layer(stream).connect(
+        {net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    stream.handshake(ssl::stream_base::client);
+    bhttp::request<bhttp::string_body> req{verb, target, 11};
+    req.set(bhttp::field::host, "localhost");
+    req.set(bhttp::field::content_type, "application/json");
+    req.body() = body;
+    req.prepare_payload();
+    bhttp::write(stream, req);
+    beast::flat_buffer buffer;
+    bhttp::response<bhttp::string_body> res;
+    bhttp::read(stream, buffer, res);
+    beast::error_code ec;
+    stream.shutdown(ec);
+    return {static_cast<int>(res.result_int()), res.body()};
+}
+
+TEST(Tls, ThePageAndTheSessionApiGoOverHttps) {
+    fs::path dir = fs::temp_directory_path() / ("quorvel-tls-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    makeCertificate(dir);
+    Settings s;
+    s.listen = "127.0.0.1";
+    s.port = 0;
+    s.webRoot = test::FreshDatabase::sourceDir() + "/web";
+    s.logLevel = log::Level::error;
+    s.tls = true;
+    s.tlsCert = (dir / "cert.pem").string();
+    s.tlsKey = (dir / "key.pem").string();
+    s.tlsRoot = "";
+    auto server = std::make_unique<Tserver>(s, makeApplication(s));
+    server->start();
+    EXPECT_EQ(server->url().rfind("https://", 0), 0u);
+
+    auto [status, page] = fetch(server->port(), bhttp::verb::get, "/");
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(page.find("<title>Quorvel</title>"), std::string::npos);
+
+    // Plain HTTP to the TLS port gets no page, and the server goes on.
+    test::TestBrowser plain(server->port());
+    EXPECT_ANY_THROW(plain.get("/"));
+
+    auto [created, session] =
+        fetch(server->port(), bhttp::verb::post, "/api/session", R"({"width":360,"height":740})");
+    EXPECT_EQ(created, 200);
+    EXPECT_NE(session.find("\"sid\""), std::string::npos);
+    server.reset();
+    fs::remove_all(dir);
+}
+
+}  // namespace
