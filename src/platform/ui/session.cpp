@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <set>
 
 #include "platform/error.h"
 #include "platform/format.h"
@@ -38,21 +37,13 @@ std::string httpDate(std::time_t t) {
     return buf;
 }
 
-json::object propsDelta(const json::object& before, const json::object& after) {
-    json::object delta;
-    for (const auto& kv : after) {
-        auto it = before.find(kv.key());
-        if (it == before.end() || it->value() != kv.value()) delta[kv.key()] = kv.value();
-    }
-    for (const auto& kv : before)
-        if (!after.contains(kv.key())) delta[kv.key()] = nullptr;
-    return delta;
-}
-
 }  // namespace
 
 Session::Session(std::string id, const Application& app, int w, int h)
-    : id_(std::move(id)), app_(app), screenWidth_(w), screenHeight_(h),
+    : id_(std::move(id)),
+      app_(app),
+      screenWidth_(w),
+      screenHeight_(h),
       lastSeen_(std::chrono::steady_clock::now()) {}
 
 Session::~Session() {
@@ -131,8 +122,9 @@ void Session::threadMain(ReplyFn firstReply) {
         log::error(id_, std::string("session stopped by an error: ") + e.what());
         fatal = true;
         std::string message = sanitizeUtf8(e.what());
-        outbox_.push_back(json::object{
-            {"op", "fatal"}, {"message", message}, {"html", app_.errorPage ? app_.errorPage(message) : std::string()}});
+        outbox_.push_back(json::object{{"op", "fatal"},
+                                       {"message", message},
+                                       {"html", app_.errorPage ? app_.errorPage(message) : std::string()}});
     }
     {
         std::lock_guard lock(mutex_);
@@ -224,7 +216,8 @@ void Session::dispatchEvent(const Event& ev) {
         dialogs_.erase(it);
         bool yes = false;
         std::string text;
-        if (auto y = ev.params.find("yes"); y != ev.params.end() && y->value().is_bool()) yes = y->value().as_bool();
+        if (auto y = ev.params.find("yes"); y != ev.params.end() && y->value().is_bool())
+            yes = y->value().as_bool();
         if (auto t = ev.params.find("text"); t != ev.params.end() && t->value().is_string())
             text = leftChars(std::string(t->value().as_string()), kMaxValueChars);
         if (answer) answer(yes, std::move(text));
@@ -289,7 +282,9 @@ void Session::formShown(Form& f) {
     stack_.push_back(&f);
 }
 
-void Session::formHidden(Form& f) { stack_.erase(std::remove(stack_.begin(), stack_.end(), &f), stack_.end()); }
+void Session::formHidden(Form& f) {
+    stack_.erase(std::remove(stack_.begin(), stack_.end(), &f), stack_.end());
+}
 
 void Session::formClosed(Form& f) {
     formHidden(f);
@@ -302,7 +297,9 @@ void Session::formClosed(Form& f) {
     }
 }
 
-Form* Session::topForm() const { return stack_.empty() ? nullptr : stack_.back(); }
+Form* Session::topForm() const {
+    return stack_.empty() ? nullptr : stack_.back();
+}
 
 void Session::showMessage(const Html& text) {
     outbox_.push_back(json::object{{"op", "message"}, {"html", text.markup}});
@@ -310,7 +307,8 @@ void Session::showMessage(const Html& text) {
 
 void Session::errorReport(std::string_view text, const std::exception& e) {
     log::warn(id_, std::string(text) + " - " + e.what());
-    showMessage(Html{html::escape(text) + "\r" + html::escape(errorClassName(e)) + "\r" + html::escape(e.what())});
+    showMessage(
+        Html{html::escape(text) + "\r" + html::escape(errorClassName(e)) + "\r" + html::escape(e.what())});
 }
 
 int Session::openDialog(json::object op, std::function<void(bool, std::string)> answer) {
@@ -347,7 +345,9 @@ void Session::prompt(const Html& text, std::string value, std::function<void(boo
     openDialog(json::object{{"op", "prompt"}, {"html", text.markup}, {"value", value}}, std::move(answer));
 }
 
-void Session::script(std::string js) { outbox_.push_back(json::object{{"op", "script"}, {"js", std::move(js)}}); }
+void Session::script(std::string js) {
+    outbox_.push_back(json::object{{"op", "script"}, {"js", std::move(js)}});
+}
 
 void Session::notice(std::string_view title, std::string_view message) {
     script("Ext.example.msg(" + jsonQuote(title) + "," + jsonQuote(message) + ");");
@@ -360,114 +360,13 @@ std::string Session::cookie(const std::string& name) const {
 
 void Session::setCookie(const std::string& name, const std::string& value, int days) {
     std::time_t expires = std::time(nullptr) + static_cast<std::time_t>(days) * 86400;
-    setCookies_.push_back(percentEncode(name) + "=" + percentEncode(value) + "; Path=/; Expires=" + httpDate(expires) +
-                          "; SameSite=Lax");
+    setCookies_.push_back(percentEncode(name) + "=" + percentEncode(value) +
+                          "; Path=/; Expires=" + httpDate(expires) + "; SameSite=Lax");
     cookies_[name] = value;
 }
 
-void Session::end() { ending_ = true; }
-
-Session::FormSnap Session::snapshot(Form& f) const {
-    FormSnap snap;
-    snap.props = f.props();
-    std::vector<const Control*> todo(f.children().rbegin(), f.children().rend());
-    while (!todo.empty()) {
-        const Control* c = todo.back();
-        todo.pop_back();
-        const Control* parent = c->parent();
-        json::object props = c->props();
-        // The browser sends only the events a control takes.
-        json::array events;
-        for (const char* e : {"click", "dblclick", "change", "exit", "ajax", "timer"})
-            if (c->takesEvent(e)) events.emplace_back(e);
-        if (!events.empty()) props["events"] = std::move(events);
-        snap.controls.emplace_back(c->name(),
-                                   ControlSnap{c->kind(), parent == &f ? std::string() : parent->name(), std::move(props)});
-        for (auto it = c->children().rbegin(); it != c->children().rend(); ++it) todo.push_back(*it);
-    }
-    return snap;
-}
-
-void Session::diffForm(const std::string& name, const FormSnap& now, json::array& ops) {
-    auto controlJson = [](const std::string& n, const ControlSnap& c) {
-        return json::object{{"name", n}, {"kind", c.kind}, {"parent", c.parent}, {"props", c.props}};
-    };
-    auto it = sent_.find(name);
-    if (it == sent_.end()) {
-        json::array controls;
-        for (const auto& [n, c] : now.controls) controls.push_back(controlJson(n, c));
-        ops.push_back(json::object{{"op", "form"}, {"form", name}, {"props", now.props}, {"controls", std::move(controls)}});
-        return;
-    }
-    const FormSnap& old = it->second;
-    json::object formDelta = propsDelta(old.props, now.props);
-    if (!formDelta.empty()) ops.push_back(json::object{{"op", "formset"}, {"form", name}, {"props", std::move(formDelta)}});
-
-    std::map<std::string_view, const ControlSnap*> before, after;
-    for (const auto& [n, c] : old.controls) before[n] = &c;
-    for (const auto& [n, c] : now.controls) after[n] = &c;
-    auto same = [](const ControlSnap* a, const ControlSnap* b) { return a->kind == b->kind && a->parent == b->parent; };
-    for (const auto& [n, c] : old.controls) {
-        auto a = after.find(n);
-        if (a == after.end() || !same(&c, a->second)) ops.push_back(json::object{{"op", "remove"}, {"form", name}, {"name", n}});
-    }
-    std::map<std::string_view, std::string_view> lastChild;  // parent -> previous sibling so far
-    for (const auto& [n, c] : now.controls) {
-        auto b = before.find(n);
-        std::string_view after_ = lastChild[c.parent];
-        lastChild[c.parent] = n;
-        if (b == before.end() || !same(b->second, &c)) {
-            json::object op = controlJson(n, c);
-            op["op"] = "add";
-            op["form"] = name;
-            op["after"] = after_;
-            ops.push_back(std::move(op));
-        } else {
-            json::object delta = propsDelta(b->second->props, c.props);
-            if (!delta.empty())
-                ops.push_back(json::object{{"op", "set"}, {"form", name}, {"name", n}, {"props", std::move(delta)}});
-        }
-    }
-}
-
-void Session::flush(bool ended) {
-    if (awaiting_.empty()) return;
-    json::array ops;
-    std::set<std::string> shown;
-    std::vector<std::string> stackNames;
-    for (Form* f : stack_) {
-        shown.insert(f->name());
-        stackNames.push_back(f->name());
-    }
-    for (auto it = sent_.begin(); it != sent_.end();) {
-        if (!shown.count(it->first)) {
-            ops.push_back(json::object{{"op", "close"}, {"form", it->first}});
-            it = sent_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (Form* f : stack_) {
-        FormSnap snap = snapshot(*f);
-        diffForm(f->name(), snap, ops);
-        sent_[f->name()] = std::move(snap);
-    }
-    if (stackNames != sentStack_) {
-        json::array names;
-        for (auto& n : stackNames) names.push_back(json::string(n));
-        ops.push_back(json::object{{"op", "stack"}, {"forms", std::move(names)}});
-        sentStack_ = stackNames;
-    }
-    for (auto& op : outbox_) ops.push_back(std::move(op));
-    outbox_.clear();
-    if (ended) ops.push_back(json::object{{"op", "end"}});
-
-    Reply first{json::object{{"ops", std::move(ops)}}, std::move(setCookies_)};
-    setCookies_.clear();
-    auto replies = std::move(awaiting_);
-    awaiting_.clear();
-    replies.front()(std::move(first));
-    for (std::size_t i = 1; i < replies.size(); ++i) replies[i](Reply{json::object{{"ops", json::array()}}, {}});
+void Session::end() {
+    ending_ = true;
 }
 
 }  // namespace quorvel::ui
