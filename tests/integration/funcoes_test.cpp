@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mesa_fixture.h"
+#include "session/tgeral.h"
 
 using namespace quorvel;
 using test::TestBrowser;
@@ -35,6 +36,33 @@ TEST_F(TableFunctions, TableModeCaptions) {
         SCOPED_TRACE(botao);
         EXPECT_TRUE(b->flag("ffuncoesmesa", botao, "enabled"));
     }
+}
+
+TEST_F(TableFunctions, TabModeCaptionsAndTheButtonsATabCannotUse) {
+    abreMapa();
+    b->click("fmapamesas", botao(5));
+    // The session works on tab 5 from here, as when the tab map opened it.
+    auto session = server->server().sessions().find(b->sid());
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->call([s = session.get()] { Tgeral::of(*s).gcomanda = "SIM"; }));
+    b->click("fmesa", "bconfirma");
+    ASSERT_EQ(b->top(), "ffuncoesmesa");
+    EXPECT_EQ(b->formCaption("ffuncoesmesa"), "Comanda 5");
+    EXPECT_EQ(b->caption("ffuncoesmesa", "bcancelamesa"),
+              R"(<i class="fa fa-ban fa-2x "></i><br> Cancelar<br>Comanda)");
+    EXPECT_EQ(b->caption("ffuncoesmesa", "bfecharmesa"),
+              R"(<i class="fa fa-check-square-o fa-2x "></i><br> Fechar<br>Comanda )");
+    for (const char* botao : {"btrocamesa", "bjuntarmesa", "bliberar"}) {
+        SCOPED_TRACE(botao);
+        EXPECT_FALSE(b->flag("ffuncoesmesa", botao, "enabled"));
+        b->click("ffuncoesmesa", botao);  // dropped by the server
+        EXPECT_EQ(b->top(), "ffuncoesmesa");
+        EXPECT_TRUE(b->takeMessages().empty());
+    }
+    for (const char* botao : {"bnovoorcamentom", "bcancelamesa", "bfecharmesa", "brelatoriosm"})
+        EXPECT_TRUE(b->flag("ffuncoesmesa", botao, "enabled")) << botao;
+    // The header was written as a tab's.
+    EXPECT_EQ(db->scalar("select comanda from fecorca where numero=5"), "SIM");
 }
 
 TEST_F(TableFunctions, FecharMesaPutsTheTableIntoClosingAndTheMapShowsIt) {

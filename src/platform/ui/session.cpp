@@ -99,7 +99,17 @@ bool Session::post(Event ev, ReplyFn reply, std::map<std::string, std::string> c
             inner(std::move(r));
         };
     }
-    queue_.push_back(Pending{std::move(ev), std::move(reply), std::move(cookies)});
+    queue_.push_back(Pending{std::move(ev), std::move(reply), std::move(cookies), {}});
+    wake_.notify_one();
+    return true;
+}
+
+bool Session::call(std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    if (finished_ || stop_) return false;
+    Pending p;
+    p.task = std::move(task);
+    queue_.push_back(std::move(p));
     wake_.notify_one();
     return true;
 }
@@ -178,6 +188,17 @@ Session::Pending Session::waitEvent() {
 }
 
 void Session::dispatch(Pending& p) {
+    if (p.task) {
+        // No browser waits for it: its changes go out with the next event's answer.
+        try {
+            p.task();
+        } catch (const SessionEnded&) {
+            throw;
+        } catch (const std::exception& e) {
+            log::warn(id_, std::string("task failed: ") + e.what());
+        }
+        return;
+    }
     cookies_ = std::move(p.cookies);
     awaiting_.push_back(std::move(p.reply));
     try {

@@ -57,6 +57,10 @@ public:
     void start(ReplyFn reply, std::map<std::string, std::string> cookies);
     // Queues an event; false when the session has ended or is flooded.
     bool post(Event ev, ReplyFn reply, std::map<std::string, std::string> cookies);
+    // Runs `task` on the session's thread between two events, as a handler would run; what it
+    // changes reaches the browser with the answer to the next event. False when the session has
+    // ended.
+    bool call(std::function<void()> task);
     // Ends the session from outside (time-out, shutdown).
     void terminate();
     bool finished() const { return finished_; }
@@ -123,6 +127,7 @@ private:
         Event event;
         ReplyFn reply;
         std::map<std::string, std::string> cookies;
+        std::function<void()> task;  // instead of an event (call)
     };
     struct Dialog {
         std::function<void(bool, std::string)> answer;
