@@ -226,9 +226,7 @@ std::vector<double> direct(const fs::path& db, int rounds) {
     std::vector<double> ms;
     for (int round = -1; round < rounds; ++round) {  // round -1 attaches and warms the cache
         auto t = Clock::now();
-        conn.select(
-            "select coalesce(param2.numerodemesas,0) as nmesas from param2 where upper(param2.usuario) = "
-            "upper('DEMO')");
+        conn.select(quorvel::Tfmapamesas::mesasSql("DEMO"));
         for (int n = 1; n <= kTables; ++n) conn.select(quorvel::Tfmapamesas::estadoSql(), {std::int64_t{n}});
         if (round >= 0) ms.push_back(msSince(t));
     }
@@ -274,6 +272,14 @@ int main(int argc, char** argv) try {
     Options o = parse(argc, argv);
     fs::path dir = fs::temp_directory_path() / ("quorvel-load-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // The database and the server logs go with the run, also when it fails.
+    struct RemoveDir {
+        fs::path p;
+        ~RemoveDir() {
+            std::error_code ec;
+            fs::remove_all(p, ec);
+        }
+    } removeDir{dir};
     fs::path db = dir / "load.fdb";
     makeDatabase(o, db);
     std::cout << "Quorvel load: " << kTables << " tables (a third open with lines), " << o.seconds
@@ -309,7 +315,6 @@ int main(int argc, char** argv) try {
                 results.empty() ? 0 : results[0].baseRssMiB);
     std::printf("the map's statements run directly (1 + %d selects): p50 %.1f ms, p99 %.1f ms\n", kTables,
                 directP50, percentile(straight, 0.99));
-    fs::remove_all(dir);
     int failed = 0;
     for (const auto& r : results) failed += r.ticks.failures + r.taps.failures;
     return failed ? 1 : 0;

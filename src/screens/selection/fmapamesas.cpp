@@ -17,6 +17,11 @@ constexpr int kColunas = 5;
 constexpr int kPassoLinha = 60;
 }  // namespace
 
+std::string Tfmapamesas::mesasSql(const std::string& usuario) {
+    return "select coalesce(param2.numerodemesas,0) as nmesas from param2 where upper(param2.usuario) = upper(" +
+           quoted(usuario) + ")";
+}
+
 // The state of the table bound to "?": its header (numero 0 when there is none), the table it is
 // joined into, whether it is in closing, and the time of its last line (of the header without
 // lines). The number is bound so that one prepared statement serves every table and rebuild.
@@ -68,9 +73,7 @@ void Tfmapamesas::criabotao() {
     const int largura = passo - 15;
 
     g.sqlpedidospendentes.close();
-    g.sqlpedidospendentes.setSql(
-        "select coalesce(param2.numerodemesas,0) as nmesas from param2 where upper(param2.usuario) = upper(" +
-        quoted(g.gusuario) + ")");
+    g.sqlpedidospendentes.setSql(mesasSql(g.gusuario));
     try {
         g.sqlpedidospendentes.open();
     } catch (const std::exception& e) {

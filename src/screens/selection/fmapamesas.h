@@ -28,6 +28,8 @@ public:
     void timerTimer();
     void bvoltaClick();
 
+    // The statement that reads the operator's number of tables.
+    static std::string mesasSql(const std::string& usuario);
     // The statement that reads the state of one table, its number bound (run for every table on
     // every rebuild).
     static std::string estadoSql();
