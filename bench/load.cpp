@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -272,10 +273,12 @@ int main(int argc, char** argv) try {
     Options o = parse(argc, argv);
     fs::path dir = fs::temp_directory_path() / ("quorvel-load-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    // The database and the server logs go with the run, also when it fails.
+    // The database and the server logs go with a run that ends; a failed one keeps them, since
+    // its message names the server's log there.
     struct RemoveDir {
         fs::path p;
         ~RemoveDir() {
+            if (std::uncaught_exceptions() > 0) return;
             std::error_code ec;
             fs::remove_all(p, ec);
         }
