@@ -15,9 +15,10 @@ using namespace quorvel;
 
 namespace {
 void usage() {
-    std::cout << "usage: quorvel [--config FILE] [--port N]\n"
-                 "  --config FILE  settings file (TOML); every key can also come from QUORVEL_<SECTION>_<KEY>\n"
-                 "  --port N       listening port, over the setting server.port\n";
+    std::cout
+        << "usage: quorvel [--config FILE] [--port N]\n"
+           "  --config FILE  settings file (TOML); every key can also come from QUORVEL_<SECTION>_<KEY>\n"
+           "  --port N       listening port, over the setting server.port\n";
 }
 }  // namespace
 

@@ -99,9 +99,17 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::string utf8ToCp1252(std::string_view s) { return toSingleByte(s, kCp1252); }
-std::string cp1252ToUtf8(std::string_view s) { return fromSingleByte(s, kCp1252); }
-std::string utf8ToCp850(std::string_view s) { return toSingleByte(s, kCp850); }
-std::string cp850ToUtf8(std::string_view s) { return fromSingleByte(s, kCp850); }
+std::string utf8ToCp1252(std::string_view s) {
+    return toSingleByte(s, kCp1252);
+}
+std::string cp1252ToUtf8(std::string_view s) {
+    return fromSingleByte(s, kCp1252);
+}
+std::string utf8ToCp850(std::string_view s) {
+    return toSingleByte(s, kCp850);
+}
+std::string cp850ToUtf8(std::string_view s) {
+    return fromSingleByte(s, kCp850);
+}
 
 }  // namespace quorvel::charset

@@ -8,14 +8,14 @@ namespace quorvel {
 // Base of our own errors. The error report shown to the waiter names the class of the error,
 // as the back-office tools do, so each kind of failure says where it came from.
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
     virtual const char* className() const { return "Exception"; }
 };
 
 // A text that does not convert to the number or date a handler needs.
 class ConvertError : public Error {
-public:
+  public:
     using Error::Error;
     const char* className() const override { return "EConvertError"; }
 };

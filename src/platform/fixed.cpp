@@ -9,13 +9,17 @@ namespace {
 std::int64_t roundedDiv(Int128 num, Int128 den) {
     if (den < 0) num = -num, den = -den;
     Int128 q = num / den, r = num % den;
-    if (r * 2 >= den) ++q;
-    else if (r * 2 <= -den) --q;
+    if (r * 2 >= den)
+        ++q;
+    else if (r * 2 <= -den)
+        --q;
     return static_cast<std::int64_t>(q);
 }
 }  // namespace
 
-Fixed Fixed::fromDouble(double v) { return fromRaw(static_cast<std::int64_t>(std::llround(v * kScale))); }
+Fixed Fixed::fromDouble(double v) {
+    return fromRaw(static_cast<std::int64_t>(std::llround(v * kScale)));
+}
 
 std::optional<Fixed> Fixed::parse(std::string_view text, char sep) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

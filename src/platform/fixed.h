@@ -8,7 +8,7 @@ namespace quorvel {
 
 // Amounts and quantities: a whole number of ten-thousandths. Money is never a double here.
 class Fixed {
-public:
+  public:
     static constexpr std::int64_t kScale = 10000;
 
     constexpr Fixed() = default;
@@ -42,7 +42,7 @@ public:
     Fixed operator/(std::int64_t divisor) const;
     auto operator<=>(const Fixed&) const = default;
 
-private:
+  private:
     std::int64_t raw_ = 0;
 };
 

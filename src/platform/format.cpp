@@ -19,7 +19,8 @@ std::string formatBr(Fixed value, int decimals, bool grouping) {
     auto frac = static_cast<std::int64_t>(scaled % fracScale);
     std::string w = std::to_string(whole);
     if (grouping) {
-        for (int i = static_cast<int>(w.size()) - 3; i > 0; i -= 3) w.insert(static_cast<std::size_t>(i), ".");
+        for (int i = static_cast<int>(w.size()) - 3; i > 0; i -= 3)
+            w.insert(static_cast<std::size_t>(i), ".");
     }
     std::string out = (negative && scaled != 0) ? "-" + w : w;
     if (decimals > 0) {
@@ -85,11 +86,17 @@ std::string changeCase(std::string_view s, bool toUpper) {
     }
     return out;
 }
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 }  // namespace
 
-std::string upper(std::string_view s) { return changeCase(s, true); }
-std::string lower(std::string_view s) { return changeCase(s, false); }
+std::string upper(std::string_view s) {
+    return changeCase(s, true);
+}
+std::string lower(std::string_view s) {
+    return changeCase(s, false);
+}
 
 std::size_t charCount(std::string_view s) {
     std::size_t n = 0;
@@ -115,7 +122,9 @@ std::string midChars(std::string_view s, std::size_t from, std::size_t n) {
     return std::string(s.substr(start, end - start));
 }
 
-std::string leftChars(std::string_view s, std::size_t n) { return midChars(s, 1, n); }
+std::string leftChars(std::string_view s, std::size_t n) {
+    return midChars(s, 1, n);
+}
 
 std::string rightChars(std::string_view s, std::size_t n) {
     std::size_t total = charCount(s);

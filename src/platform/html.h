@@ -21,9 +21,13 @@ struct Html {
 namespace html {
 // Escapes &, <, >, " and ' so that any text can stand inside an element or an attribute.
 std::string escape(std::string_view text);
-inline Html text(std::string_view t) { return Html{escape(t)}; }
+inline Html text(std::string_view t) {
+    return Html{escape(t)};
+}
 }  // namespace html
 
-inline Html operator""_html(const char* s, std::size_t n) { return Html{std::string(s, n)}; }
+inline Html operator""_html(const char* s, std::size_t n) {
+    return Html{std::string(s, n)};
+}
 
 }  // namespace quorvel

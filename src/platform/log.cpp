@@ -12,16 +12,24 @@ std::atomic<int> gLevel{static_cast<int>(Level::info)};
 std::mutex gWrite;
 const char* name(Level l) {
     switch (l) {
-        case Level::debug: return "debug";
-        case Level::info: return "info";
-        case Level::warn: return "warn";
-        default: return "error";
+        case Level::debug:
+            return "debug";
+        case Level::info:
+            return "info";
+        case Level::warn:
+            return "warn";
+        default:
+            return "error";
     }
 }
 }  // namespace
 
-void setLevel(Level level) { gLevel = static_cast<int>(level); }
-Level level() { return static_cast<Level>(gLevel.load()); }
+void setLevel(Level level) {
+    gLevel = static_cast<int>(level);
+}
+Level level() {
+    return static_cast<Level>(gLevel.load());
+}
 
 bool parseLevel(std::string_view t, Level& out) {
     for (Level l : {Level::debug, Level::info, Level::warn, Level::error})

@@ -51,7 +51,8 @@ bool acceptsGzip(std::string_view v) {
         std::string_view rest = v.substr(p + 4);
         auto comma = rest.find(',');
         std::string_view params = rest.substr(0, comma);
-        if (params.find("q=0") != std::string_view::npos && params.find("q=0.") == std::string_view::npos) return false;
+        if (params.find("q=0") != std::string_view::npos && params.find("q=0.") == std::string_view::npos)
+            return false;
         return true;
     }
     return false;

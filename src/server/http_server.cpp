@@ -22,7 +22,7 @@ namespace {
 
 template <class Stream>
 class Connection : public std::enable_shared_from_this<Connection<Stream>> {
-public:
+  public:
     Connection(Stream stream, const Handler& handler, std::size_t maxBody)
         : stream_(std::move(stream)), handler_(handler), maxBody_(maxBody) {}
 
@@ -38,18 +38,20 @@ public:
         }
     }
 
-private:
+  private:
     void read() {
         parser_.emplace();
         parser_->body_limit(maxBody_);
         parser_->header_limit(16 * 1024);
         beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(120));
-        bhttp::async_read(stream_, buffer_, *parser_,
-                          [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+        bhttp::async_read(
+            stream_, buffer_, *parser_,
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec) {
-        if (ec == bhttp::error::end_of_stream || ec == net::error::operation_aborted || ec == beast::error::timeout) {
+        if (ec == bhttp::error::end_of_stream || ec == net::error::operation_aborted ||
+            ec == beast::error::timeout) {
             close();
             return;
         }
@@ -113,7 +115,8 @@ private:
             }
             r = Response{404, "text/plain; charset=utf-8", "not found", {}, {}};
         }
-        auto res = std::make_shared<bhttp::response<bhttp::string_body>>(static_cast<bhttp::status>(r.status), 11);
+        auto res =
+            std::make_shared<bhttp::response<bhttp::string_body>>(static_cast<bhttp::status>(r.status), 11);
         res->body() = head_ ? std::string() : std::move(r.body);
         finish(*res, r);
         write(res);
@@ -121,13 +124,14 @@ private:
 
     template <class Msg>
     void write(std::shared_ptr<Msg> res) {
-        bhttp::async_write(stream_, *res, [self = this->shared_from_this(), res](beast::error_code ec, std::size_t) {
-            if (ec || !self->keepAlive_) {
-                self->close();
-                return;
-            }
-            self->read();
-        });
+        bhttp::async_write(stream_, *res,
+                           [self = this->shared_from_this(), res](beast::error_code ec, std::size_t) {
+                               if (ec || !self->keepAlive_) {
+                                   self->close();
+                                   return;
+                               }
+                               self->read();
+                           });
     }
 
     void close() {
@@ -162,30 +166,33 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     std::size_t maxBody;
     int port = 0;
 
-    Impl(net::io_context& io, Handler h, std::size_t mb) : ioc(io), acceptor(net::make_strand(io)), handler(std::move(h)), maxBody(mb) {}
+    Impl(net::io_context& io, Handler h, std::size_t mb)
+        : ioc(io), acceptor(net::make_strand(io)), handler(std::move(h)), maxBody(mb) {}
 
     void accept() {
-        acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-            if (ec == net::error::operation_aborted || !self->acceptor.is_open()) return;
-            if (!ec) {
-                socket.set_option(tcp::no_delay(true), ec);
-                if (self->tls) {
-                    std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(
-                        beast::ssl_stream<beast::tcp_stream>(std::move(socket), *self->tls), self->handler, self->maxBody)
-                        ->start();
-                } else {
-                    std::make_shared<Connection<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), self->handler,
-                                                                    self->maxBody)
-                        ->start();
+        acceptor.async_accept(
+            net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                if (ec == net::error::operation_aborted || !self->acceptor.is_open()) return;
+                if (!ec) {
+                    socket.set_option(tcp::no_delay(true), ec);
+                    if (self->tls) {
+                        std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(
+                            beast::ssl_stream<beast::tcp_stream>(std::move(socket), *self->tls),
+                            self->handler, self->maxBody)
+                            ->start();
+                    } else {
+                        std::make_shared<Connection<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)),
+                                                                        self->handler, self->maxBody)
+                            ->start();
+                    }
                 }
-            }
-            self->accept();
-        });
+                self->accept();
+            });
     }
 };
 
-Server::Server(net::io_context& ioc, const std::string& address, int port, Handler handler, const TlsFiles* tlsFiles,
-               std::size_t maxBody)
+Server::Server(net::io_context& ioc, const std::string& address, int port, Handler handler,
+               const TlsFiles* tlsFiles, std::size_t maxBody)
     : impl_(std::make_shared<Impl>(ioc, std::move(handler), maxBody)) {
     if (tlsFiles) {
         impl_->tls.emplace(ssl::context::tls_server);
@@ -209,9 +216,13 @@ Server::Server(net::io_context& ioc, const std::string& address, int port, Handl
     impl_->accept();
 }
 
-Server::~Server() { stop(); }
+Server::~Server() {
+    stop();
+}
 
-int Server::port() const { return impl_->port; }
+int Server::port() const {
+    return impl_->port;
+}
 
 void Server::stop() {
     net::post(impl_->acceptor.get_executor(), [impl = impl_] {

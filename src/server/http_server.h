@@ -40,7 +40,7 @@ struct TlsFiles {
 
 // HTTP/1.1 server on Boost.Beast, plain or TLS. Request bodies above `maxBody` bytes are refused.
 class Server {
-public:
+  public:
     Server(boost::asio::io_context& ioc, const std::string& address, int port, Handler handler,
            const TlsFiles* tls = nullptr, std::size_t maxBody = 64 * 1024);
     ~Server();
@@ -49,7 +49,7 @@ public:
     // Stops accepting; open connections finish what they are doing.
     void stop();
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };

@@ -38,18 +38,23 @@ struct Source {
             if (!v) throw std::runtime_error("setting " + s + "." + k + " must be a whole number");
             out = static_cast<int>(*v);
         } else if (auto n = node(s, k)) {
-            if (!n->is_integer()) throw std::runtime_error("setting " + s + "." + k + " must be a whole number");
+            if (!n->is_integer())
+                throw std::runtime_error("setting " + s + "." + k + " must be a whole number");
             out = static_cast<int>(n->as_integer()->get());
         }
     }
     void boolean(const std::string& s, const std::string& k, bool& out) const {
         if (auto e = raw(s, k)) {
             std::string v = lower(trim(*e));
-            if (v == "true" || v == "1" || v == "yes") out = true;
-            else if (v == "false" || v == "0" || v == "no") out = false;
-            else throw std::runtime_error("setting " + s + "." + k + " must be true or false");
+            if (v == "true" || v == "1" || v == "yes")
+                out = true;
+            else if (v == "false" || v == "0" || v == "no")
+                out = false;
+            else
+                throw std::runtime_error("setting " + s + "." + k + " must be true or false");
         } else if (auto n = node(s, k)) {
-            if (!n->is_boolean()) throw std::runtime_error("setting " + s + "." + k + " must be true or false");
+            if (!n->is_boolean())
+                throw std::runtime_error("setting " + s + "." + k + " must be true or false");
             out = n->as_boolean()->get();
         }
     }
@@ -64,7 +69,8 @@ Settings Settings::load(const std::string& file, const std::map<std::string, std
         try {
             table = toml::parse_file(file);
         } catch (const toml::parse_error& e) {
-            throw std::runtime_error("cannot read settings file " + file + ": " + std::string(e.description()));
+            throw std::runtime_error("cannot read settings file " + file + ": " +
+                                     std::string(e.description()));
         }
     }
     Source src{file.empty() ? nullptr : &table, env};
@@ -86,7 +92,8 @@ Settings Settings::load(const std::string& file, const std::map<std::string, std
     int scramble = -1;
     src.integer("security", "password_scramble", scramble);
     if (scramble >= 0) {
-        if (scramble > 255) throw std::runtime_error("setting security.password_scramble must lie between 0 and 255");
+        if (scramble > 255)
+            throw std::runtime_error("setting security.password_scramble must lie between 0 and 255");
         s.passwordScramble = scramble;
     }
     src.integer("printers", "timeout_seconds", s.printerTimeoutSeconds);
@@ -95,7 +102,8 @@ Settings Settings::load(const std::string& file, const std::map<std::string, std
         auto t = n->as_table();
         if (!t) throw std::runtime_error("setting printers.map must be a table of texts");
         for (auto&& [k, v] : *t) {
-            if (!v.is_string()) throw std::runtime_error("setting printers.map." + std::string(k.str()) + " must be a text");
+            if (!v.is_string())
+                throw std::runtime_error("setting printers.map." + std::string(k.str()) + " must be a text");
             s.printerMap[upper(trim(k.str()))] = v.as_string()->get();
         }
     }
@@ -114,17 +122,22 @@ Settings Settings::load(const std::string& file, const std::map<std::string, std
     }
     std::string level = "info";
     src.text("log", "level", level);
-    if (!log::parseLevel(level, s.logLevel)) throw std::runtime_error("setting log.level must be debug, info, warn or error");
-    if (s.port < 0 || s.port > 65535) throw std::runtime_error("setting server.port must lie between 0 and 65535");
-    if (s.sessionTimeoutMinutes < 1) throw std::runtime_error("setting server.session_timeout_minutes must be at least 1");
+    if (!log::parseLevel(level, s.logLevel))
+        throw std::runtime_error("setting log.level must be debug, info, warn or error");
+    if (s.port < 0 || s.port > 65535)
+        throw std::runtime_error("setting server.port must lie between 0 and 65535");
+    if (s.sessionTimeoutMinutes < 1)
+        throw std::runtime_error("setting server.session_timeout_minutes must be at least 1");
     return s;
 }
 
 std::vector<std::string> Settings::warnings() const {
     std::vector<std::string> w;
-    if (dbPassword.empty()) w.push_back("database.password is not set: the database may refuse the connection");
+    if (dbPassword.empty())
+        w.push_back("database.password is not set: the database may refuse the connection");
     if (signinCipherKey.empty())
-        w.push_back("security.signin_cipher_key is not set: passwords stored in the cipher form cannot be checked");
+        w.push_back(
+            "security.signin_cipher_key is not set: passwords stored in the cipher form cannot be checked");
     if (!passwordScramble)
         w.push_back("security.password_scramble is not set: scrambled stored passwords cannot be checked");
     return w;

@@ -19,7 +19,8 @@ struct Settings {
     std::string tlsRoot = "root.pem";
     std::string tlsCert = "cert.pem";
     std::string tlsKey = "key.pem";
-    std::string webRoot;  // folder with client/, templates/, files/, assets/; found next to the program when empty
+    std::string
+        webRoot;  // folder with client/, templates/, files/, assets/; found next to the program when empty
 
     // [database]
     std::string dbHost = "localhost";  // empty: embedded engine on a local file

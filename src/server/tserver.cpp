@@ -14,7 +14,8 @@ struct Tserver::Signals {
     explicit Signals(boost::asio::io_context& io) : set(io, SIGINT, SIGTERM) {}
 };
 
-Tserver::Tserver(Settings settings, ui::Application app) : settings_(std::move(settings)), app_(std::move(app)) {}
+Tserver::Tserver(Settings settings, ui::Application app)
+    : settings_(std::move(settings)), app_(std::move(app)) {}
 
 Tserver::~Tserver() {
     stop();
@@ -40,13 +41,17 @@ fs::path Tserver::findWebRoot(const std::string& setting) {
 void Tserver::start() {
     ioc_ = std::make_unique<boost::asio::io_context>();
     fs::path root = findWebRoot(settings_.webRoot);
-    sessions_ = std::make_unique<ui::SessionRegistry>(app_, std::chrono::minutes(settings_.sessionTimeoutMinutes));
+    sessions_ =
+        std::make_unique<ui::SessionRegistry>(app_, std::chrono::minutes(settings_.sessionTimeoutMinutes));
     web_ = std::make_unique<WebApp>(root, *sessions_);
-    if (!app_.errorPage) app_.errorPage = [web = web_.get()](const std::string& m) { return web->errorPage(m, "/"); };
+    if (!app_.errorPage)
+        app_.errorPage = [web = web_.get()](const std::string& m) { return web->errorPage(m, "/"); };
     http::TlsFiles tls{settings_.tlsRoot, settings_.tlsCert, settings_.tlsKey};
     http_ = std::make_unique<http::Server>(
         *ioc_, settings_.listen, settings_.port,
-        [web = web_.get()](http::Request req, http::Respond respond) { web->handle(std::move(req), std::move(respond)); },
+        [web = web_.get()](http::Request req, http::Respond respond) {
+            web->handle(std::move(req), std::move(respond));
+        },
         settings_.tls ? &tls : nullptr);
     unsigned n = std::max(2u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { ioc_->run(); });
@@ -95,10 +100,13 @@ void Tserver::shutdown() {
     });
 }
 
-int Tserver::port() const { return http_ ? http_->port() : settings_.port; }
+int Tserver::port() const {
+    return http_ ? http_->port() : settings_.port;
+}
 
 std::string Tserver::url() const {
-    std::string host = settings_.listen == "0.0.0.0" || settings_.listen.empty() ? "localhost" : settings_.listen;
+    std::string host =
+        settings_.listen == "0.0.0.0" || settings_.listen.empty() ? "localhost" : settings_.listen;
     return std::string(settings_.tls ? "https" : "http") + "://" + host + ":" + std::to_string(port());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-#include <filesystem>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,7 +19,7 @@ namespace quorvel {
 // The server module: one per process. Holds the settings, listens for browsers, serves the
 // static files and runs a session per browser until it is stopped.
 class Tserver {
-public:
+  public:
     Tserver(Settings settings, ui::Application app);
     ~Tserver();
 
@@ -40,7 +40,7 @@ public:
     // The web folder: the setting, else next to the program or the source tree.
     static std::filesystem::path findWebRoot(const std::string& setting);
 
-private:
+  private:
     Settings settings_;
     ui::Application app_;
     std::unique_ptr<boost::asio::io_context> ioc_;

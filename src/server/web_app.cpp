@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "platform/format.h"
-#include "server/gzip.h"
 #include "platform/html.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "server/gzip.h"
 
 namespace quorvel {
 namespace fs = std::filesystem;
@@ -71,7 +71,8 @@ std::map<std::string, std::string> parseCookies(const std::string& header) {
     std::size_t start = 0;
     while (start < header.size()) {
         std::size_t end = header.find(';', start);
-        std::string item = trim(header.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        std::string item =
+            trim(header.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (auto eq = item.find('='); eq != std::string::npos) {
             bool ok1, ok2;
             std::string name = percentDecode(item.substr(0, eq), ok1);
@@ -106,14 +107,16 @@ ui::ReplyFn replyTo(http::Respond respond, bool gzipOk) {
 
 }  // namespace
 
-WebApp::WebApp(fs::path webRoot, ui::SessionRegistry& sessions) : root_(std::move(webRoot)), sessions_(sessions) {
+WebApp::WebApp(fs::path webRoot, ui::SessionRegistry& sessions)
+    : root_(std::move(webRoot)), sessions_(sessions) {
     errorTemplate_ = readFile(root_ / "templates" / "error.html");
 }
 
 fs::path WebApp::resolveStatic(const fs::path& root, const std::string& urlPath) {
     bool ok;
     std::string decoded = percentDecode(urlPath, ok);
-    if (!ok || decoded.empty() || decoded.find('\0') != std::string::npos || decoded.find('\\') != std::string::npos)
+    if (!ok || decoded.empty() || decoded.find('\0') != std::string::npos ||
+        decoded.find('\\') != std::string::npos)
         return {};
     fs::path rel(decoded);
     if (rel.is_absolute()) return {};
@@ -186,7 +189,8 @@ void WebApp::handle(http::Request req, http::Respond respond) {
     bool ours = shell || path.rfind("/client/", 0) == 0;
     r.headers.emplace_back("Cache-Control", ours ? "no-cache" : "public, max-age=86400");
     std::shared_ptr<const std::string> packed;
-    if (isText(r.contentType) && http::acceptsGzip(req.header("accept-encoding"))) packed = compressedFile(file);
+    if (isText(r.contentType) && http::acceptsGzip(req.header("accept-encoding")))
+        packed = compressedFile(file);
     if (packed) {
         r.body = *packed;
         r.headers.emplace_back("Content-Encoding", "gzip");
@@ -214,11 +218,13 @@ std::shared_ptr<const std::string> WebApp::compressedFile(const fs::path& file) 
 void WebApp::createSession(const http::Request& req, http::Respond respond) {
     json::error_code ec;
     json::value body = json::parse(req.body.empty() ? std::string("{}") : req.body, ec);
-    if (ec || !body.is_object()) return respond(jsonResponse(400, json::object{{"error", "malformed request"}}));
+    if (ec || !body.is_object())
+        return respond(jsonResponse(400, json::object{{"error", "malformed request"}}));
     const auto& o = body.as_object();
     int w = intField(o, "width", 360, 100, 10000), h = intField(o, "height", 640, 100, 10000);
     auto session = sessions_.create(w, h);
-    log::info(session->id(), "session created for a screen of " + std::to_string(w) + "x" + std::to_string(h));
+    log::info(session->id(),
+              "session created for a screen of " + std::to_string(w) + "x" + std::to_string(h));
     std::string sid = session->id();
     bool gzipOk = http::acceptsGzip(req.header("accept-encoding"));
     session->start(
@@ -246,8 +252,10 @@ void WebApp::postEvent(const http::Request& req, http::Respond respond) {
     ev.form = stringField(o, "form");
     ev.control = stringField(o, "control");
     ev.name = stringField(o, "event");
-    if (auto it = o.find("params"); it != o.end() && it->value().is_object()) ev.params = it->value().as_object();
-    if (auto it = o.find("values"); it != o.end() && it->value().is_object()) ev.values = it->value().as_object();
+    if (auto it = o.find("params"); it != o.end() && it->value().is_object())
+        ev.params = it->value().as_object();
+    if (auto it = o.find("values"); it != o.end() && it->value().is_object())
+        ev.values = it->value().as_object();
     if (ev.name.empty()) return respond(jsonResponse(400, json::object{{"error", "event without a name"}}));
     auto reply = replyTo(respond, http::acceptsGzip(req.header("accept-encoding")));
     if (!session->post(std::move(ev), std::move(reply), parseCookies(req.header("cookie")))) {

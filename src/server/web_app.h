@@ -16,7 +16,7 @@ namespace quorvel {
 //   POST /api/session           a new session: {width, height} -> {sid, ops}
 //   POST /api/event             an event of the session named by the X-Quorvel-Session header
 class WebApp {
-public:
+  public:
     WebApp(std::filesystem::path webRoot, ui::SessionRegistry& sessions);
     void handle(http::Request req, http::Respond respond);
 
@@ -26,7 +26,7 @@ public:
     // The error page for an error outside a session, with message and application address.
     std::string errorPage(const std::string& message, const std::string& url) const;
 
-private:
+  private:
     // A static text file in its gzip form, compressed once and kept while the file is unchanged.
     std::shared_ptr<const std::string> compressedFile(const std::filesystem::path& file);
     void createSession(const http::Request& req, http::Respond respond);

@@ -12,7 +12,9 @@ void padroesCliente(Tgeral& g) {
         if (campo->empty()) *campo = " ";
 }
 
-std::int64_t numeroCabecalho(std::string_view numero) { return toInteger("0" + trim(numero)); }
+std::int64_t numeroCabecalho(std::string_view numero) {
+    return toInteger("0" + trim(numero));
+}
 
 std::string insertCabecalho(std::string_view colunas, const std::vector<std::string>& valores) {
     std::string sql = "insert into fecorca(" + std::string(colunas) + ") values(";

@@ -8,7 +8,7 @@ namespace quorvel {
 // Texts are UTF-8; the cipher works on each character's code, keeping codes above 255 in their
 // high byte. The component remembers the last text converted in Text, CriptoBin and CriptoHex.
 class TCriptografa {
-public:
+  public:
     explicit TCriptografa(std::string key = {}) : key_(std::move(key)) {}
 
     const std::string& Key() const { return key_; }
@@ -26,7 +26,7 @@ public:
     void setCriptoBin(std::string_view b);
     void setCriptoHex(std::string_view h);
 
-private:
+  private:
     std::u32string xorWithKey(std::u32string s) const;
     std::string key_;
     std::string text_, bin_, hex_;

@@ -4,11 +4,17 @@
 
 namespace quorvel {
 
-std::string dataSql(const Date& d) { return isoDate(d); }
+std::string dataSql(const Date& d) {
+    return isoDate(d);
+}
 
-std::string decimalSql(Fixed v) { return v.toDecimalText(); }
+std::string decimalSql(Fixed v) {
+    return v.toDecimalText();
+}
 
-std::string textoQuantidade(std::string_view typed) { return trocaCaracter(typed, ".", ","); }
+std::string textoQuantidade(std::string_view typed) {
+    return trocaCaracter(typed, ".", ",");
+}
 
 std::string somenteNumeros(std::string_view s) {
     std::string out;
@@ -44,9 +50,13 @@ std::string trocaCaracter(std::string_view text, std::string_view what, std::str
     return out;
 }
 
-std::string apostrofoParaAspas(std::string_view text) { return trocaCaracter(text, "'", "\""); }
+std::string apostrofoParaAspas(std::string_view text) {
+    return trocaCaracter(text, "'", "\"");
+}
 
-std::string quoted(std::string_view text) { return "'" + trocaCaracter(text, "'", "''") + "'"; }
+std::string quoted(std::string_view text) {
+    return "'" + trocaCaracter(text, "'", "''") + "'";
+}
 
 std::string embaralha(std::string_view text, int c) {
     // Stored passwords are single-byte text: each character's WIN1252 byte (its low 8 bits for

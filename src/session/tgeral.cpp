@@ -28,7 +28,9 @@ void Tgeral::conexaousuariosBeforeConnect(db::ConnectParams& p) const {
     p.charset = settings().dbCharset;
 }
 
-void Tgeral::ExtAlerta(std::string_view Titulo, std::string_view Mensagem) { session_->notice(Titulo, Mensagem); }
+void Tgeral::ExtAlerta(std::string_view Titulo, std::string_view Mensagem) {
+    session_->notice(Titulo, Mensagem);
+}
 
 void Tgeral::sequencia() {
     tsequencia = 0;
@@ -80,8 +82,9 @@ bool Tgeral::gravaAuditoria(std::string_view historico) {
     std::string t = leftChars("USUÁRIO: " + trim(gusuario) + " - " + std::string(historico), 500);
     t = apostrofoParaAspas(t);
     DateTime now = session_->now();
-    return executaSql("insert into AUDITORIA(codloja,data,hora,usuario,historico) values(1," + quoted(dataSql(now.date)) +
-                      "," + quoted(leftChars(timeText(now.time), 10)) + "," + quoted(gusuario) + "," + quoted(t) + ")");
+    return executaSql("insert into AUDITORIA(codloja,data,hora,usuario,historico) values(1," +
+                      quoted(dataSql(now.date)) + "," + quoted(leftChars(timeText(now.time), 10)) + "," +
+                      quoted(gusuario) + "," + quoted(t) + ")");
 }
 
 printing::PosPrinter Tgeral::novaImpressora() const {

@@ -16,7 +16,7 @@ namespace quorvel {
 // named query components the screens borrow, the sign-in cipher and the fields that carry the
 // operator, the waiter, the parameters and the current table or tab from screen to screen.
 class Tgeral : public ui::SessionModule {
-public:
+  public:
     Tgeral(ui::Session& session, std::shared_ptr<const AppContext> context);
     ~Tgeral() override;
     static Tgeral& of(ui::Session& s) { return s.module<Tgeral>(); }
@@ -44,13 +44,14 @@ public:
     std::string diversos;
     int tsequencia = 0;
     std::string codcliente, nomecliente, cpfcliente, rgcliente, fonecliente;
-    std::string enderecocliente, numeroenderecocliente, bairrocliente, complementocliente, cidadecliente, ufcliente;
+    std::string enderecocliente, numeroenderecocliente, bairrocliente, complementocliente, cidadecliente,
+        ufcliente;
     int senhaatendimento = 0;
 
     // Declared by the back office's module and kept for the screens that may come to use them.
-    std::string resultadoconsulta, filtro, filtro1, inst_consulta1, inst_consulta2, inst_consulta3, inst_consulta4,
-        inst_consulta_and, inst_consulta5, cod_consulta, gporta, ghost, gbanco, guser, gsenhahost, nomevendedor,
-        emailvendedor, fonevendedor, tipodistribuidor, titulodosite, datahoje;
+    std::string resultadoconsulta, filtro, filtro1, inst_consulta1, inst_consulta2, inst_consulta3,
+        inst_consulta4, inst_consulta_and, inst_consulta5, cod_consulta, gporta, ghost, gbanco, guser,
+        gsenhahost, nomevendedor, emailvendedor, fonevendedor, tipodistribuidor, titulodosite, datahoje;
     bool consultaclientes = false;
     int codloja = 0, tnumeropedido = 0, tipoconexaopdv = 0;
 
@@ -107,7 +108,7 @@ public:
     // criptografianovadeentrada is set.
     std::string desembaralhaSenha(std::string_view senha);
 
-private:
+  private:
     ui::Session* session_;
     std::shared_ptr<const AppContext> context_;
 };

@@ -10,7 +10,7 @@ using namespace quorvel;
 namespace {
 
 class QueryLayer : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { db = std::make_unique<test::FreshDatabase>("querylayer", false); }
     static void TearDownTestSuite() { db.reset(); }
     static std::unique_ptr<test::FreshDatabase> db;
@@ -22,8 +22,9 @@ TEST_F(QueryLayer, FieldsByNameInEveryType) {
         "insert into orcamento(numero,sequencia,descricao,quantidade,preco_venda,data,hora,texto_servico) "
         "values(1,1,'AÇAÍ D''AGUA',2.5,10,'2024-03-05','14:30:05',null)");
     db::Query q(db->conn(), "q");
-    q.setSql("select numero, Sequencia, descricao, quantidade, preco_venda, data, hora, texto_servico, "
-             "cast(1.23456 as double precision) as d from orcamento where numero=1");
+    q.setSql(
+        "select numero, Sequencia, descricao, quantidade, preco_venda, data, hora, texto_servico, "
+        "cast(1.23456 as double precision) as d from orcamento where numero=1");
     q.open();
     ASSERT_EQ(q.recordCount(), 1u);
     EXPECT_EQ(q.field("NUMERO").asInteger(), 1);
@@ -47,7 +48,8 @@ TEST_F(QueryLayer, FieldsByNameInEveryType) {
 
 TEST_F(QueryLayer, BoundParametersCarryAnyText) {
     db::Query q(db->conn(), "q");
-    for (std::string text : std::vector<std::string>{"O'Brien", "x' or '1'='1", "ação", std::string(300, 'z')}) {
+    for (std::string text :
+         std::vector<std::string>{"O'Brien", "x' or '1'='1", "ação", std::string(300, 'z')}) {
         q.setSql("select count(*) as n from param where usuario=cast(? as varchar(1000))");
         q.setParams({text});
         q.open();
@@ -95,8 +97,10 @@ TEST_F(QueryLayer, ErrorsNameTheProblem) {
 }
 
 TEST_F(QueryLayer, SequencesAdvance) {
-    auto a = db->conn().select("select gen_id(gen_orcamento_id,1) as g from rdb$database").rows[0][0].asInteger();
-    auto b = db->conn().select("select gen_id(gen_orcamento_id,1) as g from rdb$database").rows[0][0].asInteger();
+    auto a =
+        db->conn().select("select gen_id(gen_orcamento_id,1) as g from rdb$database").rows[0][0].asInteger();
+    auto b =
+        db->conn().select("select gen_id(gen_orcamento_id,1) as g from rdb$database").rows[0][0].asInteger();
     EXPECT_EQ(b, a + 1);
 }
 
@@ -125,7 +129,8 @@ TEST_F(QueryLayer, AWin1252ConnectionConvertsTexts) {
     db::ConnectParams p = db->params();
     p.charset = "WIN1252";
     db::Connection c(p);
-    c.execute("insert into secoes(codigo,descricao) values(?,?)", {std::int64_t{90}, std::string("Pão & Café")});
+    c.execute("insert into secoes(codigo,descricao) values(?,?)",
+              {std::int64_t{90}, std::string("Pão & Café")});
     EXPECT_EQ(c.select("select descricao from secoes where codigo=90").rows[0][0].asString(), "Pão & Café");
     EXPECT_EQ(db->scalar("select descricao from secoes where codigo=90"), "Pão & Café");
 }
@@ -145,13 +150,18 @@ TEST_F(QueryLayer, PooledConnectionsShareAttachments) {
     EXPECT_TRUE(a.connected());
     EXPECT_EQ(pool->idle(), 1u);
     a.execute("insert into fecorca(numero) values(?)", {std::int64_t{601}});
-    EXPECT_EQ(b.select("select count(*) from fecorca where numero=?", {std::int64_t{601}}).rows[0][0].asInteger(), 1);
+    EXPECT_EQ(
+        b.select("select count(*) from fecorca where numero=?", {std::int64_t{601}}).rows[0][0].asInteger(),
+        1);
     EXPECT_EQ(pool->idle(), 1u);  // one attachment served both
     // The same prepared statement with other values, and after a value it cannot take.
     for (std::int64_t n : {601, 602, 601})
-        EXPECT_EQ(a.select("select count(*) from fecorca where numero=?", {n}).rows[0][0].asInteger(), n == 601 ? 1 : 0);
+        EXPECT_EQ(a.select("select count(*) from fecorca where numero=?", {n}).rows[0][0].asInteger(),
+                  n == 601 ? 1 : 0);
     EXPECT_THROW(a.select("select count(*) from fecorca where numero=?", {std::string("seis")}), db::DbError);
-    EXPECT_EQ(a.select("select count(*) from fecorca where numero=?", {std::int64_t{601}}).rows[0][0].asInteger(), 1);
+    EXPECT_EQ(
+        a.select("select count(*) from fecorca where numero=?", {std::int64_t{601}}).rows[0][0].asInteger(),
+        1);
     // Another database never gets this one's attachments.
     db::ConnectParams elsewhere = db->params();
     elsewhere.path = "/tmp/quorvel-tests/nao-existe.fdb";

@@ -11,7 +11,7 @@ using test::TestBrowser;
 namespace {
 
 class TableFunctions : public test::MesaSuite {
-protected:
+  protected:
     static void SetUpTestSuite() { startSuite("funcoes"); }
     static void TearDownTestSuite() { stopSuite(); }
 

@@ -20,7 +20,7 @@ std::string legenda(const std::string& cor, const std::string& fim) {
 }
 
 class TableMap : public test::MesaSuite {
-protected:
+  protected:
     static void SetUpTestSuite() { startSuite("map"); }
     static void TearDownTestSuite() { stopSuite(); }
 

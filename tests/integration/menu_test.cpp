@@ -10,7 +10,7 @@ using test::TestBrowser;
 namespace {
 
 class MainMenu : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db = std::make_unique<test::FreshDatabase>("menu");
         server = std::make_unique<test::TestServer>(*db);

@@ -15,7 +15,7 @@ namespace quorvel::test {
 
 // The server's clock in these tests: stands still where the test puts it.
 class TestClock {
-public:
+  public:
     void set(int hour, int minute, int second = 0, Date date = {2024, 5, 10}) {
         std::lock_guard lock(mutex_);
         now_ = DateTime{date, TimeOfDay{hour, minute, second, 0}};
@@ -28,7 +28,7 @@ public:
         return [this] { return now(); };
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     DateTime now_{Date{2024, 5, 10}, TimeOfDay{12, 0, 0, 0}};
 };
@@ -37,7 +37,7 @@ private:
 // starts with no table open, the demo operator's 20 tables, an idle limit of 30 minutes, no
 // customer identification, at 12:00 on 10/05/2024.
 class MesaSuite : public ::testing::Test {
-protected:
+  protected:
     static void startSuite(const std::string& name) {
         clock = std::make_unique<TestClock>();
         db = std::make_unique<FreshDatabase>(name);

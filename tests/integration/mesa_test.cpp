@@ -17,7 +17,7 @@ namespace {
 const char* kNaoDisponivel = "<center>Função ainda não disponível nesta versão.</center>";
 
 class TableContents : public test::MesaSuite {
-protected:
+  protected:
     static void SetUpTestSuite() { startSuite("mesa"); }
     static void TearDownTestSuite() { stopSuite(); }
 
@@ -88,16 +88,19 @@ TEST_F(TableContents, EachLineIsOneItemOfFixedPieces) {
 TEST_F(TableContents, SentLinesShowWhetherTheyAreReady) {
     db->exec("insert into fecorca(numero,hora,mesaaberta) values(5,'11:00:00','SIM')");
     // Not sent, sent and in production, sent and ready.
-    for (auto [seq, ncontrole, produziu] : {std::tuple{1, "null", "null"}, {2, "31", "null"}, {3, "31", "'sim'"}})
-        db->exec("insert into orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,"
-                 "totalitem,data,hora,vendedor,ncontrole,produziu) values(5," +
-                 std::to_string(seq) + ",1,'SUCO','UN',8,1,8,'2024-05-10','12:00:00',1," + ncontrole + "," +
-                 produziu + ")");
+    for (auto [seq, ncontrole, produziu] :
+         {std::tuple{1, "null", "null"}, {2, "31", "null"}, {3, "31", "'sim'"}})
+        db->exec(
+            "insert into orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,"
+            "totalitem,data,hora,vendedor,ncontrole,produziu) values(5," +
+            std::to_string(seq) + ",1,'SUCO','UN',8,1,8,'2024-05-10','12:00:00',1," + ncontrole + "," +
+            produziu + ")");
     abreMesa(5);
     auto lista = itens();
     ASSERT_EQ(lista.size(), 3u);
     EXPECT_TRUE(lista[0].ends_with("Vendedor(a): 1 - MARIA APARECIDA</span>")) << lista[0];
-    EXPECT_TRUE(lista[1].ends_with(R"(</span><br><span style="color:  #DC143C;">Em produção</span>)")) << lista[1];
+    EXPECT_TRUE(lista[1].ends_with(R"(</span><br><span style="color:  #DC143C;">Em produção</span>)"))
+        << lista[1];
     EXPECT_TRUE(lista[2].ends_with(R"(</span><br><span style="color:  #339966;">Pronto</span>)")) << lista[2];
     EXPECT_EQ(cortaItem(lista[2]).tsequencia, "3");
 }

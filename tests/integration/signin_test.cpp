@@ -12,7 +12,7 @@ using test::TestBrowser;
 namespace {
 
 class SignIn : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         db = std::make_unique<test::FreshDatabase>("signin");
         // Operators with each stored form of the password "s3gredo".
@@ -50,13 +50,14 @@ TEST_F(SignIn, FirstScreenIsTheSignInPage) {
     std::string page = frameHtml();
     EXPECT_NE(page.find(R"(id="caminhobanco">Sem caminho do banco ...)"), std::string::npos);
     EXPECT_NE(page.find("value=\"" + db->path() + "\""), std::string::npos);  // the dialog's default path
-    EXPECT_EQ(page.find("https://"), std::string::npos);                   // nothing from a public CDN
+    EXPECT_EQ(page.find("https://"), std::string::npos);                      // nothing from a public CDN
 }
 
 TEST_F(SignIn, NeedsADatabasePathFirst) {
     test::enter(*b, "demo", "demo");
     EXPECT_EQ(messages(),
-              std::vector<std::string>{"<center>Configure o caminho do seu banco para poder acessar o sistema</center>"});
+              std::vector<std::string>{
+                  "<center>Configure o caminho do seu banco para poder acessar o sistema</center>"});
 }
 
 TEST_F(SignIn, PathTestConnectsAndIsRemembered) {
@@ -76,7 +77,8 @@ TEST_F(SignIn, PathTestConnectsAndIsRemembered) {
               std::string::npos);
     test::enter(again, "demo", "demo");
     EXPECT_TRUE(again.takeMessages().empty());
-    ASSERT_EQ(again.takeScripts(), std::vector<std::string>{"facesso.UnimURLFrame1.iframe.contentWindow.abremodal();"});
+    ASSERT_EQ(again.takeScripts(),
+              std::vector<std::string>{"facesso.UnimURLFrame1.iframe.contentWindow.abremodal();"});
 }
 
 TEST_F(SignIn, OperatorAndPasswordCases) {
@@ -85,11 +87,11 @@ TEST_F(SignIn, OperatorAndPasswordCases) {
         const char* password;
         const char* message;  // empty: accepted, the waiter dialog opens
     } cases[] = {
-        {"demo", "demo", ""},                  // user names match regardless of case
-        {"  Demo ", " demo ", ""},             // and of surrounding blanks
-        {"ana", "s3gredo", ""},                // scrambled form
-        {"CARLOS", "s3gredo", ""},             // cipher form
-        {"beto", "s3gredo", ""},               // clear, stored with trailing blanks
+        {"demo", "demo", ""},       // user names match regardless of case
+        {"  Demo ", " demo ", ""},  // and of surrounding blanks
+        {"ana", "s3gredo", ""},     // scrambled form
+        {"CARLOS", "s3gredo", ""},  // cipher form
+        {"beto", "s3gredo", ""},    // clear, stored with trailing blanks
         {"demo", "errada", "Senha inválida"},
         {"ana", "errada", "Senha inválida"},
         {"ninguem", "x", "Usuário não encontrado"},
@@ -122,8 +124,8 @@ TEST_F(SignIn, WaiterIdentification) {
     test::enter(*b, "demo", "demo");
     messages();
     test::confirmWaiter(*b, "");
-    EXPECT_EQ(messages(),
-              std::vector<std::string>{"<center>Digite a senha para que seja encontrado o Garçom/Atendente</center>"});
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "<center>Digite a senha para que seja encontrado o Garçom/Atendente</center>"});
     for (const char* wrong : {"9999", "40", "1234' or '1'='1"}) {
         test::confirmWaiter(*b, wrong);
         EXPECT_EQ(messages(), std::vector<std::string>{"<center>Não achei nenhum Atendente/Garçom com esta "

@@ -14,7 +14,7 @@ using namespace quorvel;
 namespace {
 
 class StaticFiles : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         Settings s;
         s.listen = "127.0.0.1";
@@ -54,9 +54,10 @@ TEST_F(StaticFiles, NoPathLeavesTheStaticFolders) {
     std::filesystem::create_symlink(test::FreshDatabase::sourceDir() + "/web", link);
     test::TestBrowser b(server->port());
     for (const char* target :
-         {"/files/../segredo.txt", "/files/%2e%2e/segredo.txt", "/assets/..%2fsegredo.txt", "/files/..\\segredo.txt",
-          "/files//etc/passwd", "/files/%2Fetc%2Fpasswd", "/client/%00", "/files/fora/segredo.txt",
-          "/files/fora/client/index.html", "/templates/signin.html", "/../../etc/passwd", "/files/%zz"}) {
+         {"/files/../segredo.txt", "/files/%2e%2e/segredo.txt", "/assets/..%2fsegredo.txt",
+          "/files/..\\segredo.txt", "/files//etc/passwd", "/files/%2Fetc%2Fpasswd", "/client/%00",
+          "/files/fora/segredo.txt", "/files/fora/client/index.html", "/templates/signin.html",
+          "/../../etc/passwd", "/files/%zz"}) {
         EXPECT_EQ(b.get(target), 404) << target;
     }
     std::filesystem::remove(link);

@@ -3,11 +3,11 @@
 // in for the screens.
 #include <gtest/gtest.h>
 
+#include "fresh_db.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/registry.h"
 #include "server/tserver.h"
 #include "test_browser.h"
-#include "fresh_db.h"
 
 using namespace quorvel;
 using test::TestBrowser;
@@ -19,7 +19,7 @@ struct PlayModule : ui::SessionModule {
 };
 
 class ModalForm : public ui::Form {
-public:
+  public:
     explicit ModalForm(ui::Session& s) : ui::Form(s, "fmodal") {
         setSize(300, 200);
         done.onClick = [this] { close(); };
@@ -28,7 +28,7 @@ public:
 };
 
 class PlayForm : public ui::Form {
-public:
+  public:
     explicit PlayForm(ui::Session& s) : ui::Form(s, "fplay") {
         auto count = [this] {
             ++session().module<PlayModule>().clicks;
@@ -47,7 +47,9 @@ public:
         };
         ask.onClick = [this] { out.setCaption(session().ask("Certo?"_html) ? "yes" : "no"); };
         prompt.onClick = [this] {
-            session().prompt("Quantos?"_html, "", [this](bool okb, std::string t) { out.setCaption((okb ? "ok " : "cancel ") + t); });
+            session().prompt("Quantos?"_html, "", [this](bool okb, std::string t) {
+                out.setCaption((okb ? "ok " : "cancel ") + t);
+            });
         };
         boom.onClick = [] { throw std::runtime_error("falhou <feio>"); };
         echo.onClick = [this] { out.setCaption("typed " + name.text()); };
@@ -91,7 +93,7 @@ public:
 };
 
 class SessionEngine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ui::Application app;
         app.makeModule = [](ui::Session&) { return std::make_unique<PlayModule>(); };
@@ -155,7 +157,8 @@ TEST_F(SessionEngine, QuestionsBlockTheHandlerUntilAnswered) {
     b->answer(true, "12");
     EXPECT_EQ(out(), "ok 12");
     // An answer to a question that is not open is dropped.
-    EXPECT_EQ(b->sendEvent(json::object{{"event", "answer"}, {"params", {{"dialog", 999}, {"yes", true}}}}), 200);
+    EXPECT_EQ(b->sendEvent(json::object{{"event", "answer"}, {"params", {{"dialog", 999}, {"yes", true}}}}),
+              200);
 }
 
 TEST_F(SessionEngine, AnUncaughtErrorBecomesAMessageAndTheSessionGoesOn) {

@@ -21,7 +21,8 @@ std::string FreshDatabase::sourceDir() {
 namespace {
 std::string uniqueName(const fs::path& dir, const std::string& name) {
     static std::atomic<int> counter{0};
-    return (dir / (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".fdb")).string();
+    return (dir / (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".fdb"))
+        .string();
 }
 }  // namespace
 

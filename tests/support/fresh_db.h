@@ -10,7 +10,7 @@ namespace quorvel::test {
 // to), removed again at the end. The test process reaches it through its own connection; the
 // server under test runs in the same process, so both may attach to the file.
 class FreshDatabase {
-public:
+  public:
     explicit FreshDatabase(const std::string& name, bool withDemo = true);
     // A database on a Firebird server reached over TCP: `host`, its SYSDBA password and a folder
     // the server may write to.
@@ -32,7 +32,7 @@ public:
 
     static std::string sourceDir();
 
-private:
+  private:
     void create(bool withDemo);
     std::string host_;
     std::string password_ = "masterkey";

@@ -14,7 +14,9 @@ void confirmWaiter(TestBrowser& b, const std::string& code) {
     b.ajax("facesso", "UnimURLFrame1", "ConfirmaAtendente", {"atendente=" + code});
 }
 
-void signIn(TestBrowser& b, const FreshDatabase& db, const Credentials& c) { signIn(b, db.path(), c); }
+void signIn(TestBrowser& b, const FreshDatabase& db, const Credentials& c) {
+    signIn(b, db.path(), c);
+}
 
 void signIn(TestBrowser& b, const std::string& path, const Credentials& c) {
     b.open();

@@ -34,7 +34,8 @@ int TestBrowser::request(const std::string& method, const std::string& target, c
                          const std::map<std::string, std::string>& headers) {
     net::io_context ioc;
     beast::tcp_stream stream(ioc);
-    stream.connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)));
+    stream.connect(
+        net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)));
     http::request<http::string_body> req{http::string_to_verb(method), target, 11};
     req.set(http::field::host, "127.0.0.1");
     if (gzip_) req.set(http::field::accept_encoding, "gzip, deflate");
@@ -66,8 +67,9 @@ int TestBrowser::request(const std::string& method, const std::string& target, c
     lastStatus_ = static_cast<int>(res.result_int());
     lastWireBytes_ = res.body().size();
     // API answers are read as the client reads them; static files stay as sent, for their tests.
-    lastBody_ = lastHeader("content-encoding") == "gzip" && method == "POST" ? quorvel::http::gunzip(res.body())
-                                                                          : res.body();
+    lastBody_ = lastHeader("content-encoding") == "gzip" && method == "POST"
+                    ? quorvel::http::gunzip(res.body())
+                    : res.body();
     return lastStatus_;
 }
 
@@ -86,7 +88,9 @@ void TestBrowser::open() {
     event("", "", "ack", {});
 }
 
-int TestBrowser::sendRaw(const std::string& body, const std::string& sid) { return post("/api/event", body, sid); }
+int TestBrowser::sendRaw(const std::string& body, const std::string& sid) {
+    return post("/api/event", body, sid);
+}
 
 int TestBrowser::sendEvent(json::object ev) {
     ev["seq"] = ++seq_;
@@ -107,8 +111,8 @@ void TestBrowser::event(const std::string& form, const std::string& control, con
     }
     int status = sendEvent(std::move(ev));
     if (status != 200 && status != 410)
-        throw std::runtime_error("event " + name + " on " + form + "." + control + " answered " + std::to_string(status) +
-                                 ": " + lastBody_);
+        throw std::runtime_error("event " + name + " on " + form + "." + control + " answered " +
+                                 std::to_string(status) + ": " + lastBody_);
 }
 
 void TestBrowser::apply(const json::value& body) {
@@ -124,8 +128,10 @@ void TestBrowser::apply(const json::value& body) {
 namespace {
 void merge(json::object& target, const json::object& props) {
     for (const auto& kv : props) {
-        if (kv.value().is_null()) target.erase(kv.key());
-        else target[kv.key()] = kv.value();
+        if (kv.value().is_null())
+            target.erase(kv.key());
+        else
+            target[kv.key()] = kv.value();
     }
 }
 std::string str(const json::object& o, const char* key) {
@@ -195,8 +201,12 @@ void TestBrowser::applyOp(const json::object& op) {
     }
 }
 
-void TestBrowser::click(const std::string& f, const std::string& c) { event(f, c, "click", {}); }
-void TestBrowser::listClick(const std::string& f, const std::string& l, int i) { event(f, l, "click", {{"index", i}}); }
+void TestBrowser::click(const std::string& f, const std::string& c) {
+    event(f, c, "click", {});
+}
+void TestBrowser::listClick(const std::string& f, const std::string& l, int i) {
+    event(f, l, "click", {{"index", i}});
+}
 void TestBrowser::listDblClick(const std::string& f, const std::string& l, int i) {
     event(f, l, "dblclick", {{"index", i}});
 }
@@ -208,16 +218,24 @@ void TestBrowser::change(const std::string& f, const std::string& c, const std::
     type(f, c, t);
     event(f, c, "change", {});
 }
-void TestBrowser::leave(const std::string& f, const std::string& c) { event(f, c, "exit", {}); }
+void TestBrowser::leave(const std::string& f, const std::string& c) {
+    event(f, c, "exit", {});
+}
 void TestBrowser::ajax(const std::string& f, const std::string& frame, const std::string& name,
                        const std::vector<std::string>& args) {
     json::array a;
     for (const auto& s : args) a.emplace_back(json::string(s));
     event(f, frame, "ajax", {{"name", name}, {"args", std::move(a)}});
 }
-void TestBrowser::tick(const std::string& f, const std::string& t) { event(f, t, "timer", {}); }
-void TestBrowser::closeButton(const std::string& f) { event(f, "", "close", {}); }
-void TestBrowser::resize(int w, int h) { event("", "", "resize", {{"width", w}, {"height", h}}); }
+void TestBrowser::tick(const std::string& f, const std::string& t) {
+    event(f, t, "timer", {});
+}
+void TestBrowser::closeButton(const std::string& f) {
+    event(f, "", "close", {});
+}
+void TestBrowser::resize(int w, int h) {
+    event("", "", "resize", {{"width", w}, {"height", h}});
+}
 
 void TestBrowser::answer(bool yes, const std::string& text) {
     if (dialogs_.empty()) throw std::runtime_error("no question is open");
@@ -226,7 +244,9 @@ void TestBrowser::answer(bool yes, const std::string& text) {
     event("", "", "answer", {{"dialog", d.id}, {"yes", yes}, {"text", text}});
 }
 
-bool TestBrowser::shown(const std::string& f) const { return std::find(stack_.begin(), stack_.end(), f) != stack_.end(); }
+bool TestBrowser::shown(const std::string& f) const {
+    return std::find(stack_.begin(), stack_.end(), f) != stack_.end();
+}
 
 const TestBrowser::Form& TestBrowser::form(const std::string& name) const {
     auto it = forms_.find(name);
@@ -262,7 +282,9 @@ bool TestBrowser::flag(const std::string& f, const std::string& c, const std::st
     return it != props.end() && it->value().is_bool() ? it->value().as_bool() : dflt;
 }
 
-std::string TestBrowser::formCaption(const std::string& f) const { return str(form(f).props, "caption"); }
+std::string TestBrowser::formCaption(const std::string& f) const {
+    return str(form(f).props, "caption");
+}
 
 std::vector<std::string> TestBrowser::items(const std::string& f, const std::string& l) const {
     std::vector<std::string> out;

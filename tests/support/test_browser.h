@@ -12,7 +12,7 @@ namespace quorvel::test {
 // forms and controls from the operations it receives, and sends taps, texts, page events, timer
 // ticks and answers. Screen tests read what a waiter would see from this model.
 class TestBrowser {
-public:
+  public:
     struct Control {
         std::string kind, parent;
         json::object props;
@@ -67,8 +67,11 @@ public:
     const Control& control(const std::string& form, const std::string& control) const;
     std::string text(const std::string& form, const std::string& control, const std::string& prop) const;
     std::int64_t number(const std::string& form, const std::string& control, const std::string& prop) const;
-    bool flag(const std::string& form, const std::string& control, const std::string& prop, bool dflt = true) const;
-    std::string caption(const std::string& form, const std::string& control) const { return text(form, control, "caption"); }
+    bool flag(const std::string& form, const std::string& control, const std::string& prop,
+              bool dflt = true) const;
+    std::string caption(const std::string& form, const std::string& control) const {
+        return text(form, control, "caption");
+    }
     std::string formCaption(const std::string& form) const;
     std::vector<std::string> items(const std::string& form, const std::string& list) const;
     // Controls whose parent is `parent`, in order.
@@ -90,8 +93,9 @@ public:
     std::size_t lastBytes() const { return lastBody_.size(); }
     const json::array& lastOps() const { return lastOps_; }
 
-private:
-    void event(const std::string& form, const std::string& control, const std::string& name, json::object params);
+  private:
+    void event(const std::string& form, const std::string& control, const std::string& name,
+               json::object params);
     int post(const std::string& target, const std::string& body, const std::string& sid);
     int request(const std::string& method, const std::string& target, const std::string& body,
                 const std::map<std::string, std::string>& headers);

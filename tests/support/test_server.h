@@ -17,8 +17,9 @@ Settings testSettings(const FreshDatabase& db);
 
 // The real Quorvel server, in this process, on a free port.
 class TestServer {
-public:
-    explicit TestServer(const FreshDatabase& db, std::function<void(Settings&)> adjust = {}, Clock clock = {});
+  public:
+    explicit TestServer(const FreshDatabase& db, std::function<void(Settings&)> adjust = {},
+                        Clock clock = {});
     ~TestServer();
     int port() const { return server_->port(); }
     Tserver& server() { return *server_; }
@@ -29,7 +30,7 @@ public:
     static constexpr const char* kCipherKey = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static constexpr int kScramble = 200;
 
-private:
+  private:
     std::shared_ptr<AppContext> context_;
     std::unique_ptr<Tserver> server_;
 };

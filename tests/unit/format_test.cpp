@@ -15,8 +15,10 @@ TEST(Format, BrazilianNumbers) {
         int decimals;
         const char* want;
     } cases[] = {
-        {1234.5, 2, "1.234,50"}, {10, 2, "10,00"},       {0, 2, "0,00"},          {1000, 3, "1.000,000"},
-        {2, 3, "2,000"},         {-1234.5, 2, "-1.234,50"}, {0.005, 2, "0,01"},   {1234567.891, 2, "1.234.567,89"},
+        {1234.5, 2, "1.234,50"}, {10, 2, "10,00"},
+        {0, 2, "0,00"},          {1000, 3, "1.000,000"},
+        {2, 3, "2,000"},         {-1234.5, 2, "-1.234,50"},
+        {0.005, 2, "0,01"},      {1234567.891, 2, "1.234.567,89"},
         {-0.001, 2, "0,00"},     {12.3456, 4, "12,3456"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatBr(Fixed::fromDouble(c.v), c.decimals), c.want) << c.v;
@@ -30,7 +32,8 @@ TEST(Format, FixedPointReadingAndArithmetic) {
     EXPECT_EQ(Fixed::parse(" 12 ", ',')->raw(), 120000);
     EXPECT_EQ(Fixed::parse("0,12345", ',')->raw(), 1235);  // rounded to four decimals
     EXPECT_EQ(Fixed::parse("-1.5", '.')->raw(), -15000);
-    for (const char* bad : {"", "abc", "1,2,3", "1.5x", ",", "-"}) EXPECT_FALSE(Fixed::parse(bad, ',')) << bad;
+    for (const char* bad : {"", "abc", "1,2,3", "1.5x", ",", "-"})
+        EXPECT_FALSE(Fixed::parse(bad, ',')) << bad;
     EXPECT_FALSE(Fixed::parse("99999999999999999999", ','));
     // 12,50 x 2,5 = 31,25; 0,3333 x 3 = 0,9999: products are rounded to four decimals.
     EXPECT_EQ((Fixed::fromDouble(12.5) * Fixed::fromDouble(2.5)).toDecimalText(), "31.25");
@@ -43,7 +46,8 @@ TEST(Format, FixedPointReadingAndArithmetic) {
 TEST(Format, IntegersAndTexts) {
     EXPECT_EQ(parseInteger(" 42 "), 42);
     EXPECT_EQ(parseInteger("-7"), -7);
-    for (const char* bad : {"", " ", "4 2", "12a", "1.0", "99999999999999999999"}) EXPECT_FALSE(parseInteger(bad)) << bad;
+    for (const char* bad : {"", " ", "4 2", "12a", "1.0", "99999999999999999999"})
+        EXPECT_FALSE(parseInteger(bad)) << bad;
     EXPECT_THROW(toInteger("abc"), ConvertError);
     EXPECT_EQ(upper("ação"), "AÇÃO");
     EXPECT_EQ(lower("AÇÃO"), "ação");

@@ -1,11 +1,11 @@
 // Shared routines, the password cipher and the operator flag comparisons.
 #include <gtest/gtest.h>
 
+#include "platform/charset.h"
+#include "platform/format.h"
 #include "session/cipher.h"
 #include "session/params.h"
 #include "session/routines.h"
-#include "platform/charset.h"
-#include "platform/format.h"
 
 using namespace quorvel;
 
@@ -18,7 +18,7 @@ TEST(Routines, TextBetweenMarkersCutsKeysOutOfListItems) {
     } cases[] = {
         {R"(<p><span style="color: #3366ff;"> Cód: 123</span><br>)", " Cód: ", "</", "123"},
         {"<p>sem marcador</p>", " Cód: ", "</", ""},
-        {" Cód: 77 sem fim", " Cód: ", "</", ""},     // end marker missing
+        {" Cód: 77 sem fim", " Cód: ", "</", ""},  // end marker missing
         {"abc>#7 - Cód : 9<span>", ">#", " -", "7"},
         {"x[k]rest of it", "[k]", "  ", "rest of it"},  // blank end marker: the whole rest
         {"a:1:2", ":", ":", "1"},                       // first occurrence of each
@@ -94,7 +94,7 @@ TEST(OperatorFlags, ThreeKindsOfComparison) {
         const char* value;
         bool upperMatch, trimmedMatch, exactMatch;
     } cases[] = {
-        {"TRUE", true, true, false}, {"true", true, true, true},   {"True", true, true, false},
+        {"TRUE", true, true, false},    {"true", true, true, true},     {"True", true, true, false},
         {" true ", false, true, false}, {"false", false, false, false}, {"", false, false, false},
         {"SIM", false, false, false},
     };

@@ -38,10 +38,16 @@ Form& Control::form() {
     return static_cast<Form&>(*c);
 }
 
-const Form& Control::form() const { return const_cast<Control*>(this)->form(); }
+const Form& Control::form() const {
+    return const_cast<Control*>(this)->form();
+}
 
-bool Control::visible() const { return boolProp("visible", true); }
-bool Control::enabled() const { return boolProp("enabled", true); }
+bool Control::visible() const {
+    return boolProp("visible", true);
+}
+bool Control::enabled() const {
+    return boolProp("enabled", true);
+}
 
 bool Control::interactive() const {
     for (const Control* c = this; c; c = c->parent_)
@@ -61,7 +67,9 @@ void Control::setBounds(int l, int t, int w, int h) {
     set("height", h);
 }
 
-void Control::set(std::string_view key, json::value v) { props_[key] = std::move(v); }
+void Control::set(std::string_view key, json::value v) {
+    props_[key] = std::move(v);
+}
 
 int Control::intProp(std::string_view key) const {
     auto it = props_.find(key);

@@ -19,7 +19,7 @@ enum class Align { none, top, bottom, client };
 // Controls declared as members of a form live as long as the form; controls created at run time
 // with add<T>() belong to their parent.
 class Control {
-public:
+  public:
     Control(Control* parent, std::string name, std::string kind);
     virtual ~Control();
     Control(const Control&) = delete;
@@ -84,14 +84,14 @@ public:
     virtual bool takesValue() const { return false; }
     virtual void applyValue(const std::string& value) {}
 
-protected:
+  protected:
     void set(std::string_view key, json::value v);
     json::value& mutableProp(std::string_view key) { return props_[key]; }
     int intProp(std::string_view key) const;
     std::string stringProp(std::string_view key) const;
     bool boolProp(std::string_view key, bool dflt) const;
 
-private:
+  private:
     friend class Form;
     void detachChild(Control* c);
 

@@ -11,9 +11,13 @@ void run(const Handler& h) {
 }
 }  // namespace
 
-void Button::handleEvent(const Event&) { run(onClick); }
+void Button::handleEvent(const Event&) {
+    run(onClick);
+}
 
-void Edit::handleEvent(const Event& ev) { run(ev.name == "change" ? onChange : onExit); }
+void Edit::handleEvent(const Event& ev) {
+    run(ev.name == "change" ? onChange : onExit);
+}
 
 void Memo::addLine(std::string_view line) {
     std::string t = text();
@@ -82,8 +86,10 @@ void UrlFrame::handleEvent(const Event& ev) {
             if (!a.is_string()) continue;
             std::string_view s = a.as_string();
             auto eq = s.find('=');
-            if (eq == std::string_view::npos) params[std::string(s)] = "";
-            else params[std::string(s.substr(0, eq))] = std::string(s.substr(eq + 1));
+            if (eq == std::string_view::npos)
+                params[std::string(s)] = "";
+            else
+                params[std::string(s.substr(0, eq))] = std::string(s.substr(eq + 1));
         }
     }
     if (onAjax) {
@@ -92,6 +98,8 @@ void UrlFrame::handleEvent(const Event& ev) {
     }
 }
 
-void Timer::handleEvent(const Event&) { run(onTimer); }
+void Timer::handleEvent(const Event&) {
+    run(onTimer);
+}
 
 }  // namespace quorvel::ui

@@ -13,7 +13,7 @@ using Handler = std::function<void()>;
 
 // A button: HTML caption (icons are Font Awesome elements), badge, style class.
 class Button : public Control {
-public:
+  public:
     Button(Control* parent, std::string name) : Control(parent, std::move(name), "button") {}
     void setCaption(const Html& h) { set("caption", json::string(h.markup)); }
     Html caption() const { return Html{stringProp("caption")}; }
@@ -29,7 +29,7 @@ public:
 
 // A line of plain text.
 class Label : public Control {
-public:
+  public:
     Label(Control* parent, std::string name) : Control(parent, std::move(name), "label") {}
     void setCaption(std::string_view text) { set("text", json::string(text)); }
     std::string caption() const { return stringProp("text"); }
@@ -39,8 +39,9 @@ public:
 
 // A one-line text input. "change" fires as the text changes, "exit" when the input loses focus.
 class Edit : public Control {
-public:
-    Edit(Control* parent, std::string name, std::string kind = "edit") : Control(parent, std::move(name), std::move(kind)) {}
+  public:
+    Edit(Control* parent, std::string name, std::string kind = "edit")
+        : Control(parent, std::move(name), std::move(kind)) {}
     void setText(std::string_view t) { set("text", json::string(t)); }
     std::string text() const { return stringProp("text"); }
     void clear() { setText(""); }
@@ -61,7 +62,7 @@ public:
 
 // A number input; the text is kept as typed and read by the screen.
 class NumberEdit : public Edit {
-public:
+  public:
     NumberEdit(Control* parent, std::string name) : Edit(parent, std::move(name), "number") {}
     void setLimits(long long min, long long max) {
         set("min", min);
@@ -71,7 +72,7 @@ public:
 
 // A multi-line text.
 class Memo : public Control {
-public:
+  public:
     Memo(Control* parent, std::string name) : Control(parent, std::move(name), "memo") {}
     void setText(std::string_view t) { set("text", json::string(t)); }
     std::string text() const { return stringProp("text"); }
@@ -85,8 +86,9 @@ public:
 
 // A container: panel, container panel or scroll box.
 class Panel : public Control {
-public:
-    Panel(Control* parent, std::string name, std::string kind = "panel") : Control(parent, std::move(name), std::move(kind)) {}
+  public:
+    Panel(Control* parent, std::string name, std::string kind = "panel")
+        : Control(parent, std::move(name), std::move(kind)) {}
     void setBorder(bool b) { set("border", b); }
     // "column" (children stacked), "center" (centred, wrapping), "float" (left to right),
     // "grid" (setColumns columns, children placed with setGridCell).
@@ -95,14 +97,14 @@ public:
 };
 
 class ScrollBox : public Panel {
-public:
+  public:
     ScrollBox(Control* parent, std::string name) : Panel(parent, std::move(name), "scrollbox") {}
 };
 
 // A list whose items are HTML. A tap selects the item and fires onClick; a double tap fires
 // onDblClick with the item selected.
 class ListBox : public Control {
-public:
+  public:
     ListBox(Control* parent, std::string name) : Control(parent, std::move(name), "list") {}
     void clear();
     void add(const Html& item);
@@ -118,18 +120,19 @@ public:
     }
     void handleEvent(const Event& ev) override;
 
-private:
+  private:
     int itemIndex_ = -1;
 };
 
 // A frame showing an HTML page set by the server. The page sends named events with named text
 // parameters through top.ajaxRequest(top.<form>.<frame>, 'Name', ['p=v', ...]).
 class UrlFrame : public Control {
-public:
+  public:
     UrlFrame(Control* parent, std::string name) : Control(parent, std::move(name), "urlframe") {}
     void setHtml(const Html& h) { set("html", json::string(h.markup)); }
     Html html() const { return Html{stringProp("html")}; }
-    std::function<void(const std::string& eventName, const std::map<std::string, std::string>& params)> onAjax;
+    std::function<void(const std::string& eventName, const std::map<std::string, std::string>& params)>
+        onAjax;
 
     bool takesEvent(std::string_view e) const override { return e == "ajax" && onAjax != nullptr; }
     void handleEvent(const Event& ev) override;
@@ -137,8 +140,10 @@ public:
 
 // A timer of the form; its ticks come from the browser as events of the session.
 class Timer : public Control {
-public:
-    Timer(Control* parent, std::string name) : Control(parent, std::move(name), "timer") { setEnabled(false); }
+  public:
+    Timer(Control* parent, std::string name) : Control(parent, std::move(name), "timer") {
+        setEnabled(false);
+    }
     void setInterval(int ms) { set("interval", ms); }
     Handler onTimer;
     bool takesEvent(std::string_view e) const override { return e == "timer" && onTimer != nullptr; }

@@ -5,7 +5,8 @@
 
 namespace quorvel::ui {
 
-Form::Form(Session& session, std::string name) : Control(nullptr, std::move(name), "form"), session_(&session) {}
+Form::Form(Session& session, std::string name)
+    : Control(nullptr, std::move(name), "form"), session_(&session) {}
 
 Form::~Form() = default;
 

@@ -15,7 +15,7 @@ enum class ModalResult { none, ok, cancel };
 // and discarded when closed, so the next use starts fresh. Controls are members of the form
 // class; handlers are its methods.
 class Form : public Control {
-public:
+  public:
     // `name` is the name the browser and the pages use (facesso, fmesa, ...).
     Form(Session& session, std::string name);
     ~Form() override;
@@ -46,16 +46,18 @@ public:
 
     Control* find(std::string_view name);
 
-    bool takesEvent(std::string_view e) const override { return e == "close" && !stringProp("closeButton").empty(); }
+    bool takesEvent(std::string_view e) const override {
+        return e == "close" && !stringProp("closeButton").empty();
+    }
     void handleEvent(const Event&) override { close(); }
 
-protected:
+  protected:
     // Lifecycle: once after creation, on every show, on close.
     virtual void onCreate() {}
     virtual void onShow() {}
     virtual void onClose() {}
 
-private:
+  private:
     friend class Control;
     friend class Session;
     void registerControl(Control* c);

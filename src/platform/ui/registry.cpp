@@ -24,10 +24,13 @@ std::string newSessionId() {
     return id;
 }
 
-SessionRegistry::SessionRegistry(const Application& app, std::chrono::seconds timeout, std::chrono::seconds unack)
+SessionRegistry::SessionRegistry(const Application& app, std::chrono::seconds timeout,
+                                 std::chrono::seconds unack)
     : app_(app), timeout_(timeout), unacknowledged_(unack), thread_([this] { housekeeping(); }) {}
 
-SessionRegistry::~SessionRegistry() { shutdown(); }
+SessionRegistry::~SessionRegistry() {
+    shutdown();
+}
 
 std::shared_ptr<Session> SessionRegistry::create(int w, int h) {
     auto s = std::make_shared<Session>(newSessionId(), app_, w, h);
@@ -55,9 +58,12 @@ void SessionRegistry::reap(std::chrono::steady_clock::time_point now) {
         for (auto it = sessions_.begin(); it != sessions_.end();) {
             auto& s = it->second;
             const char* why = nullptr;
-            if (s->finished()) why = "ended";
-            else if (now - s->lastSeen() > timeout_) why = "timed out";
-            else if (!s->acknowledged() && now - created_[it->first] > unacknowledged_) why = "never reached a browser";
+            if (s->finished())
+                why = "ended";
+            else if (now - s->lastSeen() > timeout_)
+                why = "timed out";
+            else if (!s->acknowledged() && now - created_[it->first] > unacknowledged_)
+                why = "never reached a browser";
             if (why) {
                 log::info(it->first, std::string("session ") + why);
                 s->terminate();

@@ -14,7 +14,7 @@ namespace quorvel::ui {
 // All sessions of the process. A housekeeping thread ends the sessions whose browser went away
 // (no request for the time-out) and discards those whose first screen never reached a browser.
 class SessionRegistry {
-public:
+  public:
     SessionRegistry(const Application& app, std::chrono::seconds timeout,
                     std::chrono::seconds unacknowledged = std::chrono::seconds(120));
     ~SessionRegistry();
@@ -29,7 +29,7 @@ public:
     // One housekeeping pass as of `now` (the thread runs it every few seconds).
     void reap(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
-private:
+  private:
     void housekeeping();
 
     const Application& app_;

@@ -22,7 +22,7 @@ namespace quorvel::ui {
 
 // The application's per-session state (the session module).
 class SessionModule {
-public:
+  public:
     virtual ~SessionModule() = default;
 };
 
@@ -44,7 +44,7 @@ struct SessionEnded {};
 // that waits (a modal form, a question) handles the next events of the session meanwhile. While
 // the session waits for input, what changed on its screens goes back to the waiting request.
 class Session {
-public:
+  public:
     Session(std::string id, const Application& app, int screenWidth, int screenHeight);
     ~Session();
     Session(const Session&) = delete;
@@ -121,7 +121,7 @@ public:
     // Bytes of the last reply, for the benchmark.
     std::size_t outboxOps() const { return outbox_.size(); }
 
-private:
+  private:
     friend class Form;
     struct Pending {
         Event event;
@@ -173,9 +173,9 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> acknowledged_{false};
-    std::int64_t lastSeq_ = 0;            // the last numbered event taken
-    std::optional<Reply> lastReply_;      // its answer, for a browser that lost it
-    ReplyFn duplicateWaiter_;             // a repeat that came while it was being handled
+    std::int64_t lastSeq_ = 0;        // the last numbered event taken
+    std::optional<Reply> lastReply_;  // its answer, for a browser that lost it
+    ReplyFn duplicateWaiter_;         // a repeat that came while it was being handled
 
     // The session thread's own.
     std::map<std::type_index, std::shared_ptr<Form>> live_;

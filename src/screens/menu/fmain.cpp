@@ -11,8 +11,10 @@ namespace {
 std::string paramsSql(const std::string& usuario) {
     std::string sql =
         "select     param.codigo,    param.usuario,    param.senha,    param2.numerodemesas,    "
-        "param2.temposemconsumo,    param2.taxadecomissao,    param2.caminhoimpressaomesa,    param2.ondepreconta,    "
-        "param2.caminhoimpressaomesaproducao,    param2.numeracaoiniciocomanda,    param2.numeroentregainicial,    ";
+        "param2.temposemconsumo,    param2.taxadecomissao,    param2.caminhoimpressaomesa,    "
+        "param2.ondepreconta,    "
+        "param2.caminhoimpressaomesaproducao,    param2.numeracaoiniciocomanda,    "
+        "param2.numeroentregainicial,    ";
     std::vector<std::string> flags;
     auto add = [&](const char* table, int from, int to) {
         for (int i = from; i <= to; ++i) {
@@ -31,9 +33,11 @@ std::string paramsSql(const std::string& usuario) {
         sql += "coalesce(" + flags[i] + "," + quoted("false") + ") as " + name;
         sql += i + 1 < flags.size() ? ",    " : " ";
     }
-    sql += "from param left join param2 on param2.codigo=param.codigo left join param3 on param3.codigo=param.codigo "
-           "where param.usuario like " +
-           quoted(usuario);
+    sql +=
+        "from param left join param2 on param2.codigo=param.codigo left join param3 on "
+        "param3.codigo=param.codigo "
+        "where param.usuario like " +
+        quoted(usuario);
     return sql;
 }
 }  // namespace
@@ -71,17 +75,24 @@ Tfmain::Tfmain(ui::Session& session) : ui::Form(session, "fmain") {
     bsairm.onClick = [this] { bsairmClick(); };
 }
 
-Tgeral& Tfmain::geral() const { return Tgeral::of(session()); }
+Tgeral& Tfmain::geral() const {
+    return Tgeral::of(session());
+}
 
-void Tfmain::onCreate() { geral().executaSql("delete from fecorca where coalesce(numero,0)=0"); }
+void Tfmain::onCreate() {
+    geral().executaSql("delete from fecorca where coalesce(numero,0)=0");
+}
 
-void Tfmain::onShow() { onshow(); }
+void Tfmain::onShow() {
+    onshow();
+}
 
 void Tfmain::onshow() {
     Tgeral& g = geral();
     g.sqldiversos.close();
     g.sqldiversos.setSql(
-        "select coalesce(param2.numerodemesas,0) as nmesas, coalesce(param2.temposemconsumo,0) as temposemconsumo, "
+        "select coalesce(param2.numerodemesas,0) as nmesas, coalesce(param2.temposemconsumo,0) as "
+        "temposemconsumo, "
         "param2.mesaac13 from param2 where upper(param2.usuario) = upper(" +
         quoted(g.gusuario) + ")");
     g.sqldiversos.open();
@@ -96,8 +107,8 @@ void Tfmain::onshow() {
     bcomandas.setBadge(g.gqtdcomandas);
 
     g.sqlmesas.close();
-    g.sqlmesas.setSql("select count(fecorca.numero)as mesas from fecorca where fecorca.mesaaberta =" + quoted("SIM") +
-                      " AND coalesce(fecorca.comanda," + quoted("") + ")<>" + quoted("SIM"));
+    g.sqlmesas.setSql("select count(fecorca.numero)as mesas from fecorca where fecorca.mesaaberta =" +
+                      quoted("SIM") + " AND coalesce(fecorca.comanda," + quoted("") + ")<>" + quoted("SIM"));
     g.sqlmesas.open();
     bmapamesas.setBadge(g.sqlmesas.text("mesas") + " / " + g.gqtdmesas);
 
@@ -126,8 +137,12 @@ void Tfmain::bmapamesasClick() {
     }
 }
 
-void Tfmain::bsairmClick() { close(); }
+void Tfmain::bsairmClick() {
+    close();
+}
 
-void Tfmain::onClose() { session().end(); }
+void Tfmain::onClose() {
+    session().end();
+}
 
 }  // namespace quorvel

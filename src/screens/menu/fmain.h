@@ -9,7 +9,7 @@ class Tgeral;
 // The main menu: the tab map and the table map with their counters, and "Sair", which ends the
 // session.
 class Tfmain : public ui::Form {
-public:
+  public:
     explicit Tfmain(ui::Session& session);
 
     ui::ScrollBox UnimScrollBox1{this, "UnimScrollBox1"};
@@ -25,12 +25,12 @@ public:
     void bmapamesasClick();
     void bsairmClick();
 
-protected:
+  protected:
     void onCreate() override;  // UnimFormCreate
     void onShow() override;    // UnimFormShow
     void onClose() override;
 
-private:
+  private:
     Tgeral& geral() const;
 };
 

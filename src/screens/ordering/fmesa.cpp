@@ -36,16 +36,22 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     bsairm.onClick = [this] { bsairmClick(); };
 }
 
-Tgeral& Tfmesa::geral() const { return Tgeral::of(session()); }
+Tgeral& Tfmesa::geral() const {
+    return Tgeral::of(session());
+}
 
-void Tfmesa::onCreate() { fitToScreen(30); }
+void Tfmesa::onCreate() {
+    fitToScreen(30);
+}
 
 void Tfmesa::onShow() {
     setCaption("Mesa " + geral().gnumeromesa);
     buscaitens();
 }
 
-void Tfmesa::buscaitens() { carregaItensMesa(geral().sqlorcamento, grade, geral().gnumeromesa); }
+void Tfmesa::buscaitens() {
+    carregaItensMesa(geral().sqlorcamento, grade, geral().gnumeromesa);
+}
 
 void Tfmesa::gradeDblClick() {
     LinhaDoItem linha = cortaItem(grade.selectedText());
@@ -55,7 +61,9 @@ void Tfmesa::gradeDblClick() {
     naoDisponivel(session());
 }
 
-void Tfmesa::bconfirmaClick() { situacaodaMesa(); }
+void Tfmesa::bconfirmaClick() {
+    situacaodaMesa();
+}
 
 void Tfmesa::situacaodaMesa() {
     Tgeral& g = geral();
@@ -81,7 +89,9 @@ void Tfmesa::situacaodaMesa() {
     }
 }
 
-void Tfmesa::insertFecorca() { gravaCabecalhoMesa(geral()); }
+void Tfmesa::insertFecorca() {
+    gravaCabecalhoMesa(geral());
+}
 
 void Tfmesa::perguntaMesaFechada() {
     session().ask("Essa mesa está em modo fechamento,deseja reabrir a mesa?"_html,
@@ -116,7 +126,9 @@ void Tfmesa::liberarMesa() {
     }
 }
 
-void Tfmesa::bsairmClick() { close(); }
+void Tfmesa::bsairmClick() {
+    close();
+}
 
 void Tfmesa::onClose() {
     if (auto* mapa = session().findForm<Tfmapamesas>()) mapa->criabotao();

@@ -12,7 +12,7 @@ class Tgeral;
 // table (its header row) and shows the table functions; a table in closing is offered for
 // reopening first.
 class Tfmesa : public ui::Form {
-public:
+  public:
     explicit Tfmesa(ui::Session& session);
 
     ui::Panel UnimPanel1{this, "UnimPanel1"};
@@ -39,12 +39,12 @@ public:
     void liberarMesa();
     void bsairmClick();
 
-protected:
+  protected:
     void onCreate() override;  // UnimFormCreate
     void onShow() override;    // UnimFormShow
     void onClose() override;   // UnimFormClose
 
-private:
+  private:
     Tgeral& geral() const;
 };
 

@@ -18,7 +18,8 @@ constexpr int kPassoLinha = 60;
 }  // namespace
 
 std::string Tfmapamesas::mesasSql(const std::string& usuario) {
-    return "select coalesce(param2.numerodemesas,0) as nmesas from param2 where upper(param2.usuario) = upper(" +
+    return "select coalesce(param2.numerodemesas,0) as nmesas from param2 where upper(param2.usuario) = "
+           "upper(" +
            quoted(usuario) + ")";
 }
 
@@ -57,13 +58,21 @@ Tfmapamesas::Tfmapamesas(ui::Session& session) : ui::Form(session, "fmapamesas")
     timer.onTimer = [this] { timerTimer(); };
 }
 
-Tgeral& Tfmapamesas::geral() const { return Tgeral::of(session()); }
+Tgeral& Tfmapamesas::geral() const {
+    return Tgeral::of(session());
+}
 
-void Tfmapamesas::onCreate() { timer.setEnabled(true); }
+void Tfmapamesas::onCreate() {
+    timer.setEnabled(true);
+}
 
-void Tfmapamesas::onShow() { criabotao(); }
+void Tfmapamesas::onShow() {
+    criabotao();
+}
 
-void Tfmapamesas::timerTimer() { criabotao(); }
+void Tfmapamesas::timerTimer() {
+    criabotao();
+}
 
 void Tfmapamesas::criabotao() {
     Tgeral& g = geral();
@@ -152,6 +161,8 @@ void Tfmapamesas::bvoltaClick() {
     if (auto* menu = session().findForm<Tfmain>()) menu->onshow();
 }
 
-void Tfmapamesas::onClose() { geral().sqlpedidospendentes.close(); }
+void Tfmapamesas::onClose() {
+    geral().sqlpedidospendentes.close();
+}
 
 }  // namespace quorvel

@@ -13,7 +13,7 @@ class Tgeral;
 // rebuilt from the database every 5 seconds, so that what other waiters do shows up. A tap opens
 // the table's contents.
 class Tfmapamesas : public ui::Form {
-public:
+  public:
     explicit Tfmapamesas(ui::Session& session);
 
     ui::ScrollBox UnimScrollBox1{this, "UnimScrollBox1"};
@@ -37,12 +37,12 @@ public:
     // Height of the table buttons; rows are 60 pixels apart.
     static constexpr int kAlturaBotao = 50;
 
-protected:
+  protected:
     void onCreate() override;  // UnimFormCreate
     void onShow() override;    // UnimFormShow
     void onClose() override;   // UnimFormClose
 
-private:
+  private:
     Tgeral& geral() const;
 };
 

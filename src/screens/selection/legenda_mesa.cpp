@@ -8,11 +8,16 @@ namespace {
 // the browser reads as a blank.
 const char* cor(EstadoMesa e) {
     switch (e) {
-        case EstadoMesa::livre: return "#339966";
-        case EstadoMesa::ocupada: return "\t#0000FF";
-        case EstadoMesa::fechamento: return "\t#FFD700";
-        case EstadoMesa::junta: return "\t#D3D3D3";
-        case EstadoMesa::ociosa: return "\t#DC143C";
+        case EstadoMesa::livre:
+            return "#339966";
+        case EstadoMesa::ocupada:
+            return "\t#0000FF";
+        case EstadoMesa::fechamento:
+            return "\t#FFD700";
+        case EstadoMesa::junta:
+            return "\t#D3D3D3";
+        case EstadoMesa::ociosa:
+            return "\t#DC143C";
     }
     return "#339966";
 }

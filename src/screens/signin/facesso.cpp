@@ -24,14 +24,17 @@ Tfacesso::Tfacesso(ui::Session& session) : ui::Form(session, "facesso") {
     // The dialog's path field starts with the installation's default path.
     std::string page = geral().templates().signin;
     const std::string mark = "{{caminho_padrao}}";
-    if (auto p = page.find(mark); p != std::string::npos) page.replace(p, mark.size(), html::escape(geral().settings().dbPath));
+    if (auto p = page.find(mark); p != std::string::npos)
+        page.replace(p, mark.size(), html::escape(geral().settings().dbPath));
     UnimURLFrame1.setHtml(Html{page});
     UnimURLFrame1.onAjax = [this](const std::string& name, const std::map<std::string, std::string>& params) {
         UnimURLFrame1AjaxEvent(name, params);
     };
 }
 
-Tgeral& Tfacesso::geral() const { return Tgeral::of(session()); }
+Tgeral& Tfacesso::geral() const {
+    return Tgeral::of(session());
+}
 
 void Tfacesso::onShow() {
     emaillogin = session().cookie("mesausuario");
@@ -49,7 +52,8 @@ void Tfacesso::mostraCaminho() {
     UnimURLFrame1.setHtml(Html{page});
 }
 
-void Tfacesso::UnimURLFrame1AjaxEvent(const std::string& EventName, const std::map<std::string, std::string>& Params) {
+void Tfacesso::UnimURLFrame1AjaxEvent(const std::string& EventName,
+                                      const std::map<std::string, std::string>& Params) {
     emaillogin = param(Params, "email");
     senhalogin = param(Params, "senha");
     if (EventName == "Entrar") {
@@ -80,7 +84,8 @@ void Tfacesso::ValidaBanco() {
 void Tfacesso::ValidaLogin() {
     Tgeral& g = geral();
     if (caminhobanco.empty() || caminhobanco == kSemCaminho) {
-        session().showMessage("<center>Configure o caminho do seu banco para poder acessar o sistema</center>"_html);
+        session().showMessage(
+            "<center>Configure o caminho do seu banco para poder acessar o sistema</center>"_html);
         return;
     }
     g.tcaminhobanco = caminhobanco;
@@ -143,12 +148,14 @@ void Tfacesso::ValidaLogin() {
 void Tfacesso::ValidaAtendente(const std::string& senha) {
     Tgeral& g = geral();
     if (senha.empty()) {
-        session().showMessage("<center>Digite a senha para que seja encontrado o Garçom/Atendente</center>"_html);
+        session().showMessage(
+            "<center>Digite a senha para que seja encontrado o Garçom/Atendente</center>"_html);
         return;
     }
     g.sqlvendedor.close();
-    g.sqlvendedor.setSql("select coalesce(codigo,0) as codigo,codigoidentificacao from vendedor "
-                         "where codigoidentificacao=cast(? as varchar(200))");
+    g.sqlvendedor.setSql(
+        "select coalesce(codigo,0) as codigo,codigoidentificacao from vendedor "
+        "where codigoidentificacao=cast(? as varchar(200))");
     g.sqlvendedor.setParams({senha});
     try {
         g.sqlvendedor.open();

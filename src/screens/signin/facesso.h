@@ -12,7 +12,7 @@ class Tgeral;
 // The sign-in page: operator and password, the database path and its test, then the waiter's
 // identification code. A page in a URL frame that talks to the server through named events.
 class Tfacesso : public ui::Form {
-public:
+  public:
     explicit Tfacesso(ui::Session& session);
 
     std::string emaillogin;
@@ -21,17 +21,18 @@ public:
 
     ui::UrlFrame UnimURLFrame1{this, "UnimURLFrame1"};
 
-    void UnimURLFrame1AjaxEvent(const std::string& EventName, const std::map<std::string, std::string>& Params);
+    void UnimURLFrame1AjaxEvent(const std::string& EventName,
+                                const std::map<std::string, std::string>& Params);
     void ValidaLogin();
     void ValidaBanco();
     void ValidaAtendente(const std::string& senha);
 
     static constexpr const char* kSemCaminho = "Sem caminho do banco ...";
 
-protected:
+  protected:
     void onShow() override;  // UnimLoginFormShow
 
-private:
+  private:
     Tgeral& geral() const;
     // Shows the remembered path in place of the page's placeholder.
     void mostraCaminho();

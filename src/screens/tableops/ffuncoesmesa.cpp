@@ -29,8 +29,8 @@ Tffuncoesmesa::Tffuncoesmesa(ui::Session& session) : ui::Form(session, "ffuncoes
         void (Tffuncoesmesa::*handler)();
     };
     const Item items[] = {
-        {bnovoorcamentom, R"(<i class="fa fa-plus-square-o fa-2x"></i><br> Adicionar <br> Produtos)", "BotaoVerde", 1, 1,
-         &Tffuncoesmesa::bnovoorcamentomClick},
+        {bnovoorcamentom, R"(<i class="fa fa-plus-square-o fa-2x"></i><br> Adicionar <br> Produtos)",
+         "BotaoVerde", 1, 1, &Tffuncoesmesa::bnovoorcamentomClick},
         {bliberar, R"(<i class="fa fa-share fa-2x"></i><br> Liberar<br>Mesa )", "BotaoAzulEscuro", 1, 2,
          &Tffuncoesmesa::bliberarClick},
         {btrocamesa, R"(<i class="fa fa-exchange fa-2x"></i><br> Trocar <br>Mesa)", "BotaoLaranja", 2, 1,
@@ -67,11 +67,17 @@ Tffuncoesmesa::Tffuncoesmesa(ui::Session& session) : ui::Form(session, "ffuncoes
     bsairm.onClick = [this] { bsairmClick(); };
 }
 
-Tgeral& Tffuncoesmesa::geral() const { return Tgeral::of(session()); }
+Tgeral& Tffuncoesmesa::geral() const {
+    return Tgeral::of(session());
+}
 
-bool Tffuncoesmesa::modoComanda() const { return geral().gcomanda == "SIM"; }
+bool Tffuncoesmesa::modoComanda() const {
+    return geral().gcomanda == "SIM";
+}
 
-void Tffuncoesmesa::onCreate() { fitToScreen(20); }
+void Tffuncoesmesa::onCreate() {
+    fitToScreen(20);
+}
 
 void Tffuncoesmesa::onShow() {
     if (!modoComanda()) {
@@ -97,11 +103,17 @@ void Tffuncoesmesa::bnovoorcamentomClick() {
     close();
 }
 
-void Tffuncoesmesa::btrocamesaClick() { naoDisponivel(session()); }
+void Tffuncoesmesa::btrocamesaClick() {
+    naoDisponivel(session());
+}
 
-void Tffuncoesmesa::bliberarClick() { naoDisponivel(session()); }
+void Tffuncoesmesa::bliberarClick() {
+    naoDisponivel(session());
+}
 
-void Tffuncoesmesa::bjuntarmesaClick() { naoDisponivel(session()); }
+void Tffuncoesmesa::bjuntarmesaClick() {
+    naoDisponivel(session());
+}
 
 void Tffuncoesmesa::brelatoriosmClick() {
     session().prompt("Informe o nº de ocupantes da mesa:"_html, "",
@@ -220,7 +232,9 @@ void Tffuncoesmesa::deleteM() {
                                    ".</center>"});
 }
 
-void Tffuncoesmesa::bfecharmesaClick() { fechaMesa(); }
+void Tffuncoesmesa::bfecharmesaClick() {
+    fechaMesa();
+}
 
 void Tffuncoesmesa::fechaMesa() {
     Tgeral& g = geral();
@@ -236,7 +250,9 @@ void Tffuncoesmesa::fechaMesa() {
     close();
 }
 
-void Tffuncoesmesa::bsairmClick() { close(); }
+void Tffuncoesmesa::bsairmClick() {
+    close();
+}
 
 void Tffuncoesmesa::onClose() {
     if (modoComanda()) return;

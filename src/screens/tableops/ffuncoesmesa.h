@@ -12,7 +12,7 @@ class Tgeral;
 // The table functions menu: the actions on the current table or tab (gnumeromesa; tab mode when
 // gcomanda is "SIM"). Shown modally by the table contents and the chooser.
 class Tffuncoesmesa : public ui::Form {
-public:
+  public:
     explicit Tffuncoesmesa(ui::Session& session);
 
     ui::ScrollBox UnimScrollBox1{this, "UnimScrollBox1"};
@@ -47,12 +47,12 @@ public:
     // Sends the paper cut of printer `impressora` to `Porta` when the operator's cut flag is on.
     bool CortaPapel(const std::string& impressora, const std::string& Porta);
 
-protected:
+  protected:
     void onCreate() override;  // UnimFormCreate
     void onShow() override;    // UnimFormShow
     void onClose() override;   // UnimFormClose
 
-private:
+  private:
     Tgeral& geral() const;
     bool modoComanda() const;
 };
