@@ -6,12 +6,14 @@
 
 #include <stdexcept>
 
+#include "platform/ui/protocol.h"
 #include "server/gzip.h"
 
 namespace quorvel::test {
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace wire = ui::wire;
 
 TestBrowser::TestBrowser(int port, int width, int height) : port_(port), width_(width), height_(height) {}
 
@@ -85,7 +87,7 @@ void TestBrowser::open() {
     json::value v = json::parse(lastBody_);
     sid_ = std::string(v.as_object().at("sid").as_string());
     apply(v);
-    event("", "", "ack", {});
+    event("", "", wire::ev::ack, {});
 }
 
 int TestBrowser::sendRaw(const std::string& body, const std::string& sid) {
@@ -102,7 +104,7 @@ int TestBrowser::sendEvent(json::object ev) {
     return status;
 }
 
-void TestBrowser::event(const std::string& form, const std::string& control, const std::string& name,
+void TestBrowser::event(const std::string& form, const std::string& control, std::string_view name,
                         json::object params) {
     json::object ev{{"form", form}, {"control", control}, {"event", name}, {"params", std::move(params)}};
     if (auto it = typed_.find(form); it != typed_.end()) {
@@ -111,7 +113,7 @@ void TestBrowser::event(const std::string& form, const std::string& control, con
     }
     int status = sendEvent(std::move(ev));
     if (status != 200 && status != 410)
-        throw std::runtime_error("event " + name + " on " + form + "." + control + " answered " +
+        throw std::runtime_error("event " + std::string(name) + " on " + form + "." + control + " answered " +
                                  std::to_string(status) + ": " + lastBody_);
 }
 
@@ -143,7 +145,7 @@ std::string str(const json::object& o, const char* key) {
 void TestBrowser::applyOp(const json::object& op) {
     std::string kind = str(op, "op");
     std::string formName = str(op, "form");
-    if (kind == "form") {
+    if (kind == wire::op::form) {
         Form f;
         f.props = op.at("props").as_object();
         for (const auto& c : op.at("controls").as_array()) {
@@ -153,9 +155,9 @@ void TestBrowser::applyOp(const json::object& op) {
             f.controls[n] = Control{str(co, "kind"), str(co, "parent"), co.at("props").as_object()};
         }
         forms_[formName] = std::move(f);
-    } else if (kind == "formset") {
+    } else if (kind == wire::op::formset) {
         merge(forms_[formName].props, op.at("props").as_object());
-    } else if (kind == "add") {
+    } else if (kind == wire::op::add) {
         Form& f = forms_[formName];
         std::string n = str(op, "name");
         f.controls[n] = Control{str(op, "kind"), str(op, "parent"), op.at("props").as_object()};
@@ -173,9 +175,9 @@ void TestBrowser::applyOp(const json::object& op) {
             pos = std::find(f.order.begin(), f.order.end(), after);
             f.order.insert(pos == f.order.end() ? pos : pos + 1, n);
         }
-    } else if (kind == "set") {
+    } else if (kind == wire::op::set) {
         merge(forms_[formName].controls[str(op, "name")].props, op.at("props").as_object());
-    } else if (kind == "remove") {
+    } else if (kind == wire::op::remove) {
         Form& f = forms_[formName];
         std::vector<std::string> gone{str(op, "name")};
         for (std::size_t i = 0; i < gone.size(); ++i)
@@ -185,30 +187,30 @@ void TestBrowser::applyOp(const json::object& op) {
             f.controls.erase(n);
             f.order.erase(std::remove(f.order.begin(), f.order.end(), n), f.order.end());
         }
-    } else if (kind == "close") {
+    } else if (kind == wire::op::close) {
         forms_.erase(formName);
-    } else if (kind == "stack") {
+    } else if (kind == wire::op::stack) {
         stack_.clear();
         for (const auto& n : op.at("forms").as_array()) stack_.emplace_back(n.as_string());
-    } else if (kind == "message") {
+    } else if (kind == wire::op::message) {
         messages_.push_back(str(op, "html"));
-    } else if (kind == "ask" || kind == "prompt") {
+    } else if (kind == wire::op::ask || kind == wire::op::prompt) {
         dialogs_.push_back(Dialog{kind, static_cast<int>(op.at("id").as_int64()), str(op, "html")});
-    } else if (kind == "script") {
+    } else if (kind == wire::op::script) {
         scripts_.push_back(str(op, "js"));
-    } else if (kind == "end" || kind == "fatal") {
+    } else if (kind == wire::op::end || kind == wire::op::fatal) {
         ended_ = true;
     }
 }
 
 void TestBrowser::click(const std::string& f, const std::string& c) {
-    event(f, c, "click", {});
+    event(f, c, wire::ev::click, {});
 }
 void TestBrowser::listClick(const std::string& f, const std::string& l, int i) {
-    event(f, l, "click", {{"index", i}});
+    event(f, l, wire::ev::click, {{"index", i}});
 }
 void TestBrowser::listDblClick(const std::string& f, const std::string& l, int i) {
-    event(f, l, "dblclick", {{"index", i}});
+    event(f, l, wire::ev::dblclick, {{"index", i}});
 }
 void TestBrowser::type(const std::string& f, const std::string& c, const std::string& t) {
     typed_[f][c] = t;
@@ -216,32 +218,32 @@ void TestBrowser::type(const std::string& f, const std::string& c, const std::st
 }
 void TestBrowser::change(const std::string& f, const std::string& c, const std::string& t) {
     type(f, c, t);
-    event(f, c, "change", {});
+    event(f, c, wire::ev::change, {});
 }
 void TestBrowser::leave(const std::string& f, const std::string& c) {
-    event(f, c, "exit", {});
+    event(f, c, wire::ev::exit, {});
 }
 void TestBrowser::ajax(const std::string& f, const std::string& frame, const std::string& name,
                        const std::vector<std::string>& args) {
     json::array a;
     for (const auto& s : args) a.emplace_back(json::string(s));
-    event(f, frame, "ajax", {{"name", name}, {"args", std::move(a)}});
+    event(f, frame, wire::ev::ajax, {{"name", name}, {"args", std::move(a)}});
 }
 void TestBrowser::tick(const std::string& f, const std::string& t) {
-    event(f, t, "timer", {});
+    event(f, t, wire::ev::timer, {});
 }
 void TestBrowser::closeButton(const std::string& f) {
-    event(f, "", "close", {});
+    event(f, "", wire::ev::close, {});
 }
 void TestBrowser::resize(int w, int h) {
-    event("", "", "resize", {{"width", w}, {"height", h}});
+    event("", "", wire::ev::resize, {{"width", w}, {"height", h}});
 }
 
 void TestBrowser::answer(bool yes, const std::string& text) {
     if (dialogs_.empty()) throw std::runtime_error("no question is open");
     Dialog d = dialogs_.front();
     dialogs_.erase(dialogs_.begin());
-    event("", "", "answer", {{"dialog", d.id}, {"yes", yes}, {"text", text}});
+    event("", "", wire::ev::answer, {{"dialog", d.id}, {"yes", yes}, {"text", text}});
 }
 
 bool TestBrowser::shown(const std::string& f) const {

@@ -2,6 +2,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/json.h"
@@ -94,7 +95,7 @@ class TestBrowser {
     const json::array& lastOps() const { return lastOps_; }
 
   private:
-    void event(const std::string& form, const std::string& control, const std::string& name,
+    void event(const std::string& form, const std::string& control, std::string_view name,
                json::object params);
     int post(const std::string& target, const std::string& body, const std::string& sid);
     int request(const std::string& method, const std::string& target, const std::string& body,

@@ -1,7 +1,34 @@
 // Quorvel browser client. It draws the forms the server describes, sends taps, changes and timer
 // ticks back, and applies the operations of each answer. No business rule lives here.
+//
+// The wire protocol (described in src/platform/ui/protocol.h, whose names these are):
+//   POST /api/session {width, height}                   -> {sid, ops}
+//   POST /api/event {seq, form, control, event, params, values}, header X-Quorvel-Session
+//                                                       -> {ops}
+//   operations: form, formset, add, set, remove, close, stack, message, ask, prompt, script,
+//               end, fatal
+//   events:     click, dblclick, change, exit, ajax, timer, close, answer, resize, ack
+// One event is in flight at a time. A lost answer makes the client send the same event with the
+// same seq again; the server never runs it twice and answers it with what the first one got.
 (function () {
   'use strict';
+
+  // How long the client waits, in milliseconds.
+  var timing = {
+    changeDebounce: 400,  // typing pauses this long before a change event goes
+    doubleTap: 450,       // two taps on one list item within this are a double tap
+    resizeDebounce: 300,  // the screen settles this long before its size goes
+    retry: 2000,          // a failed request goes again after this ...
+    retryJitter: 500,     // ... plus up to this, so that phones cut off together come back spread
+    reloadDelay: 50,      // a session that ended reloads the page after this
+    focusDelay: 50,       // a prompt's input takes the focus once it is drawn
+    noticeShown: 3000,    // a passing notice shows this long ...
+    noticeFade: 700       // ... then fades out for this long
+  };
+
+  function retryDelay() {
+    return timing.retry + Math.floor(Math.random() * timing.retryJitter);
+  }
 
   var root = document.getElementById('q-root');
   var state = {
@@ -48,7 +75,7 @@
       sendEvent('', '', 'ack', {});
     }, function () {
       showOffline();
-      setTimeout(startSession, 2000);
+      setTimeout(startSession, retryDelay());
     });
   }
 
@@ -96,7 +123,7 @@
       }
       // The network failed: the same event goes again (the server ignores a repeat it has seen).
       showOffline();
-      setTimeout(function () { deliver(ev, mask); }, 2000);
+      setTimeout(function () { deliver(ev, mask); }, retryDelay());
     });
   }
 
@@ -166,7 +193,7 @@
     state.ended = true;
     Object.keys(state.timers).forEach(stopTimer);
     // A fresh page is a fresh session at the sign-in.
-    setTimeout(function () { window.location.reload(); }, 50);
+    setTimeout(function () { window.location.reload(); }, timing.reloadDelay);
   }
 
   function fatal(content) {
@@ -347,7 +374,7 @@
       ctl.dirty = true;
       if (has(ctl, 'change')) {
         clearTimeout(timer);
-        timer = setTimeout(function () { sendEvent(f.name, ctl.name, 'change', {}); }, 400);
+        timer = setTimeout(function () { sendEvent(f.name, ctl.name, 'change', {}); }, timing.changeDebounce);
       }
     });
     el.addEventListener('blur', function () {
@@ -366,7 +393,7 @@
       var index = Array.prototype.indexOf.call(el.children, li);
       Array.prototype.forEach.call(el.children, function (x) { x.classList.toggle('q-sel', x === li); });
       var now = Date.now();
-      var second = last.index === index && now - last.time < 450;
+      var second = last.index === index && now - last.time < timing.doubleTap;
       last = second ? { index: -1, time: 0 } : { index: index, time: now };
       if (second && has(ctl, 'dblclick')) sendEvent(f.name, ctl.name, 'dblclick', { index: index });
       else if (!second && has(ctl, 'click')) sendEvent(f.name, ctl.name, 'click', { index: index });
@@ -596,7 +623,7 @@
     box.appendChild(buttons);
     layer.appendChild(box);
     document.body.appendChild(layer);
-    if (input) setTimeout(function () { input.focus(); }, 50);
+    if (input) setTimeout(function () { input.focus(); }, timing.focusDelay);
   }
 
   // ---------------------------------------------------------------- scripts
@@ -648,15 +675,15 @@
       n.appendChild(h);
       n.appendChild(p);
       area.appendChild(n);
-      setTimeout(function () { n.style.opacity = '0'; }, 3000);
-      setTimeout(function () { n.remove(); }, 3700);
+      setTimeout(function () { n.style.opacity = '0'; }, timing.noticeShown);
+      setTimeout(function () { n.remove(); }, timing.noticeShown + timing.noticeFade);
     }
   };
 
   var resizeTimer = null;
   window.addEventListener('resize', function () {
     clearTimeout(resizeTimer);
-    resizeTimer = setTimeout(function () { if (state.sid) sendEvent('', '', 'resize', screenSize()); }, 300);
+    resizeTimer = setTimeout(function () { if (state.sid) sendEvent('', '', 'resize', screenSize()); }, timing.resizeDebounce);
   });
 
   // For tests and the curious: the forms on the screen, top last.

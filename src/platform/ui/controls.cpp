@@ -16,7 +16,7 @@ void Button::handleEvent(const Event&) {
 }
 
 void Edit::handleEvent(const Event& ev) {
-    run(ev.name == "change" ? onChange : onExit);
+    run(ev.name == wire::ev::change ? onChange : onExit);
 }
 
 void Memo::addLine(std::string_view line) {
@@ -73,7 +73,7 @@ void ListBox::handleEvent(const Event& ev) {
     auto index = it->value().as_int64();
     if (index < 0 || static_cast<std::size_t>(index) >= count()) return;
     itemIndex_ = static_cast<int>(index);
-    run(ev.name == "click" ? onClick : onDblClick);
+    run(ev.name == wire::ev::click ? onClick : onDblClick);
 }
 
 void UrlFrame::handleEvent(const Event& ev) {

@@ -6,6 +6,7 @@
 
 #include "platform/html.h"
 #include "platform/ui/control.h"
+#include "platform/ui/protocol.h"
 
 namespace quorvel::ui {
 
@@ -23,7 +24,7 @@ class Button : public Control {
     void setUi(std::string_view ui) { set("ui", json::string(ui)); }
     Handler onClick;
 
-    bool takesEvent(std::string_view e) const override { return e == "click" && onClick != nullptr; }
+    bool takesEvent(std::string_view e) const override { return e == wire::ev::click && onClick != nullptr; }
     void handleEvent(const Event&) override;
 };
 
@@ -53,7 +54,7 @@ class Edit : public Control {
     Handler onExit;
 
     bool takesEvent(std::string_view e) const override {
-        return (e == "change" && onChange) || (e == "exit" && onExit);
+        return (e == wire::ev::change && onChange) || (e == wire::ev::exit && onExit);
     }
     void handleEvent(const Event& ev) override;
     bool takesValue() const override { return !boolProp("readOnly", false); }
@@ -116,7 +117,7 @@ class ListBox : public Control {
     Handler onDblClick;
 
     bool takesEvent(std::string_view e) const override {
-        return (e == "click" && onClick) || (e == "dblclick" && onDblClick);
+        return (e == wire::ev::click && onClick) || (e == wire::ev::dblclick && onDblClick);
     }
     void handleEvent(const Event& ev) override;
 
@@ -134,7 +135,7 @@ class UrlFrame : public Control {
     std::function<void(const std::string& eventName, const std::map<std::string, std::string>& params)>
         onAjax;
 
-    bool takesEvent(std::string_view e) const override { return e == "ajax" && onAjax != nullptr; }
+    bool takesEvent(std::string_view e) const override { return e == wire::ev::ajax && onAjax != nullptr; }
     void handleEvent(const Event& ev) override;
 };
 
@@ -146,7 +147,7 @@ class Timer : public Control {
     }
     void setInterval(int ms) { set("interval", ms); }
     Handler onTimer;
-    bool takesEvent(std::string_view e) const override { return e == "timer" && onTimer != nullptr; }
+    bool takesEvent(std::string_view e) const override { return e == wire::ev::timer && onTimer != nullptr; }
     void handleEvent(const Event&) override;
 };
 

@@ -13,7 +13,7 @@ struct Event {
     std::int64_t seq = 0;  // the browser numbers its events; a repeat of the last one is not run again
     std::string form;
     std::string control;
-    std::string name;     // click, dblclick, itemclick, change, exit, ajax, timer, close, answer, resize, ack
+    std::string name;     // one of wire::ev (platform/ui/protocol.h)
     json::object params;  // event parameters (item index, ajax name and arguments, answer, size)
     json::object values;  // current texts of the inputs of the form, typed since the last event
 };

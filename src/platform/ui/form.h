@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/ui/control.h"
+#include "platform/ui/protocol.h"
 
 namespace quorvel::ui {
 
@@ -47,7 +48,7 @@ class Form : public Control {
     Control* find(std::string_view name);
 
     bool takesEvent(std::string_view e) const override {
-        return e == "close" && !stringProp("closeButton").empty();
+        return e == wire::ev::close && !stringProp("closeButton").empty();
     }
     void handleEvent(const Event&) override { close(); }
 

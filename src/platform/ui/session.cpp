@@ -7,6 +7,7 @@
 #include "platform/error.h"
 #include "platform/format.h"
 #include "platform/log.h"
+#include "platform/ui/protocol.h"
 
 namespace quorvel::ui {
 namespace {
@@ -132,7 +133,7 @@ void Session::threadMain(ReplyFn firstReply) {
         log::error(id_, std::string("session stopped by an error: ") + e.what());
         fatal = true;
         std::string message = sanitizeUtf8(e.what());
-        outbox_.push_back(json::object{{"op", "fatal"},
+        outbox_.push_back(json::object{{"op", wire::op::fatal},
                                        {"message", message},
                                        {"html", app_.errorPage ? app_.errorPage(message) : std::string()}});
     }
@@ -147,7 +148,8 @@ void Session::threadMain(ReplyFn firstReply) {
         std::lock_guard lock(mutex_);
         rest.swap(queue_);
     }
-    for (auto& p : rest) p.reply(Reply{json::object{{"ops", json::array{json::object{{"op", "end"}}}}}, {}});
+    for (auto& p : rest)
+        p.reply(Reply{json::object{{"ops", json::array{json::object{{"op", wire::op::end}}}}}, {}});
     // Screens go before the session module whose connection they use.
     dialogs_.clear();
     stack_.clear();
@@ -213,11 +215,11 @@ void Session::dispatch(Pending& p) {
 }
 
 void Session::dispatchEvent(const Event& ev) {
-    if (ev.name == "ack") {
+    if (ev.name == wire::ev::ack) {
         acknowledged_ = true;
         return;
     }
-    if (ev.name == "resize") {
+    if (ev.name == wire::ev::resize) {
         auto w = ev.params.find("width"), h = ev.params.find("height");
         if (w != ev.params.end() && w->value().is_int64() && h != ev.params.end() && h->value().is_int64()) {
             screenWidth_ = static_cast<int>(std::clamp<std::int64_t>(w->value().as_int64(), 100, 10000));
@@ -225,7 +227,7 @@ void Session::dispatchEvent(const Event& ev) {
         }
         return;
     }
-    if (ev.name == "answer") {
+    if (ev.name == wire::ev::answer) {
         auto id = ev.params.find("dialog");
         if (id == ev.params.end() || !id->value().is_int64()) return;
         auto it = dialogs_.find(static_cast<int>(id->value().as_int64()));
@@ -263,10 +265,11 @@ bool Session::accepts(const Event& ev, Form*& form, Control*& control) {
     for (auto& [type, f] : live_)
         if (f->name() == ev.form && f->isShown()) form = f.get();
     if (!form) return false;
-    if (ev.name == "timer") {
+    if (ev.name == wire::ev::timer) {
         // A timer ticks for any live form on the screen, also beneath others.
         control = form->find(ev.control);
-        return control && control->kind() == "timer" && control->enabled() && control->takesEvent("timer");
+        return control && control->kind() == "timer" && control->enabled() &&
+               control->takesEvent(wire::ev::timer);
     }
     if (!dialogs_.empty() || form != topForm()) return false;
     if (ev.control.empty()) {
@@ -323,7 +326,7 @@ Form* Session::topForm() const {
 }
 
 void Session::showMessage(const Html& text) {
-    outbox_.push_back(json::object{{"op", "message"}, {"html", text.markup}});
+    outbox_.push_back(json::object{{"op", wire::op::message}, {"html", text.markup}});
 }
 
 void Session::errorReport(std::string_view text, const std::exception& e) {
@@ -342,10 +345,11 @@ int Session::openDialog(json::object op, std::function<void(bool, std::string)> 
 
 bool Session::ask(const Html& text) {
     bool done = false, result = false;
-    int id = openDialog(json::object{{"op", "ask"}, {"html", text.markup}}, [&](bool yes, std::string) {
-        result = yes;
-        done = true;
-    });
+    int id =
+        openDialog(json::object{{"op", wire::op::ask}, {"html", text.markup}}, [&](bool yes, std::string) {
+            result = yes;
+            done = true;
+        });
     struct Forget {
         Session* s;
         int id;
@@ -356,18 +360,19 @@ bool Session::ask(const Html& text) {
 }
 
 void Session::ask(const Html& text, std::function<void(bool)> answer) {
-    openDialog(json::object{{"op", "ask"}, {"html", text.markup}},
+    openDialog(json::object{{"op", wire::op::ask}, {"html", text.markup}},
                [a = std::move(answer)](bool yes, std::string) {
                    if (a) a(yes);
                });
 }
 
 void Session::prompt(const Html& text, std::string value, std::function<void(bool, std::string)> answer) {
-    openDialog(json::object{{"op", "prompt"}, {"html", text.markup}, {"value", value}}, std::move(answer));
+    openDialog(json::object{{"op", wire::op::prompt}, {"html", text.markup}, {"value", value}},
+               std::move(answer));
 }
 
 void Session::script(std::string js) {
-    outbox_.push_back(json::object{{"op", "script"}, {"js", std::move(js)}});
+    outbox_.push_back(json::object{{"op", wire::op::script}, {"js", std::move(js)}});
 }
 
 void Session::notice(std::string_view title, std::string_view message) {

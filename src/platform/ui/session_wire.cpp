@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "platform/ui/protocol.h"
 #include "platform/ui/session.h"
 
 namespace quorvel::ui {
@@ -32,7 +33,7 @@ Session::FormSnap Session::snapshot(Form& f) const {
         json::object props = c->props();
         // The browser sends only the events a control takes.
         json::array events;
-        for (const char* e : {"click", "dblclick", "change", "exit", "ajax", "timer"})
+        for (std::string_view e : wire::controlEvents)
             if (c->takesEvent(e)) events.emplace_back(e);
         if (!events.empty()) props["events"] = std::move(events);
         snap.controls.emplace_back(
@@ -52,13 +53,14 @@ void Session::diffForm(const std::string& name, const FormSnap& now, json::array
         json::array controls;
         for (const auto& [n, c] : now.controls) controls.push_back(controlJson(n, c));
         ops.push_back(json::object{
-            {"op", "form"}, {"form", name}, {"props", now.props}, {"controls", std::move(controls)}});
+            {"op", wire::op::form}, {"form", name}, {"props", now.props}, {"controls", std::move(controls)}});
         return;
     }
     const FormSnap& old = it->second;
     json::object formDelta = propsDelta(old.props, now.props);
     if (!formDelta.empty())
-        ops.push_back(json::object{{"op", "formset"}, {"form", name}, {"props", std::move(formDelta)}});
+        ops.push_back(
+            json::object{{"op", wire::op::formset}, {"form", name}, {"props", std::move(formDelta)}});
 
     std::map<std::string_view, const ControlSnap*> before, after;
     for (const auto& [n, c] : old.controls) before[n] = &c;
@@ -69,7 +71,7 @@ void Session::diffForm(const std::string& name, const FormSnap& now, json::array
     for (const auto& [n, c] : old.controls) {
         auto a = after.find(n);
         if (a == after.end() || !same(&c, a->second))
-            ops.push_back(json::object{{"op", "remove"}, {"form", name}, {"name", n}});
+            ops.push_back(json::object{{"op", wire::op::remove}, {"form", name}, {"name", n}});
     }
     std::map<std::string_view, std::string_view> lastChild;  // parent -> previous sibling so far
     for (const auto& [n, c] : now.controls) {
@@ -78,15 +80,15 @@ void Session::diffForm(const std::string& name, const FormSnap& now, json::array
         lastChild[c.parent] = n;
         if (b == before.end() || !same(b->second, &c)) {
             json::object op = controlJson(n, c);
-            op["op"] = "add";
+            op["op"] = wire::op::add;
             op["form"] = name;
             op["after"] = after_;
             ops.push_back(std::move(op));
         } else {
             json::object delta = propsDelta(b->second->props, c.props);
             if (!delta.empty())
-                ops.push_back(
-                    json::object{{"op", "set"}, {"form", name}, {"name", n}, {"props", std::move(delta)}});
+                ops.push_back(json::object{
+                    {"op", wire::op::set}, {"form", name}, {"name", n}, {"props", std::move(delta)}});
         }
     }
 }
@@ -102,7 +104,7 @@ void Session::flush(bool ended) {
     }
     for (auto it = sent_.begin(); it != sent_.end();) {
         if (!shown.count(it->first)) {
-            ops.push_back(json::object{{"op", "close"}, {"form", it->first}});
+            ops.push_back(json::object{{"op", wire::op::close}, {"form", it->first}});
             it = sent_.erase(it);
         } else {
             ++it;
@@ -116,12 +118,12 @@ void Session::flush(bool ended) {
     if (stackNames != sentStack_) {
         json::array names;
         for (auto& n : stackNames) names.push_back(json::string(n));
-        ops.push_back(json::object{{"op", "stack"}, {"forms", std::move(names)}});
+        ops.push_back(json::object{{"op", wire::op::stack}, {"forms", std::move(names)}});
         sentStack_ = stackNames;
     }
     for (auto& op : outbox_) ops.push_back(std::move(op));
     outbox_.clear();
-    if (ended) ops.push_back(json::object{{"op", "end"}});
+    if (ended) ops.push_back(json::object{{"op", wire::op::end}});
 
     Reply first{json::object{{"ops", std::move(ops)}}, std::move(setCookies_)};
     setCookies_.clear();

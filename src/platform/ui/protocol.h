@@ -1,0 +1,60 @@
+#pragma once
+// The names of the wire protocol between a session and the browser client. The server, the test
+// browser and web/client/client.js (whose header comment lists the same names) all speak it.
+//
+// A page load starts a session: POST /api/session with {"width", "height"} of the screen answers
+// {"sid", "ops"}. Every event after that is one POST /api/event with the header
+// X-Quorvel-Session: <sid> and the body
+//     {"seq": n, "form": f, "control": c, "event": kind, "params": {...}, "values": {...}}
+// where `values` holds the texts typed into the form's inputs since its last event. The answer is
+// {"ops": [{"op": name, ...}, ...]}: what changed on the session's screens while it handled the
+// event, applied in order. The client sends one event at a time and applies its answer before it
+// sends the next. Status 410 means the session is gone; 400 (malformed) and 429 (flooded) drop the
+// event and the session goes on.
+//
+// `seq` numbers a session's events, so that a repeat is safe: when an answer is lost on the way
+// the client sends the same event with the same `seq` again, and the session never runs it twice.
+// It answers the repeat with what the first one got (once that is ready, if it still runs); a
+// `seq` older than the last gets an empty answer.
+#include <array>
+#include <string_view>
+
+namespace quorvel::ui::wire {
+
+// Operations of an answer.
+namespace op {
+inline constexpr std::string_view form = "form";        // a form as a whole: props and controls
+inline constexpr std::string_view formset = "formset";  // changed props of a form
+inline constexpr std::string_view add = "add";          // a control, placed after its sibling `after`
+inline constexpr std::string_view set = "set";          // changed props of a control (null: removed)
+inline constexpr std::string_view remove = "remove";    // a control and all inside it
+inline constexpr std::string_view close = "close";      // a form leaves the screen
+inline constexpr std::string_view stack = "stack";      // the shown forms, bottom to top
+inline constexpr std::string_view message = "message";  // a message box with an OK button
+inline constexpr std::string_view ask = "ask";          // a yes/no question, answered by `answer`
+inline constexpr std::string_view prompt = "prompt";    // a text prompt, answered by `answer`
+inline constexpr std::string_view script = "script";    // a script to run once frames have loaded
+inline constexpr std::string_view end = "end";          // the session is over: reload the page
+inline constexpr std::string_view fatal = "fatal";      // the session stopped on an error: its page
+}  // namespace op
+
+// Event kinds the client sends.
+namespace ev {
+inline constexpr std::string_view click = "click";        // a tap; on a list with the item `index`
+inline constexpr std::string_view dblclick = "dblclick";  // a double tap on a list item `index`
+inline constexpr std::string_view change = "change";      // an input's text changed
+inline constexpr std::string_view exit = "exit";          // an input lost the focus
+inline constexpr std::string_view ajax = "ajax";          // a frame's page: `name` and `args`
+inline constexpr std::string_view timer = "timer";        // a timer's tick
+inline constexpr std::string_view close = "close";        // the close button of a form's title bar
+inline constexpr std::string_view answer = "answer";      // to question `dialog`: `yes` and `text`
+inline constexpr std::string_view resize = "resize";      // the screen's new `width` and `height`
+inline constexpr std::string_view ack = "ack";            // the first screen has arrived
+}  // namespace ev
+
+// The events a control may take; a control's props list those it takes, and the client sends
+// only those.
+inline constexpr std::array<std::string_view, 6> controlEvents{ev::click, ev::dblclick, ev::change,
+                                                               ev::exit,  ev::ajax,     ev::timer};
+
+}  // namespace quorvel::ui::wire
