@@ -1,6 +1,7 @@
 #include "session/cabecalho.h"
 
 #include "platform/format.h"
+#include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
 
@@ -35,11 +36,11 @@ std::string insertFecorcaSql(const CabecalhoMesa& c) {
                                      c.rg,
                                      c.fone,
                                      c.vendedor,
-                                     "SIM"};
+                                     model::kSim};
     if (!c.comanda)
         return insertCabecalho(
             "numero,data,hora,cliente,nome,cnpj_cpf,inscricao_rg,telefone1,vendedor,mesaaberta", valores);
-    valores.push_back("SIM");
+    valores.push_back(model::kSim);
     return insertCabecalho(
         "numero,data,hora,cliente,nome,cnpj_cpf,inscricao_rg,telefone1,vendedor,mesaaberta,comanda", valores);
 }
@@ -49,7 +50,7 @@ void gravaCabecalhoMesa(Tgeral& g) {
     if (numeroCabecalho(g.gnumeromesa) <= 0) return;
     g.executaSql(insertFecorcaSql(CabecalhoMesa{g.gnumeromesa, g.session().now(), g.codcliente, g.nomecliente,
                                                 g.cpfcliente, g.rgcliente, g.fonecliente, g.codvendedor,
-                                                g.gcomanda == "SIM"}));
+                                                g.gcomanda == model::kSim}));
 }
 
 }  // namespace quorvel

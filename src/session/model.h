@@ -1,6 +1,7 @@
 #pragma once
-// The back-office data this system works in: marks and states of table and tab headers
-// (fecorca) and of order lines (orcamento).
+// The back-office data this system works in: the marks it writes and compares, the states of a
+// table or tab number and the sequences it advances. The screens use these names, never the
+// literals.
 
 namespace quorvel::model {
 
@@ -8,14 +9,13 @@ namespace quorvel::model {
 inline constexpr const char* kSim = "SIM";
 inline constexpr const char* kNao = "NAO";
 
-// State of a table or tab number, read from its header row.
-enum class EstadoMesa { livre, ocupada, fechando, junta, ociosa };
+// State of a table or tab number, read from its header row (fecorca): none (livre), open
+// (ocupada), mesafecha "SIM" (fechamento), numeromesajunta set (junta), or open with nothing
+// ordered for longer than the operator's limit (ociosa).
+enum class EstadoMesa { livre, ocupada, fechamento, junta, ociosa };
 
 // Sequences of the database.
 inline constexpr const char* kGenOrcamento = "gen_orcamento_id";  // control numbers
 inline constexpr const char* kGenSenha = "GEN_LOJAS_SENHA";       // the day's service numbers
-
-// The table number whose tickets read "BALCAO" (the counter).
-inline constexpr int kMesaBalcao = 999;
 
 }  // namespace quorvel::model

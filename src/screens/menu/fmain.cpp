@@ -2,6 +2,7 @@
 
 #include "screens/later.h"
 #include "screens/selection/fmapamesas.h"
+#include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
 
@@ -101,14 +102,15 @@ void Tfmain::onshow() {
     g.gproducao = g.sqldiversos.text("mesaac13");
 
     g.sqlcomandas.close();
-    g.sqlcomandas.setSql("select numero,comanda from fecorca where comanda=" + quoted("SIM"));
+    g.sqlcomandas.setSql("select numero,comanda from fecorca where comanda=" + quoted(model::kSim));
     g.sqlcomandas.open();
     g.gqtdcomandas = std::to_string(g.sqlcomandas.recordCount());
     bcomandas.setBadge(g.gqtdcomandas);
 
     g.sqlmesas.close();
-    g.sqlmesas.setSql("select count(fecorca.numero)as mesas from fecorca where fecorca.mesaaberta =" +
-                      quoted("SIM") + " AND coalesce(fecorca.comanda," + quoted("") + ")<>" + quoted("SIM"));
+    g.sqlmesas.setSql(
+        "select count(fecorca.numero)as mesas from fecorca where fecorca.mesaaberta =" + quoted(model::kSim) +
+        " AND coalesce(fecorca.comanda," + quoted("") + ")<>" + quoted(model::kSim));
     g.sqlmesas.open();
     bmapamesas.setBadge(g.sqlmesas.text("mesas") + " / " + g.gqtdmesas);
 
@@ -125,7 +127,7 @@ void Tfmain::onshow() {
 }
 
 void Tfmain::bcomandasClick() {
-    geral().gcomanda = "SIM";
+    geral().gcomanda = model::kSim;
     naoDisponivel(session());
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/format.h"
 #include "screens/ordering/fquantidadeproduto.h"
+#include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
 
@@ -36,7 +37,7 @@ void Tfgrade::gradeClick() {
     std::string variante = textoEntre(grade.selectedText(), " Cód: ", "</");
     auto& quantidade = session().form<Tfquantidadeproduto>();
     quantidade.tcodigoProduto = variante;
-    quantidade.tipograde = "SIM";
+    quantidade.tipograde = model::kSim;
     quantidade.showModal();
     close();
 }

@@ -4,6 +4,7 @@
 #include "platform/json.h"
 #include "screens/ordering/fprodutosmesa.h"
 #include "screens/selection/fmapamesas.h"
+#include "session/model.h"
 #include "session/params.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
@@ -40,7 +41,7 @@ void Tfgrupos::console(const std::string& texto) {
 
 void Tfgrupos::onShow() {
     Tgeral& g = geral();
-    setCaption((g.gcomanda == "SIM" ? "Comanda " : "Mesa ") + g.gnumeromesa);
+    setCaption((g.gcomanda == model::kSim ? "Comanda " : "Mesa ") + g.gnumeromesa);
     BuscaGrupos();
 }
 
@@ -118,7 +119,7 @@ bool Tfgrupos::pesquisaItem() {
 
 bool Tfgrupos::pergunta() {
     if (!session().ask("Deseja enviar para Produção?"_html)) return true;
-    enviaProducao(geral().gcomanda == "SIM");
+    enviaProducao(geral().gcomanda == model::kSim);
     return !generator.empty();
 }
 
@@ -134,9 +135,9 @@ void Tfgrupos::enviaProducao(bool comanda) {
 void Tfgrupos::onClose() {
     generator.clear();
     Tgeral& g = geral();
-    if (g.gcomanda == "SIM") {
+    if (g.gcomanda == model::kSim) {
         // The chooser's item list is reloaded here once the chooser exists; tab mode stays on.
-        g.gcomanda = "SIM";
+        g.gcomanda = model::kSim;
         return;
     }
     try {

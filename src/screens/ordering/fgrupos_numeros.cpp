@@ -4,6 +4,7 @@
 
 #include "platform/format.h"
 #include "screens/ordering/fgrupos.h"
+#include "session/model.h"
 #include "session/params.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
@@ -13,7 +14,8 @@ namespace quorvel {
 void Tfgrupos::aleteraGenerator() {
     Tgeral& g = geral();
     g.sqldiversos.close();
-    g.sqldiversos.setSql("select gen_id(gen_orcamento_id,1) as generator FROM RDB$DATABASE");
+    g.sqldiversos.setSql(std::string("select gen_id(") + model::kGenOrcamento +
+                         ",1) as generator FROM RDB$DATABASE");
     try {
         g.sqldiversos.open();
         generator = g.sqldiversos.text("generator");
@@ -35,7 +37,7 @@ void Tfgrupos::gerasenhaatendimento(std::int64_t tmesa) {
     Tgeral& g = geral();
     if (g.clientparam2.isEmpty() || !flagOn(g.clientparam2.text("param77"))) return;
     try {
-        std::int64_t numero = g.geraSequencia("GEN_LOJAS_SENHA");
+        std::int64_t numero = g.geraSequencia(model::kGenSenha);
         if (flagOn(g.clientparam2.text("param105")))
             numero = std::uniform_int_distribution<int>(0, 998)(sorteio_);
         senhaatendimento = static_cast<int>(numero);
@@ -49,7 +51,7 @@ void Tfgrupos::gerasenhaatendimento(std::int64_t tmesa) {
         if (ultima.isNull()) {
             g.executaSql("update lojas set dataultimasenha=" + hoje);
         } else if (!(ultima.asDate() == session().now().date)) {
-            g.executaSql("SET GENERATOR GEN_LOJAS_SENHA TO 0");
+            g.executaSql(std::string("SET GENERATOR ") + model::kGenSenha + " TO 0");
             g.executaSql("update lojas set dataultimasenha=" + hoje);
         }
 

@@ -7,6 +7,7 @@
 #include "printing/corta_papel.h"
 #include "printing/production_ticket.h"
 #include "screens/ordering/fgrupos.h"
+#include "session/model.h"
 #include "session/params.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
@@ -138,10 +139,10 @@ void Tfgrupos::imprimeproducao(std::int64_t mesa, std::int64_t nitem, const std:
     }
 
     if (nitem > 0)
-        g.executaSql("update orcamento set imprimiuproducao=" + quoted("SIM") +
+        g.executaSql("update orcamento set imprimiuproducao=" + quoted(model::kSim) +
                      " where sequencia=" + std::to_string(nitem) + " and numero=" + m);
     else if (ncontrole > 0)
-        g.executaSql("update orcamento set imprimiuproducao=" + quoted("SIM") +
+        g.executaSql("update orcamento set imprimiuproducao=" + quoted(model::kSim) +
                      " where ncontrole=" + std::to_string(ncontrole) + " and numero=" + m);
     avisaFalhas(falhas, mesa, comanda);
     close();

@@ -5,6 +5,7 @@
 #include "screens/selection/fmapamesas.h"
 #include "screens/tableops/ffuncoesmesa.h"
 #include "session/cabecalho.h"
+#include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
 
@@ -76,7 +77,7 @@ void Tfmesa::situacaodaMesa() {
         session().errorReport("Erro ao conferir mesa disponível ", e);
         return;
     }
-    if (g.sqlparammesaacc27.text("mesafecha") == "SIM") {
+    if (g.sqlparammesaacc27.text("mesafecha") == model::kSim) {
         perguntaMesaFechada();
         return;
     }

@@ -3,6 +3,7 @@
 #include "platform/format.h"
 #include "screens/ordering/fgrade.h"
 #include "screens/ordering/fquantidadeproduto.h"
+#include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
 
@@ -43,7 +44,7 @@ void Tfprodutosmesa::onCreate() {
 
 void Tfprodutosmesa::onShow() {
     Tgeral& g = geral();
-    setCaption((g.gcomanda == "SIM" ? "Adicionar a Comanda " : "Adicionar a Mesa ") + g.gnumeromesa);
+    setCaption((g.gcomanda == model::kSim ? "Adicionar a Comanda " : "Adicionar a Mesa ") + g.gnumeromesa);
     buscaProdutos();
 }
 
@@ -58,7 +59,7 @@ void Tfprodutosmesa::buscaProdutos() {
         sql =
             "select produtos.codigo,produtos.descricao,coalesce(produtos.prvenda,0) as prvenda from produtos "
             "where produtos.controlemesas=" +
-            quoted("SIM");
+            quoted(model::kSim);
         if (!trim(tcodigo).empty()) sql += " and produtos.grupo=" + std::to_string(toInteger(tcodigo));
         if (!trim(busca).empty()) {
             std::string digitos = somenteNumeros(busca);

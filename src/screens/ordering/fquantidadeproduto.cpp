@@ -2,6 +2,7 @@
 
 #include "platform/format.h"
 #include "platform/int128.h"
+#include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
 
@@ -71,7 +72,7 @@ void Tfquantidadeproduto::onCreate() {
 
 void Tfquantidadeproduto::onShow() {
     bconfirmaqtde.setCaption(
-        Html{std::string(geral().gcomanda == "SIM" ? "Adicionar a Comanda" : "Adicionar a Mesa") +
+        Html{std::string(geral().gcomanda == model::kSim ? "Adicionar a Comanda" : "Adicionar a Mesa") +
              R"( <i class="fa fa-plus-square-o fa-1x"></i>)"});
     if (!carregaProduto()) {
         // Gone from the back office, or no longer sold at tables, since the list was shown.
@@ -86,7 +87,7 @@ bool Tfquantidadeproduto::carregaProduto() {
     memodescricao.clear();
     auto codigo = parseInteger(tcodigoProduto);
     if (!codigo) return false;
-    const bool variante = tipograde == "SIM";
+    const bool variante = tipograde == model::kSim;
     const std::string vazio = quoted("");
     g.sqlprodutos.close();
     if (variante)
@@ -107,7 +108,7 @@ bool Tfquantidadeproduto::carregaProduto() {
             "produtos where produtos.codigo=" +
             std::to_string(*codigo));
     g.sqlprodutos.open();
-    if (g.sqlprodutos.isEmpty() || g.sqlprodutos.text("controlemesas") != "SIM") return false;
+    if (g.sqlprodutos.isEmpty() || g.sqlprodutos.text("controlemesas") != model::kSim) return false;
 
     Produto p;
     p.codigo = g.sqlprodutos.field("codigo").asInteger();
@@ -175,7 +176,7 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
         return;
     }
     const Fixed total = p.preco * *quantidade;
-    const bool variante = tipograde == "SIM";
+    const bool variante = tipograde == model::kSim;
     const DateTime agora = session().now();
     const std::string descricao = variante ? p.descricao + "/" + p.tipo1 + "/" + p.tipo2 : p.descricao;
 

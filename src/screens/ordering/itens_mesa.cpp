@@ -3,6 +3,7 @@
 #include "platform/format.h"
 #include "platform/log.h"
 #include "platform/ui/session.h"
+#include "session/model.h"
 #include "session/routines.h"
 
 namespace quorvel {
@@ -35,7 +36,7 @@ Html itemMesa(const db::Query& q) {
          texto("nomevendedor") + "</span>";
     // Whether the kitchen has it ready, for lines that went to production; a line not sent yet
     // is in no production, so it gets no mark.
-    if (upper(trim(q.text("produziu"))) == "SIM")
+    if (upper(trim(q.text("produziu"))) == model::kSim)
         s += R"(<br><span style="color:  #339966;">Pronto</span>)";
     else if (q.field("ncontrole").asInteger() > 0)
         s += R"(<br><span style="color:  #DC143C;">Em produção</span>)";

@@ -7,6 +7,7 @@
 #include "screens/menu/fmain.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/selection/legenda_mesa.h"
+#include "session/model.h"
 #include "session/params.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
@@ -30,7 +31,7 @@ std::string Tfmapamesas::estadoSql() {
     return "select coalesce(fecorca.numero,0) as numero,coalesce(fecorca.numeromesajunta,0) as "
            "numeromesajunta,"
            "coalesce(fecorca.mesafecha," +
-           quoted("NAO") +
+           quoted(model::kNao) +
            ") as mesafecha,"
            "coalesce((select max(orcamento.hora) from orcamento where "
            "orcamento.numero=fecorca.numero and orcamento.sequencia="
@@ -116,7 +117,7 @@ void Tfmapamesas::criabotao() {
             b.setCaption(legendaMesa(EstadoMesa::livre, n));
             continue;
         }
-        const bool fechando = g.sqldiversos.text("mesafecha") == "SIM";
+        const bool fechando = g.sqldiversos.text("mesafecha") == model::kSim;
         const std::int64_t junta = g.sqldiversos.field("numeromesajunta").asInteger();
         if (junta != 0) {
             b.setEnabled(false);

@@ -2,11 +2,12 @@
 #include <cstdint>
 
 #include "platform/html.h"
+#include "session/model.h"
 
 namespace quorvel {
 
 // The states a table or tab button shows, each in its own colour.
-enum class EstadoMesa { livre, ocupada, fechamento, junta, ociosa };
+using model::EstadoMesa;
 
 // The caption of the button of table (or tab) `numero`: the cutlery icon in the state's colour
 // over the number; a joined table shows "numero=junta" in small type.

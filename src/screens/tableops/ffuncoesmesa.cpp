@@ -5,6 +5,7 @@
 #include "screens/later.h"
 #include "screens/ordering/fgrupos.h"
 #include "screens/selection/fmapamesas.h"
+#include "session/model.h"
 #include "session/params.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
@@ -72,7 +73,7 @@ Tgeral& Tffuncoesmesa::geral() const {
 }
 
 bool Tffuncoesmesa::modoComanda() const {
-    return geral().gcomanda == "SIM";
+    return geral().gcomanda == model::kSim;
 }
 
 void Tffuncoesmesa::onCreate() {
@@ -239,7 +240,8 @@ void Tffuncoesmesa::bfecharmesaClick() {
 void Tffuncoesmesa::fechaMesa() {
     Tgeral& g = geral();
     g.sqlfecorca.close();
-    g.sqlfecorca.setSql("update fecorca set mesafecha=" + quoted("SIM") + " where numero=" + g.gnumeromesa);
+    g.sqlfecorca.setSql("update fecorca set mesafecha=" + quoted(model::kSim) +
+                        " where numero=" + g.gnumeromesa);
     try {
         g.sqlfecorca.execSql();
     } catch (const std::exception& e) {
