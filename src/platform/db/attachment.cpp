@@ -279,6 +279,127 @@ Value Attachment::decode(IMessageMetadata* meta, unsigned i, const unsigned char
     }
 }
 
+// ---- binding: the values of a statement's parameters, in a message of the types we send
+
+Attachment::Bound Attachment::bind(IStatement* stmt, const std::vector<Param>& params) {
+    Bound in;
+    if (params.empty()) return in;
+    Status st;
+    Ref<IMessageMetadata> described(stmt->getInputMetadata(&st));
+    unsigned count = described->getCount(&st);
+    if (count != params.size())
+        throw DbError("The statement has " + std::to_string(count) + " parameters, " +
+                      std::to_string(params.size()) + " were given");
+    std::vector<std::string> texts(count);
+    Ref<IMetadataBuilder> builder(described->getBuilder(&st));
+    for (unsigned i = 0; i < count; ++i) {
+        const Param& prm = params[i];
+        if (auto s = std::get_if<std::string>(&prm)) {
+            texts[i] = toDb(*s);
+            if (texts[i].size() > 32765)
+                throw DbError("A text parameter is longer than the database accepts");
+            builder->setType(&st, i, SQL_VARYING);
+            builder->setLength(&st, i, std::max<unsigned>(1, static_cast<unsigned>(texts[i].size())));
+        } else if (std::holds_alternative<std::int64_t>(prm)) {
+            builder->setType(&st, i, SQL_INT64);
+            builder->setLength(&st, i, 8);
+            builder->setScale(&st, i, 0);
+        } else if (std::holds_alternative<Fixed>(prm)) {
+            builder->setType(&st, i, SQL_INT64);
+            builder->setLength(&st, i, 8);
+            builder->setScale(&st, i, -4);
+        }
+    }
+    in.meta.p = builder->getMetadata(&st);
+    in.buf.assign(in.meta->getMessageLength(&st), 0);
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned char* p = in.buf.data() + in.meta->getOffset(&st, i);
+        short null = 0;
+        const Param& prm = params[i];
+        if (std::holds_alternative<std::string>(prm)) {
+            auto n = static_cast<unsigned short>(texts[i].size());
+            std::memcpy(p, &n, sizeof n);
+            std::memcpy(p + 2, texts[i].data(), n);
+        } else if (auto v = std::get_if<std::int64_t>(&prm)) {
+            std::memcpy(p, v, sizeof *v);
+        } else if (auto f = std::get_if<Fixed>(&prm)) {
+            std::int64_t raw = f->raw();
+            std::memcpy(p, &raw, sizeof raw);
+        } else {
+            null = -1;
+        }
+        std::memcpy(in.buf.data() + in.meta->getNullOffset(&st, i), &null, sizeof null);
+    }
+    return in;
+}
+
+// ---- fetching: the rows of a select, every value decoded
+
+ResultSet Attachment::fetch(IStatement* stmt, ITransaction* tra, Bound& in) {
+    Status st;
+    ResultSet out;
+    Ref<IMessageMetadata> meta(stmt->getOutputMetadata(&st));
+    unsigned count = meta->getCount(&st);
+    for (unsigned i = 0; i < count; ++i) out.columns.emplace_back(meta->getAlias(&st, i));
+    std::vector<unsigned char> buf(meta->getMessageLength(&st));
+    Ref<IResultSet> rs(stmt->openCursor(&st, tra, in.meta.get(), in.data(), meta.get(), 0));
+    while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
+        std::vector<Value> row;
+        row.reserve(count);
+        for (unsigned i = 0; i < count; ++i) row.push_back(decode(meta.get(), i, buf.data(), tra));
+        out.rows.push_back(std::move(row));
+    }
+    rs->close(&st);
+    rs.take();
+    return out;
+}
+
+// ---- the statement cache: statements with bound values are kept prepared, others freed after use
+
+IStatement* Attachment::prepare(const std::string& text, ITransaction* tra, bool reusable,
+                                Ref<IStatement>& prepared) {
+    if (reusable)
+        if (IStatement* kept = keptStatement(text)) return kept;
+    Status st;
+    prepared.p = att_->prepare(&st, tra, static_cast<unsigned>(text.size()), text.c_str(), SQL_DIALECT_V6,
+                               IStatement::PREPARE_PREFETCH_METADATA);
+    return prepared.get();
+}
+
+void Attachment::settle(std::string text, bool reusable, Ref<IStatement>& prepared) {
+    if (!prepared.get()) return;
+    if (reusable) {
+        keep(std::move(text), prepared.take());
+    } else {
+        Status st;
+        prepared->free(&st);
+        prepared.take();
+    }
+}
+
+// ---- recovery: what a failed statement leaves behind
+
+DbError Attachment::recover(const FbException& e, Ref<ITransaction>& tra, IStatement* used,
+                            const Ref<IStatement>& prepared, bool read) {
+    DbError err = toDbError(e);
+    if (tra.get()) {
+        try {
+            Status st;
+            tra->rollback(&st);
+            tra.take();
+        } catch (const FbException&) {
+        }
+    }
+    if (isConnectionLost(err.gdsCode())) {
+        tra.take();  // dies with its attachment
+        forget();
+    } else {
+        if (used && used != prepared.get()) unkeep(used);  // prepared afresh next time
+        if (read) dropReader();                            // a fresh one for the next read
+    }
+    return err;
+}
+
 StatementResult Attachment::run(const std::string& sql, const std::vector<Param>& params, bool read) {
     StatementResult out;
     Ref<ITransaction> tra;     // the statement's own transaction, when it writes
@@ -287,68 +408,12 @@ StatementResult Attachment::run(const std::string& sql, const std::vector<Param>
     try {
         Status st;
         if (!read) tra.p = att_->startTransaction(&st, static_cast<unsigned>(tpb_.size()), tpb_.data());
-        ITransaction* prepareIn = read ? readTransaction() : tra.get();
         std::string text = toDb(sql);
         const bool reusable = !params.empty();
-        IStatement* stmt = reusable ? keptStatement(text) : nullptr;
-        if (!stmt) {
-            prepared.p = att_->prepare(&st, prepareIn, static_cast<unsigned>(text.size()), text.c_str(),
-                                       SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
-            stmt = prepared.get();
-        }
-        used = stmt;
+        used = prepare(text, read ? readTransaction() : tra.get(), reusable, prepared);
+        Bound in = bind(used, params);
 
-        Ref<IMessageMetadata> inMeta;
-        std::vector<unsigned char> inBuf;
-        if (!params.empty()) {
-            Ref<IMessageMetadata> described(stmt->getInputMetadata(&st));
-            unsigned count = described->getCount(&st);
-            if (count != params.size())
-                throw DbError("The statement has " + std::to_string(count) + " parameters, " +
-                              std::to_string(params.size()) + " were given");
-            std::vector<std::string> texts(count);
-            Ref<IMetadataBuilder> builder(described->getBuilder(&st));
-            for (unsigned i = 0; i < count; ++i) {
-                const Param& prm = params[i];
-                if (auto s = std::get_if<std::string>(&prm)) {
-                    texts[i] = toDb(*s);
-                    if (texts[i].size() > 32765)
-                        throw DbError("A text parameter is longer than the database accepts");
-                    builder->setType(&st, i, SQL_VARYING);
-                    builder->setLength(&st, i, std::max<unsigned>(1, static_cast<unsigned>(texts[i].size())));
-                } else if (std::holds_alternative<std::int64_t>(prm)) {
-                    builder->setType(&st, i, SQL_INT64);
-                    builder->setLength(&st, i, 8);
-                    builder->setScale(&st, i, 0);
-                } else if (std::holds_alternative<Fixed>(prm)) {
-                    builder->setType(&st, i, SQL_INT64);
-                    builder->setLength(&st, i, 8);
-                    builder->setScale(&st, i, -4);
-                }
-            }
-            inMeta.p = builder->getMetadata(&st);
-            inBuf.assign(inMeta->getMessageLength(&st), 0);
-            for (unsigned i = 0; i < count; ++i) {
-                unsigned char* p = inBuf.data() + inMeta->getOffset(&st, i);
-                short null = 0;
-                const Param& prm = params[i];
-                if (std::holds_alternative<std::string>(prm)) {
-                    auto n = static_cast<unsigned short>(texts[i].size());
-                    std::memcpy(p, &n, sizeof n);
-                    std::memcpy(p + 2, texts[i].data(), n);
-                } else if (auto v = std::get_if<std::int64_t>(&prm)) {
-                    std::memcpy(p, v, sizeof *v);
-                } else if (auto f = std::get_if<Fixed>(&prm)) {
-                    std::int64_t raw = f->raw();
-                    std::memcpy(p, &raw, sizeof raw);
-                } else {
-                    null = -1;
-                }
-                std::memcpy(inBuf.data() + inMeta->getNullOffset(&st, i), &null, sizeof null);
-            }
-        }
-
-        unsigned kind = stmt->getType(&st);
+        unsigned kind = used->getType(&st);
         bool rows = kind == isc_info_sql_stmt_select || kind == isc_info_sql_stmt_select_for_upd;
         if (!rows && !tra.get()) {
             // A statement that writes, sent as a read: it gets a transaction of its own after all.
@@ -356,56 +421,19 @@ StatementResult Attachment::run(const std::string& sql, const std::vector<Param>
         }
         ITransaction* runIn = tra.get() ? tra.get() : reader_;
         if (rows) {
-            Ref<IMessageMetadata> outMeta(stmt->getOutputMetadata(&st));
-            unsigned count = outMeta->getCount(&st);
-            for (unsigned i = 0; i < count; ++i) out.rows.columns.emplace_back(outMeta->getAlias(&st, i));
-            std::vector<unsigned char> buf(outMeta->getMessageLength(&st));
-            Ref<IResultSet> rs(stmt->openCursor(&st, runIn, inMeta.get(),
-                                                inBuf.empty() ? nullptr : inBuf.data(), outMeta.get(), 0));
-            while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
-                std::vector<Value> row;
-                row.reserve(count);
-                for (unsigned i = 0; i < count; ++i)
-                    row.push_back(decode(outMeta.get(), i, buf.data(), runIn));
-                out.rows.rows.push_back(std::move(row));
-            }
-            rs->close(&st);
-            rs.take();
+            out.rows = fetch(used, runIn, in);
         } else {
-            stmt->execute(&st, runIn, inMeta.get(), inBuf.empty() ? nullptr : inBuf.data(), nullptr, nullptr);
-            out.affected = stmt->getAffectedRecords(&st);
+            used->execute(&st, runIn, in.meta.get(), in.data(), nullptr, nullptr);
+            out.affected = used->getAffectedRecords(&st);
         }
-        if (prepared.get()) {
-            if (reusable) {
-                keep(std::move(text), prepared.take());
-            } else {
-                prepared->free(&st);
-                prepared.take();
-            }
-        }
+        settle(std::move(text), reusable, prepared);
         if (tra.get()) {
             tra->commit(&st);
             tra.take();
         }
         return out;
     } catch (const FbException& e) {
-        DbError err = toDbError(e);
-        if (tra.get()) {
-            try {
-                Status st;
-                tra->rollback(&st);
-                tra.take();
-            } catch (const FbException&) {
-            }
-        }
-        if (isConnectionLost(err.gdsCode())) {
-            tra.take();  // dies with its attachment
-            forget();
-        } else {
-            if (used && used != prepared.get()) unkeep(used);  // prepared afresh next time
-            if (read) dropReader();                            // a fresh one for the next read
-        }
-        throw err;
+        throw recover(e, tra, used, prepared, read);
     }
 }
 

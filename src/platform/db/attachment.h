@@ -58,6 +58,24 @@ class Attachment {
     std::string readBlob(fb::ITransaction* tra, ISC_QUAD id);
     Value decode(fb::IMessageMetadata* meta, unsigned i, const unsigned char* buf, fb::ITransaction* tra);
 
+    // The steps of run(). The values of one call, in the message the statement reads them from.
+    struct Bound {
+        fb::Ref<fb::IMessageMetadata> meta;
+        std::vector<unsigned char> buf;
+        unsigned char* data() { return buf.empty() ? nullptr : buf.data(); }
+    };
+    Bound bind(fb::IStatement* stmt, const std::vector<Param>& params);
+    ResultSet fetch(fb::IStatement* stmt, fb::ITransaction* tra, Bound& in);
+    // A kept statement for `text` when it is reusable, else one prepared into `prepared`; settle
+    // keeps or frees the latter once the statement has run.
+    fb::IStatement* prepare(const std::string& text, fb::ITransaction* tra, bool reusable,
+                            fb::Ref<fb::IStatement>& prepared);
+    void settle(std::string text, bool reusable, fb::Ref<fb::IStatement>& prepared);
+    // After a failure: the statement's transaction rolled back; a lost attachment forgotten, else
+    // the statement that failed unkept and, for a read, the read transaction dropped.
+    DbError recover(const fb::FbException& e, fb::Ref<fb::ITransaction>& tra, fb::IStatement* used,
+                    const fb::Ref<fb::IStatement>& prepared, bool read);
+
     fb::IAttachment* att_ = nullptr;
     std::string key_;  // the parameters it was made with (see keyOf)
     std::vector<unsigned char> tpb_, readTpb_;

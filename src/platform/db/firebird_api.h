@@ -26,6 +26,7 @@ struct Ref {
     T* p = nullptr;
     Ref() = default;
     explicit Ref(T* x) : p(x) {}
+    Ref(Ref&& o) noexcept : p(o.take()) {}
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
     ~Ref() {
