@@ -23,8 +23,9 @@ class ModalForm : public ui::Form {
     explicit ModalForm(ui::Session& s) : ui::Form(s, "fmodal") {
         setSize(300, 200);
         done.onClick = [this] { close(); };
+        again.onClick = [this] { showModal(); };
     }
-    ui::Button done{this, "done"};
+    ui::Button done{this, "done"}, again{this, "again"};
 };
 
 class PlayForm : public ui::Form {
@@ -140,6 +141,19 @@ TEST_F(SessionEngine, ModalFormWaitsAndFormsBeneathTakeNoTaps) {
     b->click("fmodal", "done");
     EXPECT_EQ(b->top(), "fplay");
     EXPECT_FALSE(b->shown("fmodal"));
+    EXPECT_EQ(out(), "after modal");
+}
+
+TEST_F(SessionEngine, AFormAlreadyWaitingCannotWaitAgain) {
+    b->click("fplay", "modal");
+    b->click("fmodal", "again");
+    auto m = b->takeMessages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_NE(m[0].find("already waiting"), std::string::npos) << m[0];
+    // The first wait goes on and ends as usual.
+    EXPECT_EQ(b->top(), "fmodal");
+    b->click("fmodal", "done");
+    EXPECT_EQ(b->top(), "fplay");
     EXPECT_EQ(out(), "after modal");
 }
 

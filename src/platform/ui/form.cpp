@@ -1,5 +1,7 @@
 #include "platform/ui/form.h"
 
+#include <stdexcept>
+
 #include "platform/log.h"
 #include "platform/ui/session.h"
 
@@ -36,6 +38,14 @@ void Form::show() {
 }
 
 ModalResult Form::showModal() {
+    // A nested wait would return only after the outer one's form was closed, under a handler
+    // that believes it is still open.
+    if (waiting_) throw std::logic_error("form " + name() + " is already waiting to be closed");
+    waiting_ = true;
+    struct Waiting {
+        bool& w;
+        ~Waiting() { w = false; }
+    } guard{waiting_};
     modalResult_ = ModalResult::none;
     show();
     session_->runUntil([this] { return closed_ || !shown_; });

@@ -25,7 +25,19 @@ class Form : public Control {
 
     // Shows the form on top; the handler goes on at once.
     void show();
-    // Shows the form on top and waits, handling the session's events, until it is closed.
+    // Shows the form on top and waits until it is closed or hidden; answers the result set with
+    // setModalResult (none when nobody set one).
+    //
+    // The wait holds this session's thread, never a network thread: meanwhile the session handles
+    // its next events in nested calls from here. What may run: the handlers of this form and of
+    // forms shown above it, the timers of forms beneath it (the table map rebuilds on its tick and
+    // frees the run-time controls it made), answers to questions, Session::call tasks. So across
+    // this call the caller must not hold a pointer or reference to a run-time control (add<T>()),
+    // to a list's selected item or to anything else another handler may replace; it re-reads them
+    // afterwards. The caller's own form and its member controls stay valid: a closed form lives on
+    // until the handlers that use it have returned.
+    //
+    // A form waits once: showModal on a form that is already waiting throws std::logic_error.
     ModalResult showModal();
     // Closes the form: it leaves the screen and the session. The object lives on until the
     // handlers that use it have returned.
@@ -69,6 +81,7 @@ class Form : public Control {
     bool shown_ = false;
     bool closed_ = false;
     bool created_ = false;
+    bool waiting_ = false;  // in showModal
     ModalResult modalResult_ = ModalResult::none;
 };
 

@@ -235,7 +235,7 @@ void Session::dispatchEvent(const Event& ev) {
             log::warn(id_, "answer to a question that is not open dropped");
             return;
         }
-        auto answer = std::move(it->second.answer);
+        auto answer = std::move(it->second);
         dialogs_.erase(it);
         bool yes = false;
         std::string text;
@@ -253,9 +253,6 @@ void Session::dispatchEvent(const Event& ev) {
         return;
     }
     log::debug(id_, "event " + ev.name + " on " + ev.form + "." + ev.control);
-    std::shared_ptr<Form> hold;
-    for (auto& [type, f] : live_)
-        if (f.get() == form) hold = f;
     if (form == topForm()) applyValues(*form, ev.values);
     control->handleEvent(ev);
 }
@@ -337,7 +334,7 @@ void Session::errorReport(std::string_view text, const std::exception& e) {
 
 int Session::openDialog(json::object op, std::function<void(bool, std::string)> answer) {
     int id = nextDialog_++;
-    dialogs_[id] = Dialog{std::move(answer), false};
+    dialogs_[id] = std::move(answer);
     op["id"] = id;
     outbox_.push_back(std::move(op));
     return id;

@@ -94,7 +94,10 @@ class Session {
     // The error report: the text, a carriage return, the class of the error, a carriage return
     // and its message.
     void errorReport(std::string_view text, const std::exception& e);
-    // A yes/no question that waits for the answer.
+    // A yes/no question that waits for the answer: true for yes. The wait is that of
+    // Form::showModal, with the same rules for the caller: the session handles its next events
+    // meanwhile (only timers and the answer get through while the question is open), and what
+    // they may free must not be held across the call.
     bool ask(const Html& text);
     // A yes/no question whose answer goes to `answer` later; the handler goes on at once.
     void ask(const Html& text, std::function<void(bool yes)> answer);
@@ -118,9 +121,6 @@ class Session {
     // Handles events until `done` answers true (the nested loop of modal forms and questions).
     void runUntil(const std::function<bool()>& done);
 
-    // Bytes of the last reply, for the benchmark.
-    std::size_t outboxOps() const { return outbox_.size(); }
-
   private:
     friend class Form;
     struct Pending {
@@ -129,10 +129,7 @@ class Session {
         std::map<std::string, std::string> cookies;
         std::function<void()> task;  // instead of an event (call)
     };
-    struct Dialog {
-        std::function<void(bool, std::string)> answer;
-        bool answered = false;
-    };
+    using DialogAnswer = std::function<void(bool, std::string)>;
     struct ControlSnap {
         std::string kind;
         std::string parent;
@@ -187,7 +184,7 @@ class Session {
     std::vector<std::string> setCookies_;
     std::map<std::string, std::string> cookies_;
     std::vector<ReplyFn> awaiting_;
-    std::map<int, Dialog> dialogs_;
+    std::map<int, DialogAnswer> dialogs_;  // open questions and prompts, by id
     int nextDialog_ = 1;
     int depth_ = 0;
     bool ending_ = false;
