@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     try {
-        Tserver server(settings, makeApplication(settings));
+        Tserver server(settings, makeApplication(settings, Tserver::findWebRoot(settings.webRoot)));
         server.start();
         server.handleSignals();
         std::cout << "Quorvel is serving at " << server.url() << std::endl;

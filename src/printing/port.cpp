@@ -5,7 +5,6 @@
 
 #include "platform/format.h"
 #include "printing/printer_error.h"
-#include "server/settings.h"
 
 namespace quorvel::printing {
 namespace {
@@ -92,11 +91,11 @@ PrinterPorts::PrinterPorts(const std::map<std::string, std::string>& map, PortTi
     for (const auto& [k, v] : map) map_[upper(trim(k))] = trim(v);
 }
 
-PrinterPorts PrinterPorts::fromSettings(const Settings& s) {
+PortTimeouts PortTimeouts::forSeconds(int seconds) {
     PortTimeouts t;
-    t.io = std::chrono::seconds(std::max(1, s.printerTimeoutSeconds));
+    t.io = std::chrono::seconds(std::max(1, seconds));
     t.status = std::min<std::chrono::milliseconds>(t.io, std::chrono::milliseconds(1000));
-    return PrinterPorts(s.printerMap, t);
+    return t;
 }
 
 PortAddress PrinterPorts::resolve(std::string_view porta) const {

@@ -4,10 +4,6 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
-struct Settings;
-}
-
 namespace quorvel::printing {
 
 // Where a printer port text leads once the installation's map has been applied.
@@ -27,6 +23,9 @@ struct PortAddress {
 struct PortTimeouts {
     std::chrono::milliseconds io{5000};      // connecting, sending and the printer taking the bytes
     std::chrono::milliseconds status{1000};  // waiting for the answer to a status query
+
+    // An I/O time-out of `seconds` (at least one); the status wait is never longer.
+    static PortTimeouts forSeconds(int seconds);
 };
 
 // The printer ports of the installation: the map from the paths the back office stores
@@ -36,7 +35,6 @@ class PrinterPorts {
     PrinterPorts() = default;
     // Map keys are compared upper-case after trimming, whatever their case here.
     PrinterPorts(const std::map<std::string, std::string>& map, PortTimeouts timeouts);
-    static PrinterPorts fromSettings(const Settings& settings);
 
     // The address of a port text: the map first, then tcp:HOST[:PORT] (port 9100 when left
     // out) or a path. Throws PrinterError for a blank text, a Windows path or device name that

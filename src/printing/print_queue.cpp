@@ -6,16 +6,8 @@
 #include "platform/log.h"
 #include "printing/port_connection.h"
 #include "printing/printer_error.h"
-#include "server/settings.h"
 
 namespace quorvel::printing {
-
-PrintQueue::Options PrintQueue::optionsFrom(const Settings& s) {
-    Options o;
-    o.prazo = std::chrono::minutes(std::max(0, s.printerRetryMinutes));
-    o.timeouts = PrinterPorts::fromSettings(s).timeouts();
-    return o;
-}
 
 PrintQueue::PrintQueue(Options o) : opcoes_(o) {
     thread_ = std::thread([this] { loop(); });

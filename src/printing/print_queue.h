@@ -10,10 +10,6 @@
 
 #include "printing/port.h"
 
-namespace quorvel {
-struct Settings;
-}
-
 namespace quorvel::printing {
 
 // A print that could not be sent: the port it was meant for and its exact bytes (text and
@@ -42,7 +38,6 @@ class PrintQueue {
         std::chrono::milliseconds prazo{5 * 60000};  // how long a job is tried before it is given up
         PortTimeouts timeouts;
     };
-    static Options optionsFrom(const Settings& s);
 
     explicit PrintQueue(Options o);
     ~PrintQueue();  // stops the background thread; jobs still pending are logged as not printed

@@ -1,11 +1,11 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/db/connection.h"
 #include "printing/port.h"
 #include "printing/print_queue.h"
-#include "server/settings.h"
 
 namespace quorvel {
 
@@ -15,18 +15,28 @@ struct Templates {
     std::string cliente;  // the customer page of Tfcliente
 };
 
-// What every session shares: the settings, the page templates, the attachments to the
+// What a session needs of the installation's settings: the database it attaches to unless the
+// sign-in page names another, and the keys of the stored passwords.
+struct SessionSettings {
+    std::string dbHost;  // empty: embedded engine on a local file
+    int dbPort = 3050;
+    std::string dbPath;
+    std::string dbUser;
+    std::string dbPassword;
+    std::string dbCharset;
+    std::string signinCipherKey;          // key of the cipher form of stored passwords
+    std::optional<int> passwordScramble;  // constant of the scrambled form of stored passwords
+};
+
+// What every session shares: its settings, the page templates, the attachments to the
 // database, the printer ports of the installation and the queue of prints that failed and are
-// tried again.
+// tried again. Made where the application is wired together (session/application.h).
 struct AppContext {
-    Settings settings;
+    SessionSettings settings;
     std::shared_ptr<db::AttachmentPool> attachments;
     Templates templates;
     printing::PrinterPorts printers;
     std::shared_ptr<printing::PrintQueue> printQueue;
 };
-
-// A context for these settings: templates read from the web folder, ports from the map.
-std::shared_ptr<AppContext> makeContext(const Settings& settings);
 
 }  // namespace quorvel

@@ -1,11 +1,13 @@
 #include "session/application.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "screens/signin/facesso.h"
-#include "server/tserver.h"
+#include "server/settings.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -19,8 +21,8 @@ std::string readTemplate(const std::filesystem::path& p) {
 }
 }  // namespace
 
-Templates loadTemplates(const std::string& webRoot) {
-    auto dir = Tserver::findWebRoot(webRoot) / "templates";
+Templates loadTemplates(const std::filesystem::path& webRoot) {
+    auto dir = webRoot / "templates";
     Templates t;
     t.signin = readTemplate(dir / "signin.html");
     if (std::filesystem::exists(dir / "cliente.html")) t.cliente = readTemplate(dir / "cliente.html");
@@ -36,18 +38,29 @@ ui::Application makeApplication(std::shared_ptr<const AppContext> context) {
     return app;
 }
 
-std::shared_ptr<AppContext> makeContext(const Settings& settings) {
+std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::filesystem::path& webRoot) {
     auto context = std::make_shared<AppContext>();
-    context->settings = settings;
+    context->settings = SessionSettings{.dbHost = settings.dbHost,
+                                        .dbPort = settings.dbPort,
+                                        .dbPath = settings.dbPath,
+                                        .dbUser = settings.dbUser,
+                                        .dbPassword = settings.dbPassword,
+                                        .dbCharset = settings.dbCharset,
+                                        .signinCipherKey = settings.signinCipherKey,
+                                        .passwordScramble = settings.passwordScramble};
     context->attachments = std::make_shared<db::AttachmentPool>();
-    context->templates = loadTemplates(settings.webRoot);
-    context->printers = printing::PrinterPorts::fromSettings(settings);
-    context->printQueue = std::make_shared<printing::PrintQueue>(printing::PrintQueue::optionsFrom(settings));
+    context->templates = loadTemplates(webRoot);
+    auto timeouts = printing::PortTimeouts::forSeconds(settings.printerTimeoutSeconds);
+    context->printers = printing::PrinterPorts(settings.printerMap, timeouts);
+    printing::PrintQueue::Options retry;
+    retry.prazo = std::chrono::minutes(std::max(0, settings.printerRetryMinutes));
+    retry.timeouts = timeouts;
+    context->printQueue = std::make_shared<printing::PrintQueue>(retry);
     return context;
 }
 
-ui::Application makeApplication(const Settings& settings) {
-    return makeApplication(std::shared_ptr<const AppContext>(makeContext(settings)));
+ui::Application makeApplication(const Settings& settings, const std::filesystem::path& webRoot) {
+    return makeApplication(std::shared_ptr<const AppContext>(makeContext(settings, webRoot)));
 }
 
 }  // namespace quorvel

@@ -22,7 +22,7 @@ class Tgeral : public ui::SessionModule {
     static Tgeral& of(ui::Session& s) { return s.module<Tgeral>(); }
 
     ui::Session& session() const { return *session_; }
-    const Settings& settings() const { return context_->settings; }
+    const SessionSettings& settings() const { return context_->settings; }
     const Templates& templates() const { return context_->templates; }
 
     // ---- fields ----

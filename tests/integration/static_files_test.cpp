@@ -21,7 +21,7 @@ class StaticFiles : public ::testing::Test {
         s.port = 0;
         s.webRoot = test::FreshDatabase::sourceDir() + "/web";
         s.logLevel = log::Level::error;
-        server = std::make_unique<Tserver>(s, makeApplication(s));
+        server = std::make_unique<Tserver>(s, makeApplication(s, s.webRoot));
         server->start();
     }
     static void TearDownTestSuite() { server.reset(); }

@@ -87,7 +87,7 @@ TEST(Tls, ThePageAndTheSessionApiGoOverHttps) {
     s.tlsCert = (dir / "cert.pem").string();
     s.tlsKey = (dir / "key.pem").string();
     s.tlsRoot = "";
-    auto server = std::make_unique<Tserver>(s, makeApplication(s));
+    auto server = std::make_unique<Tserver>(s, makeApplication(s, s.webRoot));
     server->start();
     EXPECT_EQ(server->url().rfind("https://", 0), 0u);
 

@@ -23,7 +23,7 @@ TestServer::TestServer(const FreshDatabase& db, std::function<void(Settings&)> a
     Settings s = testSettings(db);
     if (adjust) adjust(s);
     log::setLevel(s.logLevel);
-    context_ = makeContext(s);
+    context_ = makeContext(s, s.webRoot);
     ui::Application app = makeApplication(std::shared_ptr<const AppContext>(context_));
     if (clock) app.clock = std::move(clock);
     server_ = std::make_unique<Tserver>(s, std::move(app));
