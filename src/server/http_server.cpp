@@ -6,6 +6,10 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
+#include <memory>
 #include <optional>
 
 #include "platform/log.h"
@@ -31,7 +35,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
             beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));
             stream_.async_handshake(ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code ec) {
-                                        if (!ec) self->read();
+                                        if (ec) return self->trace("TLS handshake", ec);
+                                        self->read();
                                     });
         } else {
             read();
@@ -61,6 +66,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
             return;
         }
         if (ec) {
+            trace("read", ec);
             close();
             return;
         }
@@ -75,6 +81,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
             req.headers[name] = std::string(f.value());
         }
         req.body = std::move(msg.body());
+        beast::error_code peerError;
+        auto peer = beast::get_lowest_layer(stream_).socket().remote_endpoint(peerError);
+        if (!peerError) req.remote = peer.address().to_string();
         head_ = msg.method() == bhttp::verb::head;
         beast::get_lowest_layer(stream_).expires_never();
         auto self = this->shared_from_this();
@@ -126,12 +135,25 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     void write(std::shared_ptr<Msg> res) {
         bhttp::async_write(stream_, *res,
                            [self = this->shared_from_this(), res](beast::error_code ec, std::size_t) {
+                               if (ec) self->trace("write", ec);
                                if (ec || !self->keepAlive_) {
                                    self->close();
                                    return;
                                }
                                self->read();
                            });
+    }
+
+    // A failure at the edge leaves a line for whoever looks into a phone that "does not load";
+    // the ordinary ends of a connection do not.
+    void trace(const char* what, const beast::error_code& ec) {
+        if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
+            ec == net::error::operation_aborted || ec == ssl::error::stream_truncated)
+            return;
+        beast::error_code ignored;
+        auto peer = beast::get_lowest_layer(stream_).socket().remote_endpoint(ignored);
+        log::debug("", std::string(what) + " failed with " +
+                           (ignored ? std::string("?") : peer.address().to_string()) + ": " + ec.message());
     }
 
     void close() {
@@ -155,6 +177,23 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     bool keepAlive_ = true;
     bool head_ = false;
 };
+
+// A certificate file with the server's certificate alone leaves browsers without the way to a
+// root they know: the certificates of the root file (intermediates, and the root) go along.
+void addChain(ssl::context& ctx, const std::string& rootFile) {
+    SSL_CTX* native = ctx.native_handle();
+    STACK_OF(X509)* present = nullptr;
+    SSL_CTX_get_extra_chain_certs(native, &present);
+    if (present && sk_X509_num(present) > 0) return;  // the certificate file brings its chain
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_file(rootFile.c_str(), "r"), BIO_free);
+    if (!in) {
+        ERR_clear_error();
+        return;
+    }
+    while (X509* cert = PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr))
+        if (SSL_CTX_add_extra_chain_cert(native, cert) != 1) X509_free(cert);
+    ERR_clear_error();  // the end of the file reads as an error
+}
 
 }  // namespace
 
@@ -205,6 +244,7 @@ Server::Server(net::io_context& ioc, const std::string& address, int port, Handl
             boost::system::error_code ec;
             ctx.add_verify_path(tlsFiles->root, ec);
             ctx.load_verify_file(tlsFiles->root, ec);
+            addChain(ctx, tlsFiles->root);
         }
     }
     tcp::endpoint ep(net::ip::make_address(address), static_cast<unsigned short>(port));

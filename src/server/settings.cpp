@@ -82,6 +82,8 @@ Settings Settings::load(const std::string& file, const std::map<std::string, std
     src.text("server", "tls_cert", s.tlsCert);
     src.text("server", "tls_key", s.tlsKey);
     src.text("server", "web_root", s.webRoot);
+    src.integer("server", "max_sessions", s.maxSessions);
+    src.integer("server", "max_unacknowledged_per_address", s.maxUnacknowledgedPerAddress);
     src.text("database", "host", s.dbHost);
     src.integer("database", "port", s.dbPort);
     src.text("database", "path", s.dbPath);
@@ -96,6 +98,9 @@ Settings Settings::load(const std::string& file, const std::map<std::string, std
             throw std::runtime_error("setting security.password_scramble must lie between 0 and 255");
         s.passwordScramble = scramble;
     }
+    src.integer("security", "signin_delay_after", s.signinDelayAfter);
+    src.integer("security", "signin_lock_after", s.signinLockAfter);
+    src.integer("security", "signin_lock_minutes", s.signinLockMinutes);
     src.integer("printers", "timeout_seconds", s.printerTimeoutSeconds);
     src.integer("printers", "retry_minutes", s.printerRetryMinutes);
     if (auto n = src.node("printers", "map")) {
@@ -128,6 +133,13 @@ Settings Settings::load(const std::string& file, const std::map<std::string, std
         throw std::runtime_error("setting server.port must lie between 0 and 65535");
     if (s.sessionTimeoutMinutes < 1)
         throw std::runtime_error("setting server.session_timeout_minutes must be at least 1");
+    if (s.maxSessions < 1) throw std::runtime_error("setting server.max_sessions must be at least 1");
+    if (s.maxUnacknowledgedPerAddress < 1)
+        throw std::runtime_error("setting server.max_unacknowledged_per_address must be at least 1");
+    if (s.signinDelayAfter < 0 || s.signinLockAfter < 1 || s.signinLockMinutes < 0)
+        throw std::runtime_error(
+            "settings security.signin_delay_after, signin_lock_after and signin_lock_minutes must not be "
+            "negative, and signin_lock_after at least 1");
     return s;
 }
 

@@ -21,6 +21,8 @@ struct Settings {
     std::string tlsKey = "key.pem";
     std::string
         webRoot;  // folder with client/, templates/, files/, assets/; found next to the program when empty
+    int maxSessions = 500;                 // live sessions of the whole server
+    int maxUnacknowledgedPerAddress = 20;  // sessions of one address whose first screen was not yet drawn
 
     // [database]
     std::string dbHost = "localhost";  // empty: embedded engine on a local file
@@ -33,6 +35,9 @@ struct Settings {
     // [security]
     std::string signinCipherKey;          // key of the cipher form of stored passwords
     std::optional<int> passwordScramble;  // constant of the scrambled form of stored passwords
+    int signinDelayAfter = 5;             // failed sign-ins (per session and per address) that cost nothing
+    int signinLockAfter = 20;             // failed sign-ins that lock the address or session ...
+    int signinLockMinutes = 5;            // ... for this long
 
     // [printers]
     std::map<std::string, std::string> printerMap;  // stored path (upper case) -> local path or tcp:host:port

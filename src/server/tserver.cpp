@@ -41,8 +41,11 @@ fs::path Tserver::findWebRoot(const std::string& setting) {
 void Tserver::start() {
     ioc_ = std::make_unique<boost::asio::io_context>();
     fs::path root = findWebRoot(settings_.webRoot);
-    sessions_ =
-        std::make_unique<ui::SessionRegistry>(app_, std::chrono::minutes(settings_.sessionTimeoutMinutes));
+    ui::SessionRegistry::Limits limits;
+    limits.maxSessions = static_cast<std::size_t>(settings_.maxSessions);
+    limits.maxUnacknowledgedPerAddress = static_cast<std::size_t>(settings_.maxUnacknowledgedPerAddress);
+    sessions_ = std::make_unique<ui::SessionRegistry>(
+        app_, std::chrono::minutes(settings_.sessionTimeoutMinutes), std::chrono::seconds(120), limits);
     web_ = std::make_unique<WebApp>(root, *sessions_);
     if (!app_.errorPage)
         app_.errorPage = [web = web_.get()](const std::string& m) { return web->errorPage(m, "/"); };

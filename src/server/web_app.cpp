@@ -222,19 +222,38 @@ void WebApp::createSession(const http::Request& req, http::Respond respond) {
         return respond(jsonResponse(400, json::object{{"error", "malformed request"}}));
     const auto& o = body.as_object();
     int w = intField(o, "width", 360, 100, 10000), h = intField(o, "height", 640, 100, 10000);
-    auto session = sessions_.create(w, h);
-    log::info(session->id(),
-              "session created for a screen of " + std::to_string(w) + "x" + std::to_string(h));
+    auto session = sessions_.create(w, h, req.remote);
+    if (!session) return respond(busyResponse());
+    log::info(session->id(), "session created for a screen of " + std::to_string(w) + "x" +
+                                 std::to_string(h) + " from " + req.remote);
     std::string sid = session->id();
     bool gzipOk = http::acceptsGzip(req.header("accept-encoding"));
-    session->start(
-        [respond = std::move(respond), sid, gzipOk](ui::Reply r) {
+    auto shared = std::make_shared<http::Respond>(std::move(respond));
+    bool started = session->start(
+        [shared, sid, gzipOk](ui::Reply r) {
             r.body["sid"] = sid;
             http::Response res = jsonResponse(200, r.body, gzipOk);
             for (auto& c : r.setCookies) res.headers.emplace_back("Set-Cookie", c);
-            respond(std::move(res));
+            (*shared)(std::move(res));
         },
         parseCookies(req.header("cookie")));
+    if (!started) {
+        sessions_.discard(sid);
+        (*shared)(busyResponse());
+    }
+}
+
+http::Response WebApp::busyResponse() {
+    // A page for whoever looks; the client shows "Reconectando ..." and tries again later.
+    http::Response r{
+        503,
+        "text/html; charset=utf-8",
+        "<!DOCTYPE html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\"><title>Quorvel</title>"
+        "</head><body><p style=\"text-align:center;font-family:Arial,sans-serif\">O servidor está "
+        "ocupado. Tente novamente em alguns instantes.</p></body></html>",
+        {},
+        {{"Retry-After", "10"}, {"Cache-Control", "no-store"}}};
+    return r;
 }
 
 void WebApp::postEvent(const http::Request& req, http::Respond respond) {

@@ -30,6 +30,8 @@ class WebApp {
     // A static text file in its gzip form, compressed once and kept while the file is unchanged.
     std::shared_ptr<const std::string> compressedFile(const std::filesystem::path& file);
     void createSession(const http::Request& req, http::Respond respond);
+    // 503: too many sessions, or none could start.
+    static http::Response busyResponse();
     void postEvent(const http::Request& req, http::Respond respond);
 
     std::filesystem::path root_;

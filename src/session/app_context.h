@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "printing/port.h"
 #include "printing/print_queue.h"
+#include "session/signin_guard.h"
 
 namespace quorvel {
 
@@ -37,6 +38,7 @@ struct AppContext {
     Templates templates;
     printing::PrinterPorts printers;
     std::shared_ptr<printing::PrintQueue> printQueue;
+    std::shared_ptr<SignInGuard> signinGuard;
 };
 
 }  // namespace quorvel

@@ -56,6 +56,11 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
     retry.prazo = std::chrono::minutes(std::max(0, settings.printerRetryMinutes));
     retry.timeouts = timeouts;
     context->printQueue = std::make_shared<printing::PrintQueue>(retry);
+    SignInGuard::Limits limits;
+    limits.delayAfter = settings.signinDelayAfter;
+    limits.lockAfter = settings.signinLockAfter;
+    limits.lock = std::chrono::minutes(settings.signinLockMinutes);
+    context->signinGuard = std::make_shared<SignInGuard>(limits);
     return context;
 }
 

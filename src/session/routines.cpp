@@ -67,4 +67,10 @@ std::string embaralha(std::string_view text, int c) {
     return charset::cp1252ToUtf8(bytes);
 }
 
+std::string desembaralhaOctetos(std::string_view bytes, int c) {
+    std::string out(bytes);
+    for (char& ch : out) ch = static_cast<char>((c - static_cast<unsigned char>(ch)) & 0xFF);
+    return charset::cp1252ToUtf8(out);
+}
+
 }  // namespace quorvel

@@ -28,5 +28,7 @@ std::string quoted(std::string_view text);
 // The byte map of scrambled stored passwords: each WIN1252 byte b becomes (c − b) mod 256.
 // Its own inverse.
 std::string embaralha(std::string_view text, int constant);
+// The same map on stored bytes as they are: the clear text, as UTF-8.
+std::string desembaralhaOctetos(std::string_view bytes, int constant);
 
 }  // namespace quorvel

@@ -104,7 +104,7 @@ std::string Tgeral::desembaralhaSenha(std::string_view senha) {
         return criptoentradasistema.CriptoHexToText(senha);
     }
     if (!settings().passwordScramble) return {};
-    return embaralha(senha, *settings().passwordScramble);
+    return desembaralhaOctetos(senha, *settings().passwordScramble);
 }
 
 }  // namespace quorvel

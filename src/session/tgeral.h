@@ -104,9 +104,11 @@ class Tgeral : public ui::SessionModule {
     // The queue that tries failed prints again in the background.
     printing::PrintQueue& filaImpressao() const { return *context_->printQueue; }
 
-    // The clear text of a stored password in the scrambled form, or in the cipher form once
-    // criptografianovadeentrada is set.
+    // The clear text of a stored password in the scrambled form, given as the bytes stored, or
+    // in the cipher form while criptografianovadeentrada is set.
     std::string desembaralhaSenha(std::string_view senha);
+    // Failed sign-in attempts of every session, by session and by client address.
+    SignInGuard& signinGuard() const { return *context_->signinGuard; }
 
   private:
     ui::Session* session_;

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -50,12 +51,48 @@ void makeCertificate(const fs::path& dir) {
     PEM_write_PrivateKey(k.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
 }
 
+using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+// A certificate for `cn` with a new key, signed by `issuer` (itself when null).
+std::pair<CertPtr, KeyPtr> issue(const char* cn, bool ca, X509* issuer, EVP_PKEY* issuerKey, long serial) {
+    KeyPtr key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    CertPtr cert(X509_new(), X509_free);
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
+    X509_set_pubkey(cert.get(), key.get());
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
+    X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer ? issuer : cert.get()));
+    X509V3_CTX v3;
+    X509V3_set_ctx_nodb(&v3);
+    X509V3_set_ctx(&v3, issuer ? issuer : cert.get(), cert.get(), nullptr, nullptr, 0);
+    X509_EXTENSION* bc =
+        X509V3_EXT_conf_nid(nullptr, &v3, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
+    X509_add_ext(cert.get(), bc, -1);
+    X509_EXTENSION_free(bc);
+    X509_sign(cert.get(), issuerKey ? issuerKey : key.get(), EVP_sha256());
+    return {std::move(cert), std::move(key)};
+}
+
+void writeCerts(const fs::path& file, std::initializer_list<X509*> certs) {
+    std::unique_ptr<FILE, decltype(&std::fclose)> f(std::fopen(file.c_str(), "w"), std::fclose);
+    for (X509* c : certs) PEM_write_X509(f.get(), c);
+}
+
 // One HTTPS request; answers the status and the body.
 std::pair<int, std::string> fetch(int port, bhttp::verb verb, const std::string& target,
-                                  const std::string& body = {}) {
+                                  const std::string& body = {}, const std::string& trusted = {}) {
     net::io_context ioc;
     ssl::context ctx(ssl::context::tls_client);
-    ctx.set_verify_mode(ssl::verify_none);  // self-signed
+    if (trusted.empty()) {
+        ctx.set_verify_mode(ssl::verify_none);  // self-signed
+    } else {
+        ctx.load_verify_file(trusted);
+        ctx.set_verify_mode(ssl::verify_peer);
+    }
     beast::ssl_stream<beast::tcp_stream> stream(ioc, ctx);
     beast::get_lowest_layer(stream).connect(
         {net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
@@ -103,6 +140,39 @@ TEST(Tls, ThePageAndTheSessionApiGoOverHttps) {
         fetch(server->port(), bhttp::verb::post, "/api/session", R"({"width":360,"height":740})");
     EXPECT_EQ(created, 200);
     EXPECT_NE(session.find("\"sid\""), std::string::npos);
+    server.reset();
+    fs::remove_all(dir);
+}
+
+TEST(Tls, TheChainOfTheRootFileGoesWithALoneCertificate) {
+    // root -> intermediate -> server; the browser knows the root only, cert.pem holds the
+    // server's certificate alone, root.pem the intermediate and the root.
+    fs::path dir = fs::temp_directory_path() / ("quorvel-tls-chain-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto [root, rootKey] = issue("Quorvel Test Root", true, nullptr, nullptr, 1);
+    auto [inter, interKey] = issue("Quorvel Test Intermediate", true, root.get(), rootKey.get(), 2);
+    auto [leaf, leafKey] = issue("localhost", false, inter.get(), interKey.get(), 3);
+    writeCerts(dir / "cert.pem", {leaf.get()});
+    writeCerts(dir / "root.pem", {inter.get(), root.get()});
+    writeCerts(dir / "trusted.pem", {root.get()});
+    {
+        std::unique_ptr<FILE, decltype(&std::fclose)> k(std::fopen((dir / "key.pem").c_str(), "w"),
+                                                        std::fclose);
+        PEM_write_PrivateKey(k.get(), leafKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    }
+    Settings s;
+    s.listen = "127.0.0.1";
+    s.port = 0;
+    s.webRoot = test::FreshDatabase::sourceDir() + "/web";
+    s.logLevel = log::Level::error;
+    s.tls = true;
+    s.tlsCert = (dir / "cert.pem").string();
+    s.tlsKey = (dir / "key.pem").string();
+    s.tlsRoot = (dir / "root.pem").string();
+    auto server = std::make_unique<Tserver>(s, makeApplication(s));
+    server->start();
+    auto [status, page] = fetch(server->port(), bhttp::verb::get, "/", {}, (dir / "trusted.pem").string());
+    EXPECT_EQ(status, 200);
     server.reset();
     fs::remove_all(dir);
 }

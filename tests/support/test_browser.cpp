@@ -90,6 +90,10 @@ void TestBrowser::open() {
     event("", "", wire::ev::ack, {});
 }
 
+int TestBrowser::createRaw() {
+    return post("/api/session", "{}", "");
+}
+
 int TestBrowser::sendRaw(const std::string& body, const std::string& sid) {
     return post("/api/event", body, sid);
 }

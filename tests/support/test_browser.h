@@ -54,6 +54,8 @@ class TestBrowser {
     void resize(int width, int height);
     // Sends any event as it is; answers the HTTP status and keeps the body in lastBody().
     int sendRaw(const std::string& body, const std::string& sid);
+    // Asks for a new session and confirms nothing: the HTTP status (the body in lastBody()).
+    int createRaw();
     int sendEvent(json::object event);
     // A plain GET (static files); the answer's headers are kept in lastHeader().
     int get(const std::string& target, const std::map<std::string, std::string>& headers = {});

@@ -16,6 +16,9 @@ Settings testSettings(const FreshDatabase& db) {
     s.passwordScramble = TestServer::kScramble;
     s.webRoot = FreshDatabase::sourceDir() + "/web";
     s.logLevel = log::Level::warn;
+    // Tests that are not about guessing may fail sign-ins freely; those that are set limits.
+    s.signinDelayAfter = 1000;
+    s.signinLockAfter = 1000;
     return s;
 }
 

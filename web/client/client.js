@@ -49,17 +49,31 @@
 
   // ---------------------------------------------------------------- transport
 
+  // An answer the server does not give in this time counts as a lost connection: the event goes
+  // again (the server answers a repeat with what the first one got).
+  var REQUEST_TIMEOUT_MS = 30000;
+  // What a prompt accepts; the server cuts the answer to the same length.
+  var PROMPT_MAX_CHARS = 1000;
+
   function post(path, body) {
     var headers = { 'Content-Type': 'application/json' };
     if (state.sid) headers['X-Quorvel-Session'] = state.sid;
-    return fetch(path, { method: 'POST', headers: headers, body: JSON.stringify(body), credentials: 'same-origin' })
+    var abort = typeof AbortController === 'function' ? new AbortController() : null;
+    var timer = abort ? setTimeout(function () { abort.abort(); }, REQUEST_TIMEOUT_MS) : null;
+    return fetch(path, { method: 'POST', headers: headers, body: JSON.stringify(body), credentials: 'same-origin',
+                         signal: abort ? abort.signal : undefined })
       .then(function (r) {
         if (r.status === 410) return { ops: [{ op: 'end' }] };
-        return r.json().then(function (j) {
-          if (!r.ok && !j.ops) throw { server: true, status: r.status, body: j };
-          return j;
+        // Error answers need not be JSON (a body too large is refused before it is read).
+        return r.text().then(function (t) {
+          var j = null;
+          try { j = JSON.parse(t); } catch (e) { j = null; }
+          if (j && (r.ok || j.ops)) return j;
+          throw { server: true, status: r.status, body: j };
         });
-      });
+      })
+      .then(function (j) { if (timer) clearTimeout(timer); return j; },
+            function (e) { if (timer) clearTimeout(timer); throw e; });
   }
 
   function screenSize() {
@@ -73,9 +87,10 @@
       root.innerHTML = '';
       apply(r.ops || []);
       sendEvent('', '', 'ack', {});
-    }, function () {
+    }, function (err) {
       showOffline();
-      setTimeout(startSession, retryDelay());
+      // A busy server asks for a longer pause.
+      setTimeout(startSession, err && err.status === 503 ? 10000 : retryDelay());
     });
   }
 
@@ -114,14 +129,19 @@
       apply(r.ops || []);
       pump();
     }, function (err) {
-      if (err && err.server) {
-        // The server refused this event (malformed or flooded): drop it and go on.
+      if (err && err.server && err.status >= 400 && err.status < 500) {
+        // The server refused this event (too large, malformed, flooded): sending it again would
+        // be refused again. Drop it, say so, and go on.
         if (mask) mask.remove();
         state.inFlight = null;
+        queueDialog({ kind: 'message', html: err.status === 413
+          ? 'O texto enviado é grande demais e não foi aceito.'
+          : 'O servidor não aceitou esta ação.' });
         pump();
         return;
       }
-      // The network failed: the same event goes again (the server ignores a repeat it has seen).
+      // The network failed, or the server is busy: the same event goes again (the server
+      // never runs a repeat it has seen).
       showOffline();
       setTimeout(function () { deliver(ev, mask); }, retryDelay());
     });
@@ -591,6 +611,7 @@
     if (d.kind === 'prompt') {
       input = document.createElement('input');
       input.type = 'text';
+      input.maxLength = PROMPT_MAX_CHARS;
       input.value = d.value || '';
       text.appendChild(input);
     }

@@ -11,6 +11,8 @@ using namespace fb;
 
 namespace {
 
+constexpr unsigned kOctets = 1;  // the character set id of OCTETS
+
 template <class T>
 T load(const unsigned char* p) {
     T v;
@@ -232,10 +234,13 @@ Value Attachment::decode(IMessageMetadata* meta, unsigned i, const unsigned char
     switch (type) {
         case SQL_VARYING: {
             auto n = load<unsigned short>(p);
-            return Value{fromDb(std::string_view(reinterpret_cast<const char*>(p + 2), n))};
+            std::string_view s(reinterpret_cast<const char*>(p + 2), n);
+            // OCTETS are bytes, not text: they come as they are.
+            return Value{meta->getCharSet(&st, i) == kOctets ? std::string(s) : fromDb(s)};
         }
         case SQL_TEXT: {
             std::string_view s(reinterpret_cast<const char*>(p), length);
+            if (meta->getCharSet(&st, i) == kOctets) return Value{std::string(s)};
             while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
             return Value{fromDb(s)};
         }

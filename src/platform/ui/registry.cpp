@@ -25,19 +25,45 @@ std::string newSessionId() {
 }
 
 SessionRegistry::SessionRegistry(const Application& app, std::chrono::seconds timeout,
-                                 std::chrono::seconds unack)
-    : app_(app), timeout_(timeout), unacknowledged_(unack), thread_([this] { housekeeping(); }) {}
+                                 std::chrono::seconds unack, Limits limits)
+    : app_(app), timeout_(timeout), unacknowledged_(unack), limits_(limits), thread_([this] {
+          housekeeping();
+      }) {}
 
 SessionRegistry::~SessionRegistry() {
     shutdown();
 }
 
-std::shared_ptr<Session> SessionRegistry::create(int w, int h) {
-    auto s = std::make_shared<Session>(newSessionId(), app_, w, h);
+std::shared_ptr<Session> SessionRegistry::create(int w, int h, const std::string& address) {
     std::lock_guard lock(mutex_);
+    if (stopping_) return nullptr;
+    if (sessions_.size() >= limits_.maxSessions) {
+        log::warn("", "new session from " + address + " refused: " + std::to_string(sessions_.size()) +
+                          " sessions are open, the most allowed");
+        return nullptr;
+    }
+    std::size_t unacknowledged = 0;
+    for (const auto& [id, s] : sessions_)
+        if (!s->acknowledged() && s->address() == address) ++unacknowledged;
+    if (unacknowledged >= limits_.maxUnacknowledgedPerAddress) {
+        log::warn("", "new session from " + address + " refused: " + std::to_string(unacknowledged) +
+                          " of its sessions never reached a browser");
+        return nullptr;
+    }
+    auto s = std::make_shared<Session>(newSessionId(), app_, w, h, address);
     sessions_[s->id()] = s;
     created_[s->id()] = std::chrono::steady_clock::now();
     return s;
+}
+
+void SessionRegistry::discard(const std::string& id) {
+    std::shared_ptr<Session> gone;
+    std::lock_guard lock(mutex_);
+    if (auto it = sessions_.find(id); it != sessions_.end()) {
+        gone = std::move(it->second);
+        sessions_.erase(it);
+    }
+    created_.erase(id);
 }
 
 std::shared_ptr<Session> SessionRegistry::find(const std::string& id) {

@@ -13,15 +13,25 @@ namespace quorvel::ui {
 
 // All sessions of the process. A housekeeping thread ends the sessions whose browser went away
 // (no request for the time-out) and discards those whose first screen never reached a browser.
+struct SessionLimits {
+    std::size_t maxSessions = 500;
+    // Sessions of one client address whose first screen no browser has confirmed yet.
+    std::size_t maxUnacknowledgedPerAddress = 20;
+};
+
 class SessionRegistry {
   public:
+    using Limits = SessionLimits;
     SessionRegistry(const Application& app, std::chrono::seconds timeout,
-                    std::chrono::seconds unacknowledged = std::chrono::seconds(120));
+                    std::chrono::seconds unacknowledged = std::chrono::seconds(120), Limits limits = {});
     ~SessionRegistry();
     SessionRegistry(const SessionRegistry&) = delete;
     SessionRegistry& operator=(const SessionRegistry&) = delete;
 
-    std::shared_ptr<Session> create(int screenWidth, int screenHeight);
+    // A new session for a browser at `address`; null when a limit is reached (and logged).
+    std::shared_ptr<Session> create(int screenWidth, int screenHeight, const std::string& address = {});
+    // Forgets a session that could not start.
+    void discard(const std::string& id);
     std::shared_ptr<Session> find(const std::string& id);
     std::size_t count() const;
     // Ends every session and waits for their threads.
@@ -34,6 +44,7 @@ class SessionRegistry {
 
     const Application& app_;
     std::chrono::seconds timeout_, unacknowledged_;
+    Limits limits_;
     mutable std::mutex mutex_;
     std::condition_variable stopWake_;
     bool stopping_ = false;

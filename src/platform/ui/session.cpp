@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <system_error>
 
 #include "platform/error.h"
 #include "platform/format.h"
@@ -40,8 +41,9 @@ std::string httpDate(std::time_t t) {
 
 }  // namespace
 
-Session::Session(std::string id, const Application& app, int w, int h)
+Session::Session(std::string id, const Application& app, int w, int h, std::string address)
     : id_(std::move(id)),
+      address_(std::move(address)),
       app_(app),
       screenWidth_(w),
       screenHeight_(h),
@@ -57,9 +59,17 @@ std::chrono::steady_clock::time_point Session::lastSeen() const {
     return lastSeen_;
 }
 
-void Session::start(ReplyFn reply, std::map<std::string, std::string> cookies) {
+bool Session::start(ReplyFn reply, std::map<std::string, std::string> cookies) {
     cookies_ = std::move(cookies);
-    thread_ = std::thread([this, r = std::move(reply)]() mutable { threadMain(std::move(r)); });
+    auto first = std::make_shared<ReplyFn>(std::move(reply));
+    try {
+        thread_ = std::thread([this, first] { threadMain(std::move(*first)); });
+    } catch (const std::system_error& e) {
+        log::error(id_, std::string("no thread for a new session: ") + e.what());
+        finished_ = true;
+        return false;
+    }
+    return true;
 }
 
 bool Session::post(Event ev, ReplyFn reply, std::map<std::string, std::string> cookies) {
@@ -159,6 +169,11 @@ void Session::threadMain(ReplyFn firstReply) {
     log::debug(id_, "session thread ended");
 }
 
+void Session::pause(std::chrono::milliseconds d) {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_for(lock, d, [&] { return stop_.load(); })) throw SessionEnded{};
+}
+
 void Session::runUntil(const std::function<bool()>& done) {
     ++depth_;
     struct Depth {
@@ -252,8 +267,22 @@ void Session::dispatchEvent(const Event& ev) {
         log::warn(id_, "event dropped: " + ev.name + " on " + ev.form + "." + ev.control);
         return;
     }
-    log::debug(id_, "event " + ev.name + " on " + ev.form + "." + ev.control);
     if (form == topForm()) applyValues(*form, ev.values);
+    const auto started = std::chrono::steady_clock::now();
+    struct Timing {
+        const Session& s;
+        const Event& ev;
+        std::chrono::steady_clock::time_point started;
+        // Also when the handler leaves by an error. A handler that waits in a modal loop counts
+        // the waiter's time too, so the line stays at debug level.
+        ~Timing() {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            started)
+                          .count();
+            log::debug(s.id(), "event " + ev.name + " on " + ev.form + "." + ev.control + " took " +
+                                   std::to_string(ms) + " ms");
+        }
+    } timing{*this, ev, started};
     control->handleEvent(ev);
 }
 

@@ -45,16 +45,21 @@ struct SessionEnded {};
 // the session waits for input, what changed on its screens goes back to the waiting request.
 class Session {
   public:
-    Session(std::string id, const Application& app, int screenWidth, int screenHeight);
+    // `address` is the browser's network address as the server saw it (for the log and the
+    // sign-in's guard against guessing).
+    Session(std::string id, const Application& app, int screenWidth, int screenHeight,
+            std::string address = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     const std::string& id() const { return id_; }
+    const std::string& address() const { return address_; }
 
     // ---- called by the HTTP layer, from any thread ----
-    // Starts the session's thread; `reply` gets the first screen.
-    void start(ReplyFn reply, std::map<std::string, std::string> cookies);
+    // Starts the session's thread; `reply` gets the first screen. False when no thread could be
+    // started (the system is out of threads or memory): `reply` is not called then.
+    bool start(ReplyFn reply, std::map<std::string, std::string> cookies);
     // Queues an event; false when the session has ended or is flooded.
     bool post(Event ev, ReplyFn reply, std::map<std::string, std::string> cookies);
     // Runs `task` on the session's thread between two events, as a handler would run; what it
@@ -118,6 +123,10 @@ class Session {
     // Ends the session: its screens go away and the browser starts a new one.
     void end();
 
+    // Waits on the session's thread without handling events (they queue); ends early, with the
+    // session, when it is terminated.
+    void pause(std::chrono::milliseconds d);
+
     // Handles events until `done` answers true (the nested loop of modal forms and questions).
     void runUntil(const std::function<bool()>& done);
 
@@ -158,6 +167,7 @@ class Session {
     Form* topForm() const;
 
     std::string id_;
+    std::string address_;
     const Application& app_;
     std::unique_ptr<SessionModule> module_;
     int screenWidth_, screenHeight_;

@@ -9,7 +9,7 @@
 namespace quorvel {
 namespace {
 // The operator's full parameter row: every flag reads "false" when null.
-std::string paramsSql(const std::string& usuario) {
+std::string paramsSql() {
     std::string sql =
         "select     param.codigo,    param.usuario,    param.senha,    param2.numerodemesas,    "
         "param2.temposemconsumo,    param2.taxadecomissao,    param2.caminhoimpressaomesa,    "
@@ -37,8 +37,8 @@ std::string paramsSql(const std::string& usuario) {
     sql +=
         "from param left join param2 on param2.codigo=param.codigo left join param3 on "
         "param3.codigo=param.codigo "
-        "where param.usuario like " +
-        quoted(usuario);
+        // Equality, never LIKE: a "_" or "%" in a user name must not match another operator.
+        "where param.usuario=cast(? as varchar(200))";
     return sql;
 }
 }  // namespace
@@ -115,7 +115,8 @@ void Tfmain::onshow() {
     bmapamesas.setBadge(g.sqlmesas.text("mesas") + " / " + g.gqtdmesas);
 
     g.sqlparams.close();
-    g.sqlparams.setSql(paramsSql(g.gusuario));
+    g.sqlparams.setSql(paramsSql());
+    g.sqlparams.setParams({g.gusuario});
     g.sqlparams.open();
     g.mesaac27 = g.sqlparams.text("mesaac27");
     g.mesaac29 = g.sqlparams.text("mesaac29");

@@ -1,5 +1,7 @@
 #include "screens/signin/facesso.h"
 
+#include <algorithm>
+
 #include "platform/format.h"
 #include "platform/log.h"
 #include "screens/menu/fmain.h"
@@ -8,6 +10,10 @@
 namespace quorvel {
 namespace {
 constexpr int kCookieDays = 365;
+constexpr const char* kAtendenteNaoAchado =
+    "<center>Não achei nenhum Atendente/Garçom com esta identificação,tente novamente<center>";
+constexpr const char* kMuitasTentativas =
+    "<center>Muitas tentativas sem sucesso. Aguarde alguns minutos e tente novamente.</center>";
 
 std::string param(const std::map<std::string, std::string>& p, const char* name) {
     auto it = p.find(name);
@@ -66,6 +72,49 @@ void Tfacesso::UnimURLFrame1AjaxEvent(const std::string& EventName,
     }
 }
 
+// ---- the guard against guessing ----
+
+std::string Tfacesso::chaveSessao() const {
+    return "session " + session().id();
+}
+
+std::vector<std::string> Tfacesso::chavesTentativa() const {
+    // A success forgets the session's failures, never the address's: one operator's right
+    // password must not clear the count of guesses at another's.
+    std::vector<std::string> keys{chaveSessao()};
+    if (!session().address().empty()) keys.push_back("address " + session().address());
+    return keys;
+}
+
+bool Tfacesso::aguardaTentativa() {
+    SignInGuard& guard = geral().signinGuard();
+    std::chrono::milliseconds wait{0};
+    for (const auto& key : chavesTentativa()) {
+        auto v = guard.check(key);
+        if (v.locked) {
+            log::warn(session().id(),
+                      "sign-in attempt refused: too many failures from " + session().address());
+            session().showMessage(Html{kMuitasTentativas});
+            return false;
+        }
+        wait = std::max(wait, v.wait);
+    }
+    if (wait.count() > 0) session().pause(wait);
+    return true;
+}
+
+void Tfacesso::registraFalha(std::string_view what) {
+    SignInGuard& guard = geral().signinGuard();
+    int most = 0;
+    for (const auto& key : chavesTentativa()) most = std::max(most, guard.fail(key));
+    // What was typed never goes to the log.
+    log::warn(session().id(), "failed sign-in (" + std::string(what) + ") from " + session().address() +
+                                  ", failure " + std::to_string(most));
+    if (most == guard.limits().lockAfter)
+        log::warn(session().id(), "sign-in locked for " + session().address() + " after " +
+                                      std::to_string(most) + " failures");
+}
+
 void Tfacesso::ValidaBanco() {
     Tgeral& g = geral();
     g.tcaminhobanco = caminhobanco;
@@ -100,10 +149,18 @@ void Tfacesso::ValidaLogin() {
     session().setCookie("mesausuario", emaillogin, kCookieDays);
     session().setCookie("mesacaminhobanco", caminhobanco, kCookieDays);
 
+    // A new attempt: whatever was accepted before no longer opens the waiter step.
+    senhaAceita_ = false;
+    if (!aguardaTentativa()) return;
+
     // The typed user name is bound, never pasted into the statement.
     const std::string usuario = upper(trim(emaillogin));
     g.sqlusuarios.close();
-    g.sqlusuarios.setSql("select usuario,senha from param where upper(usuario)=cast(? as varchar(200))");
+    // The stored password also as its raw bytes: a scrambled one may hold bytes that WIN1252 leaves
+    // undefined, which no character set conversion brings across.
+    g.sqlusuarios.setSql(
+        "select usuario,senha,cast(senha as varchar(60) character set octets) as senhaoctetos from param "
+        "where upper(usuario)=cast(? as varchar(200))");
     g.sqlusuarios.setParams({usuario});
     try {
         g.sqlusuarios.open();
@@ -111,22 +168,28 @@ void Tfacesso::ValidaLogin() {
         session().errorReport("Erro de autenticação de usuário", e);
     }
     if (g.sqlusuarios.isEmpty()) {
+        registraFalha("unknown operator");
         session().showMessage("Usuário não encontrado"_html);
         return;
     }
 
     const std::string t = trim(senhalogin);
     const std::string s = g.sqlusuarios.text("senha");
-    bool aceita = t == trim(s) || t == g.desembaralhaSenha(s);
+    // Each check starts with the scrambled form: a cipher comparison tried before (a mistyped
+    // password) must not turn the scrambled one into the cipher for the rest of the session.
+    g.criptografianovadeentrada = false;
+    bool aceita = t == trim(s) || t == g.desembaralhaSenha(g.sqlusuarios.text("senhaoctetos"));
     if (!aceita) {
         g.criptografianovadeentrada = true;
         aceita = !g.criptoentradasistema.Key().empty() && t == g.criptoentradasistema.CriptoHexToText(s);
     }
     if (!aceita) {
-        log::info(session().id(), "wrong password for user " + usuario);
+        g.criptografianovadeentrada = false;
+        registraFalha("wrong password for operator " + g.sqlusuarios.text("usuario"));
         session().showMessage("Senha inválida"_html);
         return;
     }
+    g.signinGuard().forget(chaveSessao());
     g.gusuario = g.sqlusuarios.text("usuario");
     log::info(session().id(), "signed in as " + g.gusuario);
 
@@ -142,6 +205,8 @@ void Tfacesso::ValidaLogin() {
         log::warn(session().id(), std::string("operator parameters not loaded: ") + e.what());
     }
     g.sqlusuarios.close();
+    senhaAceita_ = true;
+    caminhoAceito_ = g.tcaminhobanco;
     session().script("facesso.UnimURLFrame1.iframe.contentWindow.abremodal();");
 }
 
@@ -152,6 +217,15 @@ void Tfacesso::ValidaAtendente(const std::string& senha) {
             "<center>Digite a senha para que seja encontrado o Garçom/Atendente</center>"_html);
         return;
     }
+    // The waiter step follows an accepted password of this session, on the database it was
+    // accepted on; the page only offers it then, so anything else is a forged event.
+    if (!senhaAceita_ || g.tcaminhobanco != caminhoAceito_) {
+        log::warn(session().id(),
+                  "waiter identification before an accepted password refused, from " + session().address());
+        session().showMessage(Html{kAtendenteNaoAchado});
+        return;
+    }
+    if (!aguardaTentativa()) return;
     g.sqlvendedor.close();
     g.sqlvendedor.setSql(
         "select coalesce(codigo,0) as codigo,codigoidentificacao from vendedor "
@@ -167,6 +241,7 @@ void Tfacesso::ValidaAtendente(const std::string& senha) {
     if (!g.sqlvendedor.isEmpty() && trim(g.sqlvendedor.text("codigoidentificacao")) == trim(senha)) {
         g.gcodatendente = g.sqlvendedor.text("codigo");
         g.sqlvendedor.close();
+        g.signinGuard().forget(chaveSessao());
         log::info(session().id(), "waiter " + g.gcodatendente + " identified");
         session().form<Tfmain>().show();
         return;
@@ -174,8 +249,8 @@ void Tfacesso::ValidaAtendente(const std::string& senha) {
     // Also when only the waiter's own code matched: the identification failed, and he is told so.
     g.sqlvendedor.close();
     g.gcodatendente.clear();
-    session().showMessage(
-        "<center>Não achei nenhum Atendente/Garçom com esta identificação,tente novamente<center>"_html);
+    registraFalha("wrong waiter code");
+    session().showMessage(Html{kAtendenteNaoAchado});
 }
 
 }  // namespace quorvel

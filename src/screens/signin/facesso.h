@@ -1,6 +1,8 @@
 #pragma once
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
@@ -34,6 +36,15 @@ class Tfacesso : public ui::Form {
 
   private:
     Tgeral& geral() const;
+    // The keys the guard against guessing counts this session's failures under.
+    std::string chaveSessao() const;
+    std::vector<std::string> chavesTentativa() const;
+    // Waits as long as earlier failures ask; false (and a message) while locked.
+    bool aguardaTentativa();
+    void registraFalha(std::string_view what);
+
+    bool senhaAceita_ = false;   // a password was accepted in this session ...
+    std::string caminhoAceito_;  // ... on this database
     // Shows the remembered path in place of the page's placeholder.
     void mostraCaminho();
 };

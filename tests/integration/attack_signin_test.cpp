@@ -1,0 +1,147 @@
+// The sign-in attacked as an outsider would: forged waiter steps, guessing, and the stored
+// password forms that must keep working meanwhile.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "screens.h"
+#include "session/tgeral.h"
+#include "test_server.h"
+
+using namespace quorvel;
+using test::TestBrowser;
+
+namespace {
+
+const std::string kAbreModal = "facesso.UnimURLFrame1.iframe.contentWindow.abremodal();";
+const std::string kNaoAchei =
+    "<center>Não achei nenhum Atendente/Garçom com esta identificação,tente novamente<center>";
+const std::string kMuitas =
+    "<center>Muitas tentativas sem sucesso. Aguarde alguns minutos e tente novamente.</center>";
+
+class SignInAttack : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        db = std::make_unique<test::FreshDatabase>("attack_signin");
+        // "G;ato" scrambled with the test constant: bytes 0x81 and 0x8D have no WIN1252 character.
+        db->exec("insert into param(codigo,usuario,senha) values(20,'DORA',x'818D675459')");
+        // Two operators whose names LIKE would confuse, each with a parameter row of its own.
+        db->exec("insert into param(codigo,usuario,senha) values(21,'JOAO','x')");
+        db->exec("insert into param(codigo,usuario,senha) values(22,'JO_O','x')");
+        db->exec(
+            "insert into param2(codigo,usuario,caminhoimpressaomesa) values(21,'JOAO','/dev/null/joao')");
+        db->exec(
+            "insert into param2(codigo,usuario,caminhoimpressaomesa) values(22,'JO_O','/dev/null/jo_o')");
+        server = std::make_unique<test::TestServer>(*db);
+    }
+    static void TearDownTestSuite() {
+        server.reset();
+        db.reset();
+    }
+    // A session with the database path set, ready for "Entrar".
+    std::unique_ptr<TestBrowser> fresh(test::TestServer& s) {
+        auto b = std::make_unique<TestBrowser>(s.port());
+        b->open();
+        test::testPath(*b, db->path());
+        b->takeMessages();
+        return b;
+    }
+    // Reads a field of the session module on the session's own thread.
+    static std::string field(test::TestServer& s, const std::string& sid, std::string Tgeral::*member) {
+        auto session = s.server().sessions().find(sid);
+        std::promise<std::string> value;
+        session->call([&] { value.set_value(Tgeral::of(*session).*member); });
+        return value.get_future().get();
+    }
+
+    static std::unique_ptr<test::FreshDatabase> db;
+    static std::unique_ptr<test::TestServer> server;
+};
+std::unique_ptr<test::FreshDatabase> SignInAttack::db;
+std::unique_ptr<test::TestServer> SignInAttack::server;
+
+TEST_F(SignInAttack, WaiterStepOnlyAfterAPasswordAccepted) {
+    // Each road sends the waiter code without a password accepted in the same session.
+    struct Road {
+        const char* name;
+        std::function<void(TestBrowser&)> before;
+    } roads[] = {
+        {"nothing at all", [](TestBrowser&) {}},
+        {"a wrong password", [](TestBrowser& b) { test::enter(b, "DEMO", "errada"); }},
+        {"a right password, then a wrong one",
+         [](TestBrowser& b) {
+             test::enter(b, "DEMO", "demo");
+             test::enter(b, "DEMO", "errada");
+         }},
+        {"a right password, then another database",
+         [](TestBrowser& b) {
+             test::enter(b, "DEMO", "demo");
+             test::testPath(b, "/tmp/quorvel-tests/outro.fdb");
+         }},
+    };
+    for (const auto& road : roads) {
+        TestBrowser b(server->port());
+        b.open();
+        road.before(b);
+        b.takeMessages();
+        test::confirmWaiter(b, "1234");
+        EXPECT_EQ(b.top(), "facesso") << road.name;
+        EXPECT_FALSE(b.shown("fmain")) << road.name;
+        EXPECT_EQ(b.takeMessages(), std::vector<std::string>{kNaoAchei}) << road.name;
+    }
+    // The right road still opens the menu.
+    auto b = fresh(*server);
+    test::enter(*b, "DEMO", "demo");
+    test::confirmWaiter(*b, "1234");
+    EXPECT_EQ(b->top(), "fmain");
+}
+
+TEST_F(SignInAttack, MistypedPasswordDoesNotLockOutTheScrambledForm) {
+    auto b = fresh(*server);
+    test::enter(*b, "DORA", "errada");
+    EXPECT_EQ(b->takeMessages(), std::vector<std::string>{"Senha inválida"});
+    test::enter(*b, "DORA", "G;ato");
+    EXPECT_TRUE(b->takeMessages().empty());
+    EXPECT_EQ(b->takeScripts(), std::vector<std::string>{kAbreModal});
+}
+
+TEST_F(SignInAttack, OperatorParametersAreThoseOfTheExactUserName) {
+    for (const char* user : {"JO_O", "JOAO"}) {
+        TestBrowser b(server->port());
+        test::signIn(b, *db, {user, "x", "1234"});
+        ASSERT_EQ(b.top(), "fmain") << user;
+        std::string expected = std::string("/dev/null/") + (user[2] == '_' ? "jo_o" : "joao");
+        EXPECT_EQ(field(*server, b.sid(), &Tgeral::caminhoimpressaomesa), expected) << user;
+    }
+}
+
+TEST_F(SignInAttack, GuessingLocksTheAddressNotJustTheSession) {
+    test::TestServer guarded(*db, [](Settings& s) {
+        s.signinDelayAfter = 3;
+        s.signinLockAfter = 3;
+        s.signinLockMinutes = 5;
+    });
+    // Passwords and waiter codes count together.
+    auto b = fresh(guarded);
+    test::enter(*b, "DEMO", "demo");
+    test::confirmWaiter(*b, "999999");
+    test::enter(*b, "DEMO", "errada1");
+    b->takeMessages();
+    b->takeScripts();
+    auto other = fresh(guarded);  // a new session from the same address
+    test::enter(*other, "DEMO", "errada2");
+    EXPECT_EQ(other->takeMessages(), std::vector<std::string>{"Senha inválida"});
+    // Locked now: even the right password is not checked, in any session of the address.
+    for (auto* s : {b.get(), other.get()}) {
+        test::enter(*s, "DEMO", "demo");
+        EXPECT_EQ(s->takeMessages(), std::vector<std::string>{kMuitas});
+        EXPECT_TRUE(s->takeScripts().empty());
+    }
+    auto third = fresh(guarded);
+    test::enter(*third, "DEMO", "demo");
+    EXPECT_EQ(third->takeMessages(), std::vector<std::string>{kMuitas});
+    test::confirmWaiter(*third, "1234");
+    EXPECT_FALSE(third->shown("fmain"));
+}
+
+}  // namespace
