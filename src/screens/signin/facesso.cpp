@@ -159,7 +159,7 @@ void Tfacesso::ValidaLogin() {
     // The stored password also as its raw bytes: a scrambled one may hold bytes that WIN1252 leaves
     // undefined, which no character set conversion brings across.
     g.sqlusuarios.setSql(
-        "select usuario,senha,cast(senha as varchar(60) character set octets) as senhaoctetos from param "
+        "select usuario,senha,cast(senha as varchar(1000) character set octets) as senhaoctetos from param "
         "where upper(usuario)=cast(? as varchar(200))");
     g.sqlusuarios.setParams({usuario});
     try {
