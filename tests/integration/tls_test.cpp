@@ -169,7 +169,7 @@ TEST(Tls, TheChainOfTheRootFileGoesWithALoneCertificate) {
     s.tlsCert = (dir / "cert.pem").string();
     s.tlsKey = (dir / "key.pem").string();
     s.tlsRoot = (dir / "root.pem").string();
-    auto server = std::make_unique<Tserver>(s, makeApplication(s));
+    auto server = std::make_unique<Tserver>(s, makeApplication(s, s.webRoot));
     server->start();
     auto [status, page] = fetch(server->port(), bhttp::verb::get, "/", {}, (dir / "trusted.pem").string());
     EXPECT_EQ(status, 200);
