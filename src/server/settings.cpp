@@ -84,6 +84,7 @@ Settings Settings::load(const std::string& file, const std::map<std::string, std
     src.text("server", "web_root", s.webRoot);
     src.integer("server", "max_sessions", s.maxSessions);
     src.integer("server", "max_unacknowledged_per_address", s.maxUnacknowledgedPerAddress);
+    src.integer("server", "request_wait_seconds", s.requestWaitSeconds);
     src.text("database", "host", s.dbHost);
     src.integer("database", "port", s.dbPort);
     src.text("database", "path", s.dbPath);
@@ -133,6 +134,8 @@ Settings Settings::load(const std::string& file, const std::map<std::string, std
         throw std::runtime_error("setting server.port must lie between 0 and 65535");
     if (s.sessionTimeoutMinutes < 1)
         throw std::runtime_error("setting server.session_timeout_minutes must be at least 1");
+    if (s.requestWaitSeconds < 1)
+        throw std::runtime_error("setting server.request_wait_seconds must be at least 1");
     if (s.maxSessions < 1) throw std::runtime_error("setting server.max_sessions must be at least 1");
     if (s.maxUnacknowledgedPerAddress < 1)
         throw std::runtime_error("setting server.max_unacknowledged_per_address must be at least 1");

@@ -44,11 +44,14 @@ void Tserver::start() {
     ui::SessionRegistry::Limits limits;
     limits.maxSessions = static_cast<std::size_t>(settings_.maxSessions);
     limits.maxUnacknowledgedPerAddress = static_cast<std::size_t>(settings_.maxUnacknowledgedPerAddress);
+    limits.requestWait = std::chrono::seconds(settings_.requestWaitSeconds);
     sessions_ = std::make_unique<ui::SessionRegistry>(
         app_, std::chrono::minutes(settings_.sessionTimeoutMinutes), std::chrono::seconds(120), limits);
     web_ = std::make_unique<WebApp>(root, *sessions_);
     if (!app_.errorPage)
-        app_.errorPage = [web = web_.get()](const std::string& m) { return web->errorPage(m, "/"); };
+        app_.errorPage = [page = web_->errorTemplate()](const std::string& m) {
+            return WebApp::fillErrorPage(page, m, "/");
+        };
     http::TlsFiles tls{settings_.tlsRoot, settings_.tlsCert, settings_.tlsKey};
     http_ = std::make_unique<http::Server>(
         *ioc_, settings_.listen, settings_.port,

@@ -99,7 +99,7 @@ std::string stringField(const json::object& o, std::string_view key) {
 
 ui::ReplyFn replyTo(http::Respond respond, bool gzipOk) {
     return [respond = std::move(respond), gzipOk](ui::Reply r) {
-        http::Response res = jsonResponse(200, r.body, gzipOk);
+        http::Response res = jsonResponse(r.status, r.body, gzipOk);
         for (auto& c : r.setCookies) res.headers.emplace_back("Set-Cookie", c);
         respond(std::move(res));
     };
@@ -152,7 +152,10 @@ std::string WebApp::mimeType(const fs::path& file) {
 }
 
 std::string WebApp::errorPage(const std::string& message, const std::string& url) const {
-    std::string page = errorTemplate_;
+    return fillErrorPage(errorTemplate_, message, url);
+}
+
+std::string WebApp::fillErrorPage(std::string page, const std::string& message, const std::string& url) {
     auto put = [&](const std::string& placeholder, const std::string& value) {
         for (std::size_t p = 0; (p = page.find(placeholder, p)) != std::string::npos; p += value.size())
             page.replace(p, placeholder.size(), value);
@@ -232,11 +235,11 @@ void WebApp::createSession(const http::Request& req, http::Respond respond) {
     bool started = session->start(
         [shared, sid, gzipOk](ui::Reply r) {
             r.body["sid"] = sid;
-            http::Response res = jsonResponse(200, r.body, gzipOk);
+            http::Response res = jsonResponse(r.status, r.body, gzipOk);
             for (auto& c : r.setCookies) res.headers.emplace_back("Set-Cookie", c);
             (*shared)(std::move(res));
         },
-        parseCookies(req.header("cookie")));
+        parseCookies(req.header("cookie")), sessions_.threads());
     if (!started) {
         sessions_.discard(sid);
         (*shared)(busyResponse());

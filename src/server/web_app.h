@@ -25,6 +25,8 @@ class WebApp {
     static std::string mimeType(const std::filesystem::path& file);
     // The error page for an error outside a session, with message and application address.
     std::string errorPage(const std::string& message, const std::string& url) const;
+    static std::string fillErrorPage(std::string page, const std::string& message, const std::string& url);
+    const std::string& errorTemplate() const { return errorTemplate_; }
 
   private:
     // A static text file in its gzip form, compressed once and kept while the file is unchanged.

@@ -22,6 +22,7 @@ struct Event {
 struct Reply {
     json::object body;
     std::vector<std::string> setCookies;  // complete Set-Cookie header values
+    int status = 200;                     // 503: the session is busy, ask again
 };
 using ReplyFn = std::function<void(Reply)>;
 

@@ -90,6 +90,7 @@ void SessionRegistry::reap(std::chrono::steady_clock::time_point now) {
                 why = "timed out";
             else if (!s->acknowledged() && now - created_[it->first] > unacknowledged_)
                 why = "never reached a browser";
+            if (!why) s->expireWaiting(now, limits_.requestWait);
             if (why) {
                 log::info(it->first, std::string("session ") + why);
                 s->terminate();
@@ -101,13 +102,13 @@ void SessionRegistry::reap(std::chrono::steady_clock::time_point now) {
             }
         }
     }
-    gone.clear();  // joins their threads, outside the lock
+    gone.clear();  // their threads end on their own
 }
 
 void SessionRegistry::housekeeping() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        stopWake_.wait_for(lock, std::chrono::seconds(5));
+        stopWake_.wait_for(lock, std::chrono::seconds(1));
         if (stopping_) break;
         lock.unlock();
         reap();
@@ -125,6 +126,15 @@ void SessionRegistry::shutdown() {
         stopWake_.notify_all();
     }
     for (auto& [id, s] : all) s->terminate();
+    // Sessions end in a moment; one stuck in a call that does not come back is left behind,
+    // and the requests that wait for it are answered while the server can still send.
+    {
+        std::unique_lock lock(threads_->mutex);
+        if (!threads_->done.wait_for(lock, limits_.shutdownWait, [&] { return threads_->running == 0; }))
+            log::error("",
+                       std::to_string(threads_->running) + " session(s) did not end in time; left behind");
+    }
+    for (auto& [id, s] : all) s->expireWaiting(std::chrono::steady_clock::now(), std::chrono::seconds(0));
     all.clear();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }

@@ -12,11 +12,16 @@
 namespace quorvel::ui {
 
 // All sessions of the process. A housekeeping thread ends the sessions whose browser went away
-// (no request for the time-out) and discards those whose first screen never reached a browser.
+// (no request for the time-out), discards those whose first screen never reached a browser and
+// answers "busy" to requests that wait too long. It never waits for a session's thread.
 struct SessionLimits {
     std::size_t maxSessions = 500;
     // Sessions of one client address whose first screen no browser has confirmed yet.
     std::size_t maxUnacknowledgedPerAddress = 20;
+    // How long a request may wait for its session before it is told to ask again.
+    std::chrono::seconds requestWait{20};
+    // How long a shutdown waits for the session threads to end.
+    std::chrono::seconds shutdownWait{5};
 };
 
 class SessionRegistry {
@@ -30,6 +35,8 @@ class SessionRegistry {
 
     // A new session for a browser at `address`; null when a limit is reached (and logged).
     std::shared_ptr<Session> create(int screenWidth, int screenHeight, const std::string& address = {});
+    // The count of running session threads, for Session::start.
+    const std::shared_ptr<SessionThreads>& threads() const { return threads_; }
     // Forgets a session that could not start.
     void discard(const std::string& id);
     std::shared_ptr<Session> find(const std::string& id);
@@ -50,6 +57,7 @@ class SessionRegistry {
     bool stopping_ = false;
     std::map<std::string, std::shared_ptr<Session>> sessions_;
     std::map<std::string, std::chrono::steady_clock::time_point> created_;
+    std::shared_ptr<SessionThreads> threads_ = std::make_shared<SessionThreads>();
     std::thread thread_;
 };
 

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t kMaxQueued = 64;
 constexpr std::size_t kMaxValueChars = 10000;
+// An event handled slower than this (without waiting for the waiter) is worth a warning.
+constexpr long long kSlowEventMs = 2000;
 
 std::string percentEncode(std::string_view s) {
     static const char* hex = "0123456789ABCDEF";
@@ -49,33 +51,77 @@ Session::Session(std::string id, const Application& app, int w, int h, std::stri
       screenHeight_(h),
       lastSeen_(std::chrono::steady_clock::now()) {}
 
-Session::~Session() {
-    terminate();
-    if (thread_.joinable()) thread_.join();
-}
+Session::~Session() = default;
 
 std::chrono::steady_clock::time_point Session::lastSeen() const {
     std::lock_guard lock(mutex_);
     return lastSeen_;
 }
 
-bool Session::start(ReplyFn reply, std::map<std::string, std::string> cookies) {
+bool Session::start(ReplyFn reply, std::map<std::string, std::string> cookies,
+                    std::shared_ptr<SessionThreads> threads) {
     cookies_ = std::move(cookies);
     auto first = std::make_shared<ReplyFn>(std::move(reply));
+    if (threads) {
+        std::lock_guard lock(threads->mutex);
+        ++threads->running;
+    }
     try {
-        thread_ = std::thread([this, first] { threadMain(std::move(*first)); });
+        std::thread([self = shared_from_this(), first, threads] {
+            self->threadMain(std::move(*first));
+            if (threads) {
+                std::lock_guard lock(threads->mutex);
+                --threads->running;
+                threads->done.notify_all();
+            }
+        }).detach();
     } catch (const std::system_error& e) {
         log::error(id_, std::string("no thread for a new session: ") + e.what());
         finished_ = true;
+        if (threads) {
+            std::lock_guard lock(threads->mutex);
+            --threads->running;
+        }
         return false;
     }
     return true;
+}
+
+ReplyFn Session::bounded(ReplyFn fn) {
+    auto w = std::make_shared<Waiting>();
+    w->fn = std::move(fn);
+    w->since = std::chrono::steady_clock::now();
+    std::erase_if(waiting_, [](const auto& x) { return x->done.load(); });
+    waiting_.push_back(w);
+    return [w](Reply r) {
+        if (!w->done.exchange(true)) w->fn(std::move(r));
+    };
+}
+
+void Session::expireWaiting(std::chrono::steady_clock::time_point now,
+                            std::chrono::steady_clock::duration bound) {
+    std::vector<std::shared_ptr<Waiting>> late;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(waiting_, [&](const auto& w) {
+            if (w->done) return true;
+            if (now - w->since <= bound) return false;
+            late.push_back(w);
+            return true;
+        });
+    }
+    for (auto& w : late) {
+        if (w->done.exchange(true)) continue;
+        log::warn(id_, "a request waited too long for its session and was asked to come again");
+        w->fn(Reply{json::object{{"error", "busy"}}, {}, 503});
+    }
 }
 
 bool Session::post(Event ev, ReplyFn reply, std::map<std::string, std::string> cookies) {
     std::unique_lock lock(mutex_);
     if (finished_ || stop_) return false;
     lastSeen_ = std::chrono::steady_clock::now();
+    reply = bounded(std::move(reply));
     if (ev.seq > 0 && ev.seq <= lastSeq_) {
         // The browser sent an event again because its answer was lost on the way: answer it
         // with what the first one got, and never run it twice.
@@ -176,6 +222,7 @@ void Session::pause(std::chrono::milliseconds d) {
 
 void Session::runUntil(const std::function<bool()>& done) {
     ++depth_;
+    ++waits_;
     struct Depth {
         int& d;
         ~Depth() { --d; }
@@ -273,16 +320,21 @@ void Session::dispatchEvent(const Event& ev) {
         const Session& s;
         const Event& ev;
         std::chrono::steady_clock::time_point started;
-        // Also when the handler leaves by an error. A handler that waits in a modal loop counts
-        // the waiter's time too, so the line stays at debug level.
+        int waits;
+        // Also when the handler leaves by an error. A handler that waited in a modal loop counts
+        // the waiter's time too: it is not slow, and stays at debug level.
         ~Timing() {
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                             started)
                           .count();
-            log::debug(s.id(), "event " + ev.name + " on " + ev.form + "." + ev.control + " took " +
-                                   std::to_string(ms) + " ms");
+            std::string line = "event " + ev.name + " on " + ev.form + "." + ev.control + " took " +
+                               std::to_string(ms) + " ms";
+            if (ms > kSlowEventMs && s.waits_ == waits)
+                log::warn(s.id(), line);
+            else
+                log::debug(s.id(), line);
         }
-    } timing{*this, ev, started};
+    } timing{*this, ev, started, waits_};
     control->handleEvent(ev);
 }
 

@@ -40,10 +40,17 @@ struct Application {
 // it unwinds every waiting handler. Not a std::exception, so handlers never swallow it.
 struct SessionEnded {};
 
+// Counts the session threads still running, so that a shutdown can wait for them a while.
+struct SessionThreads {
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+};
+
 // One browser session. Its events run one at a time, in order, on a thread of its own; a handler
 // that waits (a modal form, a question) handles the next events of the session meanwhile. While
 // the session waits for input, what changed on its screens goes back to the waiting request.
-class Session {
+class Session : public std::enable_shared_from_this<Session> {
   public:
     // `address` is the browser's network address as the server saw it (for the log and the
     // sign-in's guard against guessing).
@@ -57,9 +64,15 @@ class Session {
     const std::string& address() const { return address_; }
 
     // ---- called by the HTTP layer, from any thread ----
-    // Starts the session's thread; `reply` gets the first screen. False when no thread could be
+    // Starts the session's thread, which keeps the session alive until it ends: nobody waits
+    // for it (a session stuck in a call must not hold up others); `threads` counts it.
+    // `reply` gets the first screen. False when no thread could be
     // started (the system is out of threads or memory): `reply` is not called then.
-    bool start(ReplyFn reply, std::map<std::string, std::string> cookies);
+    bool start(ReplyFn reply, std::map<std::string, std::string> cookies,
+               std::shared_ptr<SessionThreads> threads = nullptr);
+    // Answers "busy" (503) to every request that has waited longer than `bound` for this
+    // session; the browser asks again and gets the real answer once there is one.
+    void expireWaiting(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration bound);
     // Queues an event; false when the session has ended or is flooded.
     bool post(Event ev, ReplyFn reply, std::map<std::string, std::string> cookies);
     // Runs `task` on the session's thread between two events, as a handler would run; what it
@@ -132,6 +145,15 @@ class Session {
 
   private:
     friend class Form;
+    // A request's answer that may be given once only: by the session, or as "busy" when the
+    // session takes too long.
+    struct Waiting {
+        std::atomic<bool> done{false};
+        ReplyFn fn;
+        std::chrono::steady_clock::time_point since;
+    };
+    ReplyFn bounded(ReplyFn fn);  // under mutex_
+
     struct Pending {
         Event event;
         ReplyFn reply;
@@ -168,7 +190,7 @@ class Session {
 
     std::string id_;
     std::string address_;
-    const Application& app_;
+    const Application app_;  // a copy: a stuck thread may outlive the server that made it
     std::unique_ptr<SessionModule> module_;
     int screenWidth_, screenHeight_;
 
@@ -183,6 +205,7 @@ class Session {
     std::int64_t lastSeq_ = 0;        // the last numbered event taken
     std::optional<Reply> lastReply_;  // its answer, for a browser that lost it
     ReplyFn duplicateWaiter_;         // a repeat that came while it was being handled
+    std::vector<std::shared_ptr<Waiting>> waiting_;
 
     // The session thread's own.
     std::map<std::type_index, std::shared_ptr<Form>> live_;
@@ -197,9 +220,8 @@ class Session {
     std::map<int, DialogAnswer> dialogs_;  // open questions and prompts, by id
     int nextDialog_ = 1;
     int depth_ = 0;
+    int waits_ = 0;  // nested loops entered so far (a handler that waited is not slow)
     bool ending_ = false;
-
-    std::thread thread_;
 };
 
 }  // namespace quorvel::ui
