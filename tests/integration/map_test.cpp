@@ -13,7 +13,6 @@ const char* kOcupada = "\t#0000FF";
 const char* kFechamento = "\t#FFD700";
 const char* kJunta = "\t#D3D3D3";
 const char* kOciosa = "\t#DC143C";
-const char* kNaoDisponivel = "<center>Função ainda não disponível nesta versão.</center>";
 
 std::string legenda(const std::string& cor, const std::string& fim) {
     return R"(<span style="color: )" + cor + R"(;"><i class="fa fa-cutlery fa-1x"></i><br></span>)" + fim;
@@ -177,12 +176,11 @@ TEST_F(TableMap, TapOpensTheContentsOrFirstTheCustomer) {
         const char* mesaac27;
         bool ocupada;
         const char* abre;  // form on top afterwards
-        bool avisoNaoDisponivel;
     };
     const Caso casos[] = {
-        {"true", false, "fmapamesas", true},  // a free table asks for the customer first
-        {"true", true, "fmesa", false},      {"TRUE", false, "fmesa", false},  // only exactly "true" asks
-        {"false", false, "fmesa", false},    {"false", true, "fmesa", false},
+        {"true", false, "fcliente"},                            // a free table asks for the customer first
+        {"true", true, "fmesa"},     {"TRUE", false, "fmesa"},  // only exactly "true" asks
+        {"false", false, "fmesa"},   {"false", true, "fmesa"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.mesaac27) + (c.ocupada ? " ocupada" : " livre"));
@@ -192,8 +190,7 @@ TEST_F(TableMap, TapOpensTheContentsOrFirstTheCustomer) {
         abreMapa();
         b->click("fmapamesas", botao(12));
         EXPECT_EQ(b->top(), c.abre);
-        EXPECT_EQ(b->takeMessages(), c.avisoNaoDisponivel ? std::vector<std::string>{kNaoDisponivel}
-                                                          : std::vector<std::string>{});
+        EXPECT_TRUE(b->takeMessages().empty());
         if (b->top() == "fmesa") {
             EXPECT_EQ(b->formCaption("fmesa"), "Mesa 12");
         }
@@ -203,8 +200,8 @@ TEST_F(TableMap, TapOpensTheContentsOrFirstTheCustomer) {
 TEST_F(TableMap, ATapLeavesTabMode) {
     test::signIn(*b, *db);
     b->click("fmain", "bcomandas");  // the session works on tabs now
-    b->takeMessages();
-    ASSERT_EQ(b->top(), "fmain");
+    ASSERT_EQ(b->top(), "fmapacomandas");
+    b->click("fmapacomandas", "bvolta");
     b->click("fmain", "bmapamesas");
     b->click("fmapamesas", botao(5));
     b->click("fmesa", "bconfirma");

@@ -149,7 +149,7 @@ TEST_F(TableContents, ATableInClosingIsOfferedForReopening) {
         if (reabrir) {
             EXPECT_EQ(b->top(), "ffuncoesmesa");
             EXPECT_EQ(db->scalar("select '['||mesafecha||']' from fecorca where numero=5"), "[]");
-            // Leaving the menu tries the header insert once more, which changes nothing.
+            // Leaving the menu writes nothing more.
             b->click("ffuncoesmesa", "bsairm");
             EXPECT_EQ(db->scalar("select count(*) from fecorca"), "1");
         } else {

@@ -1,6 +1,6 @@
 #include "screens/menu/fmain.h"
 
-#include "screens/later.h"
+#include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fmapamesas.h"
 #include "session/model.h"
 #include "session/routines.h"
@@ -129,7 +129,11 @@ void Tfmain::onshow() {
 
 void Tfmain::bcomandasClick() {
     geral().gcomanda = model::kSim;
-    naoDisponivel(session());
+    try {
+        session().form<Tfmapacomandas>().show();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar tela mapa de comandas", e);
+    }
 }
 
 void Tfmain::bmapamesasClick() {

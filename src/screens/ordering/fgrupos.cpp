@@ -3,6 +3,7 @@
 #include "platform/format.h"
 #include "platform/json.h"
 #include "screens/ordering/fprodutosmesa.h"
+#include "screens/selection/fescolhemesa.h"
 #include "screens/selection/fmapamesas.h"
 #include "session/model.h"
 #include "session/params.h"
@@ -111,7 +112,8 @@ bool Tfgrupos::pesquisaItem() {
         return true;
     }
     if (!flagOn(g.mesaac29)) return pergunta();
-    enviaProducao(false);
+    // A tab's tickets read "COMANDA" whether the waiter was asked or not.
+    enviaProducao(g.gcomanda == "SIM");
     if (generator.empty()) return false;
     close();
     return true;
@@ -136,7 +138,8 @@ void Tfgrupos::onClose() {
     generator.clear();
     Tgeral& g = geral();
     if (g.gcomanda == model::kSim) {
-        // The chooser's item list is reloaded here once the chooser exists; tab mode stays on.
+        if (auto* escolha = session().findForm<Tfescolhemesa>()) escolha->buscap();
+        // Tab mode stays on.
         g.gcomanda = model::kSim;
         return;
     }

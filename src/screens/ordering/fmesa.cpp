@@ -4,6 +4,7 @@
 #include "screens/ordering/itens_mesa.h"
 #include "screens/selection/fmapamesas.h"
 #include "screens/tableops/ffuncoesmesa.h"
+#include "session/abre_comanda.h"
 #include "session/cabecalho.h"
 #include "session/model.h"
 #include "session/routines.h"
@@ -91,7 +92,14 @@ void Tfmesa::situacaodaMesa() {
 }
 
 void Tfmesa::insertFecorca() {
-    gravaCabecalhoMesa(geral());
+    Tgeral& g = geral();
+    const bool comCliente = !g.codcliente.empty() && g.codcliente != "0";
+    const bool gravou = gravaCabecalhoMesa(g);
+    // The pick served this opening; the next table starts without a customer.
+    esqueceCliente(g);
+    if (comCliente && !gravou)
+        session().showMessage(Html{"<center>A mesa " + html::escape(g.gnumeromesa) +
+                                   " já estava aberta: o cliente não foi associado.</center>"});
 }
 
 void Tfmesa::perguntaMesaFechada() {
@@ -100,6 +108,8 @@ void Tfmesa::perguntaMesaFechada() {
 }
 
 void Tfmesa::abrirMesaFechada(bool AResult) {
+    // A table in closing keeps its header: a customer picked for it is not written anywhere.
+    esqueceCliente(geral());
     close();
     if (AResult) {
         liberarMesa();
@@ -118,10 +128,10 @@ void Tfmesa::liberarMesa() {
         session().errorReport("Erro ao Fechar Mesa ", e);
         return;
     }
+    // The header was just reopened: nothing is written after the menu, so a table cancelled there
+    // stays cancelled.
     try {
         session().form<Tffuncoesmesa>().showModal();
-        // The header exists: this changes nothing, as on every opening.
-        insertFecorca();
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar tela de Cadastro de cliente", e);
     }

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "platform/format.h"
-#include "screens/later.h"
 #include "screens/menu/fmain.h"
 #include "screens/ordering/fmesa.h"
+#include "screens/selection/fcliente.h"
 #include "screens/selection/legenda_mesa.h"
 #include "session/model.h"
 #include "session/params.h"
@@ -143,8 +143,8 @@ void Tfmapamesas::acaoBotao(std::string nome) {
         // Not caught: without the answer no screen may be chosen, and the platform reports it.
         g.sqldiversos.open();
         if (g.sqldiversos.isEmpty()) {
-            // A free table asks for the customer first; that screen comes with its own version.
-            naoDisponivel(session());
+            // A free table asks for the customer first.
+            session().form<Tfcliente>().showModal();
             return;
         }
         session().form<Tfmesa>().show();

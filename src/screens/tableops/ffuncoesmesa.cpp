@@ -4,6 +4,8 @@
 #include "printing/printer_error.h"
 #include "screens/later.h"
 #include "screens/ordering/fgrupos.h"
+#include "screens/selection/fescolhemesa.h"
+#include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fmapamesas.h"
 #include "session/model.h"
 #include "session/params.h"
@@ -193,12 +195,17 @@ void Tffuncoesmesa::CancelarMesa(bool AResult) {
         fechaGrupos();
         throw;  // a database error ends the cancellation before anything is deleted
     }
+    const bool comanda = modoComanda();
     deleteM();
     close();
     fechaGrupos();
-    // Tab mode shows the tab map here once that screen exists.
-    if (!modoComanda())
+    if (!comanda) {
         if (auto* mapa = session().findForm<Tfmapamesas>()) mapa->criabotao();
+        return;
+    }
+    // The chooser under the menu served the cancelled tab: the tab map takes its place.
+    if (auto* escolha = session().findForm<Tfescolhemesa>()) escolha->close();
+    session().form<Tfmapacomandas>().show();
 }
 
 void Tffuncoesmesa::deleteM() {

@@ -1,0 +1,284 @@
+#include "screens/selection/fescolhemesa.h"
+
+#include "platform/format.h"
+#include "screens/later.h"
+#include "screens/ordering/itens_mesa.h"
+#include "screens/selection/fmapacomandas.h"
+#include "screens/selection/fpeganumeromesa.h"
+#include "screens/tableops/ffuncoesmesa.h"
+#include "session/abre_comanda.h"
+#include "session/model.h"
+#include "session/params.h"
+#include "session/routines.h"
+#include "session/tgeral.h"
+
+namespace quorvel {
+namespace {
+constexpr std::int64_t kMaiorNumero = 500000;
+}
+
+Tfescolhemesa::Tfescolhemesa(ui::Session& session) : ui::Form(session, "fescolhemesa") {
+    setTitleBar(true);
+    setColor("#ffffff");
+    labelinfo.setAlign(ui::Align::top);
+    labelinfo.setTextAlign("center");
+    painelcima.setAlign(ui::Align::top);
+    painelcima.setColor("#DBE9F9");
+    tnumeromesa.setAlign(ui::Align::top);
+    tnumeromesa.setLimits(1, kMaiorNumero);
+    tnumeromesa.onExit = [this] { tnumeromesaExit(); };
+    grade.setAlign(ui::Align::client);
+    grade.onDblClick = [this] { gradeDblClick(); };
+
+    UnimPanel3.setAlign(ui::Align::bottom);
+    UnimPanel3.setColor("#ffffff");
+    bconfirma.setStyleClass("BotaoVerde");
+    bconfirma.setUi("action");
+    bconfirma.setMask("Carregando tela de cadastro ...");  // paletacadastro
+    bconfirma.onClick = [this] { bconfirmaClick(); };
+    bsairm.setCaption("Voltar"_html);
+    bsairm.setStyleClass("BotaoVermelho");
+    bsairm.setUi("action");
+    bsairm.setMask("Saindo ...");  // paletaSair
+    bsairm.onClick = [this] { bsairmClick(); };
+}
+
+Tgeral& Tfescolhemesa::geral() const {
+    return Tgeral::of(session());
+}
+
+bool Tfescolhemesa::modoComanda() const {
+    return geral().gcomanda == model::kSim;
+}
+
+void Tfescolhemesa::onShow() {
+    tnumeromesa.clear();
+    if (modoComanda()) {
+        setCaption("Comanda ");
+        labelinfo.setCaption("Digite o número da comanda ");
+        bconfirma.setCaption(R"(<i class="fa fa-check fa-1x"></i> Confirmar Comanda)"_html);
+    } else {
+        setCaption("Mesa ");
+        labelinfo.setCaption("Digite o número da mesa ");
+        bconfirma.setCaption(R"(<i class="fa fa-check fa-1x"></i> Confirmar Mesa)"_html);
+    }
+    tnumeromesa.setText(geral().gnumeromesa);
+    tnumeromesaExit();
+}
+
+std::optional<std::int64_t> Tfescolhemesa::numeroDigitado() const {
+    auto n = parseInteger(tnumeromesa.text());
+    if (!n || *n < 1 || *n > kMaiorNumero) return std::nullopt;
+    return n;
+}
+
+void Tfescolhemesa::tnumeromesaExit() {
+    // Only a number a header may have becomes the session's current number.
+    auto n = numeroDigitado();
+    geral().gnumeromesa = n ? std::to_string(*n) : std::string();
+    buscap();
+}
+
+void Tfescolhemesa::buscap() {
+    carregaItensMesa(geral().sqlorcamento, grade, tnumeromesa.text());
+}
+
+void Tfescolhemesa::limpa() {
+    tnumeromesa.clear();
+    grade.clear();
+}
+
+void Tfescolhemesa::recusa(const std::string& texto) {
+    session().showMessage(Html{texto});
+    limpa();
+}
+
+void Tfescolhemesa::inicialComanda() {
+    Tgeral& g = geral();
+    g.sqlcomandas.close();
+    g.sqlcomandas.setSql(
+        "select coalesce(param2.numeracaoiniciocomanda,0) as ncomanda from param2 where "
+        "upper(param2.usuario) = upper(cast(? as varchar(60)))");
+    g.sqlcomandas.setParams({g.gusuario});
+    g.sqlcomandas.open();
+    // An operator without a parameter row has no first number: any tab number from 1 will do.
+    inicialnumcomanda = parseInteger(g.sqlcomandas.text("ncomanda")).value_or(0);
+    g.sqlcomandas.close();
+}
+
+void Tfescolhemesa::bconfirmaClick() {
+    Tgeral& g = geral();
+    const std::string texto = trim(tnumeromesa.text());
+    const auto valor = texto.empty() ? std::optional<std::int64_t>{0} : parseInteger(texto);
+    if (!valor || *valor < 0 || *valor > kMaiorNumero) {
+        recusa("<center>Digite um número de 1 a " + std::to_string(kMaiorNumero) + "</center>");
+        return;
+    }
+    if (!modoComanda()) {
+        if (*valor > parseInteger(g.gqtdmesas).value_or(0)) {
+            recusa("<center>Número da mesa excede a quantidade existente</center>");
+            return;
+        }
+    } else {
+        inicialComanda();
+        if (*valor < inicialnumcomanda) {
+            recusa("<center>Número da Comanda não pode ser usado! Sequência inicial é " +
+                   std::to_string(inicialnumcomanda) + " </center>");
+            return;
+        }
+    }
+    if (*valor == 0) {
+        session().showMessage("<center>Digite o número<center>"_html);
+        return;
+    }
+    g.gnumeromesa = std::to_string(*valor);
+    situacaoMesa();
+}
+
+void Tfescolhemesa::situacaoMesa() {
+    Tgeral& g = geral();
+    g.sqldiversos.close();
+    g.sqldiversos.setSql(
+        "select coalesce(mesafecha," + quoted("") + ") as mesafecha, coalesce(comanda," + quoted("") +
+        ") as comanda, coalesce(numeromesajunta,0) as numeromesajunta from fecorca where numero=?");
+    g.sqldiversos.setParams({toInteger(g.gnumeromesa)});
+    try {
+        g.sqldiversos.open();
+    } catch (const std::exception& e) {
+        // Without the state nothing may be opened or reopened.
+        session().errorReport("Erro ao conferir mesa disponível ", e);
+        return;
+    }
+    const bool existe = !g.sqldiversos.isEmpty();
+    const bool fechando = g.sqldiversos.text("mesafecha") == model::kSim;
+    if (modoComanda() && existe) {
+        // A table's number is never served as a tab, nor reopened as one.
+        if (g.sqldiversos.field("numeromesajunta").asInteger() != 0 ||
+            g.sqldiversos.text("comanda") != model::kSim) {
+            recusa("<center>O número " + g.gnumeromesa + " é de uma mesa, não de uma comanda</center>");
+            return;
+        }
+    }
+    g.sqldiversos.close();
+    if (fechando) {
+        perguntaMesaFecha();
+        return;
+    }
+    if (!modoComanda()) return;
+    if (!adicionaprodutosM()) return;
+    try {
+        session().form<Tffuncoesmesa>().showModal();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar orcamento", e);
+        return;
+    }
+    if (!isClosed()) buscap();
+}
+
+bool Tfescolhemesa::adicionaprodutosM() {
+    Tgeral& g = geral();
+    const std::int64_t numero = toInteger(g.gnumeromesa);
+    std::int64_t mesaassociada = 0;
+    if (flagExact(g.mesaac32)) {
+        g.sqlfecorca.close();
+        g.sqlfecorca.setSql("select numero from fecorca where numero=?");
+        g.sqlfecorca.setParams({numero});
+        bool existe = false;
+        try {
+            g.sqlfecorca.open();
+            existe = !g.sqlfecorca.isEmpty();
+        } catch (const std::exception&) {
+            // The opening below judges the number again; a lost look-up only means the prompt.
+        }
+        g.sqlfecorca.close();
+        if (!existe) {
+            // Only the table confirmed now: never the one of the previous tab.
+            g.diversos.clear();
+            if (session().form<Tfpeganumeromesa>().showModal() != ui::ModalResult::ok) return false;
+            mesaassociada = toInteger(g.diversos);
+        }
+    }
+    const CabecalhoComanda c = cabecalhoDaSessao(g, numero, mesaassociada);
+    AberturaComanda r;
+    try {
+        r = abreCabecalhoComanda(g, c);
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar orcamento", e);
+        return false;
+    }
+    switch (r) {
+        case AberturaComanda::eMesa:
+        case AberturaComanda::eMesaJunta:
+            recusa("<center>O número " + g.gnumeromesa + " é de uma mesa, não de uma comanda</center>");
+            return false;
+        case AberturaComanda::jaAberta:
+            if (c.cliente != "0")
+                session().showMessage(Html{"<center>A comanda " + g.gnumeromesa +
+                                           " já estava aberta: o cliente não foi associado.</center>"});
+            break;
+        case AberturaComanda::aberta:
+            break;
+    }
+    esqueceCliente(g);
+    return true;
+}
+
+void Tfescolhemesa::perguntaMesaFecha() {
+    // The answer comes later: it goes to the chooser only if the chooser is still open then.
+    ui::Session& s = session();
+    s.ask("Essa mesa está em modo fechamento,deseja reabrir a mesa?"_html, [&s](bool yes) {
+        if (auto* escolha = s.findForm<Tfescolhemesa>()) escolha->ReabrirMesa(yes);
+    });
+}
+
+void Tfescolhemesa::ReabrirMesa(bool AResult) {
+    if (AResult) {
+        liberaMesa();
+        return;
+    }
+    if (auto* funcoes = session().findForm<Tffuncoesmesa>()) funcoes->close();
+}
+
+void Tfescolhemesa::liberaMesa() {
+    Tgeral& g = geral();
+    std::uint64_t linhas = 0;
+    try {
+        linhas = g.conexaousuarios.execute("update fecorca set mesafecha=" + quoted("") + " where numero=?",
+                                           {toInteger(g.gnumeromesa)});
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao Fechar Mesa ", e);
+        return;
+    }
+    if (linhas == 0) {
+        recusa("<center>" + std::string(modoComanda() ? "A comanda " : "A mesa ") + g.gnumeromesa +
+               " foi encerrada.</center>");
+        return;
+    }
+    // The header is open again; nothing is written after the menu, so a number cancelled there
+    // stays cancelled.
+    try {
+        session().form<Tffuncoesmesa>().showModal();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar tela de Cadastro de cliente", e);
+        return;
+    }
+    if (!isClosed()) buscap();
+}
+
+void Tfescolhemesa::gradeDblClick() {
+    // The item details screen comes with its own version.
+    naoDisponivel(session());
+}
+
+void Tfescolhemesa::bsairmClick() {
+    // The waiter gave up this opening: the customer picked for it goes too.
+    esqueceCliente(geral());
+    close();
+    if (auto* mapa = session().findForm<Tfmapacomandas>()) mapa->criacomanda();
+}
+
+void Tfescolhemesa::onClose() {
+    geral().gcomanda.clear();
+}
+
+}  // namespace quorvel

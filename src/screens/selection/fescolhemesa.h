@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+
+namespace quorvel {
+
+class Tgeral;
+
+// The chooser: the waiter types the number of a tab (or a table), sees its lines, and confirms;
+// a tab that is not open yet gets its header, then the table functions menu opens. A number in
+// closing is offered for reopening.
+class Tfescolhemesa : public ui::Form {
+  public:
+    explicit Tfescolhemesa(ui::Session& session);
+
+    ui::Label labelinfo{this, "labelinfo"};
+    ui::Panel painelcima{this, "painelcima"};
+    ui::NumberEdit tnumeromesa{&painelcima, "tnumeromesa"};
+    ui::ListBox grade{this, "grade"};
+    ui::Panel UnimPanel3{this, "UnimPanel3"};
+    ui::Button bconfirma{&UnimPanel3, "bconfirma"};
+    ui::Button bsairm{&UnimPanel3, "bsairm"};
+
+    // The first tab number the operator may use (0 without a parameter row).
+    std::int64_t inicialnumcomanda = 0;
+
+    void tnumeromesaExit();
+    // Fills the list with the lines of the number in the field; other screens call it to refresh.
+    void buscap();
+    void bconfirmaClick();
+    void situacaoMesa();
+    void inicialComanda();
+    // Opens the header of the tab; false when it was not opened (refused, failed or given up), in
+    // which case the waiter has been told why.
+    bool adicionaprodutosM();
+    void perguntaMesaFecha();
+    void ReabrirMesa(bool AResult);
+    void liberaMesa();
+    void gradeDblClick();
+    void bsairmClick();
+
+    // The number in the field when it is one a header may have (1 to 500000).
+    std::optional<std::int64_t> numeroDigitado() const;
+
+  protected:
+    void onShow() override;   // UnimFormShow
+    void onClose() override;  // UnimFormClose
+
+  private:
+    Tgeral& geral() const;
+    bool modoComanda() const;
+    void limpa();
+    void recusa(const std::string& texto);
+};
+
+}  // namespace quorvel

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/datetime.h"
+
+namespace quorvel {
+
+class Tgeral;
+
+// How opening a tab's header ended.
+enum class AberturaComanda {
+    aberta,     // the header was written now
+    jaAberta,   // the tab was open already (by this waiter or a colleague): nothing written
+    eMesa,      // the number belongs to a table, not a tab: nothing written
+    eMesaJunta  // the number is a table joined into another: nothing written
+};
+
+// The tab header with the customer of the session and, when the tab belongs to a table, that
+// table's number (0 for none).
+struct CabecalhoComanda {
+    std::int64_t numero = 0;
+    DateTime agora;
+    std::string cliente, nome, endereco, bairro, cidade, uf, cpf, rg, fone, vendedor;
+    std::int64_t mesaassociada = 0;
+};
+
+// Opens the tab's header unless the number has one. A number whose header is a table, or a table
+// joined into another, is refused; only the unique key of the insert is read as "a colleague
+// opened it meanwhile", and then the header found is judged the same way. Any other failure of
+// the database is thrown (DbError).
+AberturaComanda abreCabecalhoComanda(Tgeral& g, const CabecalhoComanda& c);
+
+// The customer picked for the next opening, with the header defaults: code "0", and a single
+// blank for name, CPF, RG and phone.
+CabecalhoComanda cabecalhoDaSessao(Tgeral& g, std::int64_t numero, std::int64_t mesaassociada);
+
+// A customer pick serves one opening: after the header that used it (or when the waiter gives
+// up), the session forgets it, so that the next table or tab does not carry a stranger's data.
+void esqueceCliente(Tgeral& g);
+
+}  // namespace quorvel
