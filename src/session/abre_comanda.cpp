@@ -1,5 +1,7 @@
 #include "session/abre_comanda.h"
 
+#include <optional>
+
 #include "platform/db/error.h"
 #include "session/cabecalho.h"
 #include "session/model.h"

@@ -97,6 +97,7 @@ TEST_F(Comandas, TheMapListsOpenTabsByNumberInRowsOfFiveAndFollowsColleagues) {
 
 TEST_F(Comandas, EveryTapOpensAScreenWhateverTheCustomerFlagSays) {
     db->exec("insert into fecorca(numero,mesaaberta,comanda) values(1005,'SIM','SIM')");
+    linha(1005, 1, 10, "PICANHA NA CHAPA");
     // flag, button → screen, and the chooser's number field.
     const std::tuple<const char*, const char*, const char*, const char*> casos[] = {
         {"true", "teste", "fcliente", ""},      {"true", "teste1005", "fescolhemesa", "1005"},
@@ -315,13 +316,13 @@ TEST_F(Comandas, ACustomerPickServesOneOpeningAndTheListIsEscaped) {
     EXPECT_EQ(b->text("fescolhemesa", "tnumeromesa", "text"), "");
     confirma("1007");
     ASSERT_EQ(b->top(), "ffuncoesmesa");
-    auto linha = db->select(
+    auto cabecalho = db->select(
                        "select cliente,nome,endereco,bairro,cidade,uf,cnpj_cpf,inscricao_rg,telefone1 from "
                        "fecorca where numero=1007")
                      .rows;
-    ASSERT_EQ(linha.size(), 1u);
+    ASSERT_EQ(cabecalho.size(), 1u);
     std::vector<std::string> campos;
-    for (const auto& v : linha[0]) campos.push_back(v.asString());
+    for (const auto& v : cabecalho[0]) campos.push_back(v.asString());
     EXPECT_EQ(campos, (std::vector<std::string>{"1", "MARIA DA SILVA", "RUA DAS FLORES Nº 12", "JARDIM PAULISTA",
                                                 "SÃO PAULO", "SP", "529.982.247-25", "12.345.678-9",
                                                 "11 3456-7890"}));

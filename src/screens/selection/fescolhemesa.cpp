@@ -199,7 +199,7 @@ bool Tfescolhemesa::adicionaprodutosM() {
         }
     }
     const CabecalhoComanda c = cabecalhoDaSessao(g, numero, mesaassociada);
-    AberturaComanda r;
+    AberturaComanda r = AberturaComanda::aberta;
     try {
         r = abreCabecalhoComanda(g, c);
     } catch (const std::exception& e) {
