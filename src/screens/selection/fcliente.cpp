@@ -78,7 +78,7 @@ Html Tfcliente::PreencherTabelaCliente() {
         corpo += "<tr><td>" + html::escape(doc) + "</td><td>" + html::escape(q.text("nome")) +
                  R"(</td><td><button class="btn btn-success btn-xs" onclick="confirmacliente()" +
                  std::to_string(q.field("codigo").asInteger()) +
-                 R"()"><i class="fas fa-check"></i></button></td></tr>)";
+                 R"x()"><i class="fas fa-check"></i></button></td></tr>)x";
     }
     if (!q.eof())
         corpo += "<tr><td colspan=\"3\"><i>Mais de " + std::to_string(kMaxClientes) +
