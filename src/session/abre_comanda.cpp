@@ -5,6 +5,7 @@
 #include "platform/db/error.h"
 #include "session/cabecalho.h"
 #include "session/model.h"
+#include "session/routines.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
