@@ -316,16 +316,17 @@ TEST_F(Comandas, ACustomerPickServesOneOpeningAndTheListIsEscaped) {
     EXPECT_EQ(b->text("fescolhemesa", "tnumeromesa", "text"), "");
     confirma("1007");
     ASSERT_EQ(b->top(), "ffuncoesmesa");
-    auto cabecalho = db->select(
-                       "select cliente,nome,endereco,bairro,cidade,uf,cnpj_cpf,inscricao_rg,telefone1 from "
-                       "fecorca where numero=1007")
-                     .rows;
+    auto cabecalho =
+        db->select(
+              "select cliente,nome,endereco,bairro,cidade,uf,cnpj_cpf,inscricao_rg,telefone1 from "
+              "fecorca where numero=1007")
+            .rows;
     ASSERT_EQ(cabecalho.size(), 1u);
     std::vector<std::string> campos;
     for (const auto& v : cabecalho[0]) campos.push_back(v.asString());
-    EXPECT_EQ(campos, (std::vector<std::string>{"1", "MARIA DA SILVA", "RUA DAS FLORES Nº 12", "JARDIM PAULISTA",
-                                                "SÃO PAULO", "SP", "529.982.247-25", "12.345.678-9",
-                                                "11 3456-7890"}));
+    EXPECT_EQ(campos, (std::vector<std::string>{"1", "MARIA DA SILVA", "RUA DAS FLORES Nº 12",
+                                                "JARDIM PAULISTA", "SÃO PAULO", "SP", "529.982.247-25",
+                                                "12.345.678-9", "11 3456-7890"}));
 
     // The next tab, opened without a new pick, carries no customer.
     b->click("ffuncoesmesa", "bsairm");
