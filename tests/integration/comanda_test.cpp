@@ -141,8 +141,7 @@ TEST_F(Comandas, TheChooserOpensOnlyTabsAndRefusesEverythingElse) {
         {"1 or 1=1", recusa, "fescolhemesa"},
         {"99999999999999999999", recusa, "fescolhemesa"},
         {"500001", recusa, "fescolhemesa"},
-        {"12", mesa12, "fescolhemesa"},
-        {"13", mesa13, "fescolhemesa"},
+        {"12", inicial, "fescolhemesa"},
         {"1005", "", "ffuncoesmesa"},
         {"1007", "", "ffuncoesmesa"},
     };
@@ -168,7 +167,17 @@ TEST_F(Comandas, TheChooserOpensOnlyTabsAndRefusesEverythingElse) {
                    "coalesce(mesaassociada,-1) from fecorca where numero=1007"),
         "SIM SIM 1 0 [ ] -1");
     EXPECT_EQ(db->scalar("select vendedor from fecorca where numero=1005"), "2");
-    EXPECT_EQ(db->scalar("select coalesce(comanda,'-') from fecorca where numero=12"), "-");
+
+    // With no first number in the way, a table's number is still no tab, joined or not.
+    db->exec("update param2 set numeracaoiniciocomanda=0 where codigo=1");
+    for (const auto& [numero, mensagem] : {std::pair{"12", mesa12}, std::pair{"13", mesa13}}) {
+        SCOPED_TRACE(numero);
+        confirma(numero);
+        EXPECT_EQ(b->takeMessages(), std::vector<std::string>{mensagem});
+        EXPECT_EQ(b->top(), "fescolhemesa");
+    }
+    EXPECT_EQ(db->scalar("select list(coalesce(comanda,'-')) from fecorca where numero in (12,13)"), "-,-");
+    EXPECT_EQ(conta("fecorca"), "6");
 
     // In closing: the reopen question.
     confirma("1006");

@@ -113,7 +113,7 @@ bool Tfgrupos::pesquisaItem() {
     }
     if (!flagOn(g.mesaac29)) return pergunta();
     // A tab's tickets read "COMANDA" whether the waiter was asked or not.
-    enviaProducao(g.gcomanda == "SIM");
+    enviaProducao(g.gcomanda == model::kSim);
     if (generator.empty()) return false;
     close();
     return true;

@@ -48,6 +48,7 @@ void Tfcliente::pesquisacliente(const std::string& texto) {
         " codigo,nome,nomefantasia,enderecor,cnpj,cpf,telefone_do_contato,dddfoneresidencial,"
         "foneresidencial,dddfonecontato,fonecontato,cidader,bairror,cepr,ufr,email1 from clientes "
         "where codigo<>0";
+    std::vector<db::Param> padroes;
     if (!texto.empty()) {
         sql +=
             " and (upper(nome) like upper(cast(? as varchar(80))) or upper(cpf) like upper(cast(? as "
@@ -55,11 +56,10 @@ void Tfcliente::pesquisacliente(const std::string& texto) {
             "upper(foneresidencial) "
             "like upper(cast(? as varchar(80))))";
         const std::string padrao = "%" + leftChars(texto, kMaxPesquisa) + "%";
-        g.sqlclientes.setParams({padrao, padrao, padrao, padrao});
-    } else {
-        g.sqlclientes.setParams({});
+        padroes = {padrao, padrao, padrao, padrao};
     }
     g.sqlclientes.setSql(sql + " order by nome");
+    g.sqlclientes.setParams(std::move(padroes));
     try {
         g.sqlclientes.open();
     } catch (const std::exception& e) {
