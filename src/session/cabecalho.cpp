@@ -48,9 +48,9 @@ std::string insertFecorcaSql(const CabecalhoMesa& c) {
 bool gravaCabecalhoMesa(Tgeral& g) {
     padroesCliente(g);
     if (numeroCabecalho(g.gnumeromesa) <= 0) return false;
-    return g.executaSql(insertFecorcaSql(CabecalhoMesa{g.gnumeromesa, g.session().now(), g.codcliente,
-                                                       g.nomecliente, g.cpfcliente, g.rgcliente,
-                                                       g.fonecliente, g.codvendedor, g.gcomanda == model::kSim}));
+    return g.executaSql(insertFecorcaSql(
+        CabecalhoMesa{g.gnumeromesa, g.session().now(), g.codcliente, g.nomecliente, g.cpfcliente,
+                      g.rgcliente, g.fonecliente, g.codvendedor, g.gcomanda == model::kSim}));
 }
 
 }  // namespace quorvel
