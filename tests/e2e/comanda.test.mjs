@@ -99,8 +99,10 @@ test('a new tab for an identified customer: two dishes to the kitchen, then the 
   await prompt.locator('input').fill('2');
   await prompt.locator('button', { hasText: 'OK' }).click();
   const conta = await waitPrinted('CONTA');
-  assert.match(conta, /110/);
-  assert.match(conta, /PICANHA NA CHAPA/);
+  assert.match(conta, /MESA: 110/);
+  // The bill's description column is 15 characters wide; the rest goes on the next line.
+  assert.match(conta, /01 1,000 PICANHA NA CHAP +89,90 +89,90/);
+  assert.match(conta, /02 1,000 FEIJOADA COMPLE +54,90 +54,90/);
   assert.match(conta, /Sub-Total: +R\$ 144,80/);
   assert.match(conta, /Nr\. de pessoas: +2/);
   assert.deepEqual(page.errors, []);
