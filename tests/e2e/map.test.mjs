@@ -1,9 +1,9 @@
 // The table map in a phone-sized Chromium: open a free table, confirm it, close it, and see it
-// gold on the map; a map of 100 tables in every state renders and scrolls on a 360 px screen.
+// gold on the map; reopen and cancel it, and see it free; a map of 100 tables in every state renders and scrolls on a 360 px screen.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startQuorvel, launch, phone, signIn, control, waitTop } from './lib.mjs';
+import { startQuorvel, launch, phone, signIn, control, waitTop, dismissMessage } from './lib.mjs';
 
 let server, browser;
 before(async () => { server = await startQuorvel(); browser = await launch(); });
@@ -25,7 +25,7 @@ function sql(db, statements) {
     { input: `${statements}\ncommit;\n`, stdio: ['pipe', 'ignore', 'inherit'] });
 }
 
-test('a free table is opened, closed, and shows gold on the map', async () => {
+test('a free table is opened, closed (gold on the map), reopened and cancelled (free again)', async () => {
   const page = await phone(browser);
   await signIn(page, server);
   await control(page, 'fmain', 'bmapamesas').click();
@@ -53,6 +53,28 @@ test('a free table is opened, closed, and shows gold on the map', async () => {
   await waitTop(page, 'fmapamesas');
   assert.equal(await iconColour(page, 5), GOLD);
   await page.screenshot({ path: `${server.dir}/../quorvel-mapa-fechando.png` });
+
+  // Reopened, then cancelled in the functions menu: the table is free, not an empty open one.
+  await control(page, 'fmapamesas', 'teste5').click();
+  await waitTop(page, 'fmesa');
+  await control(page, 'fmesa', 'bconfirma').click();
+  const reabrir = page.locator('.q-dialog');
+  await reabrir.waitFor();
+  assert.match(await reabrir.locator('.q-dialog-text').innerText(), /deseja reabrir a mesa\?/);
+  await reabrir.locator('button', { hasText: 'Sim' }).click();
+  await waitTop(page, 'ffuncoesmesa');
+  await control(page, 'ffuncoesmesa', 'bcancelamesa').click();
+  const cancelar = page.locator('.q-dialog');
+  await cancelar.waitFor();
+  await cancelar.locator('button', { hasText: 'Sim' }).click();
+  await dismissMessage(page, 'Cancelada com sucesso');
+  await waitTop(page, 'fmapamesas');
+  // A map drawn afresh from the database, not the one drawn right after the cancellation.
+  await control(page, 'fmapamesas', 'bvolta').click();
+  await waitTop(page, 'fmain');
+  await control(page, 'fmain', 'bmapamesas').click();
+  await waitTop(page, 'fmapamesas');
+  assert.equal(await iconColour(page, 5), GREEN);
   assert.deepEqual(page.errors, []);
 });
 
