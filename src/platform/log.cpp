@@ -10,6 +10,7 @@ namespace quorvel::log {
 namespace {
 std::atomic<int> gLevel{static_cast<int>(Level::info)};
 std::mutex gWrite;
+constexpr std::size_t kMaxMessageBytes = 2000;
 const char* name(Level l) {
     switch (l) {
         case Level::debug:
@@ -50,9 +51,10 @@ void write(Level l, std::string_view session, std::string_view message) {
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
     std::string line = std::string(stamp) + " " + name(l) + " ";
     if (!session.empty()) line += "[" + std::string(session.substr(0, 8)) + "] ";
-    line += message;
+    // Messages may quote what a browser sent: one line each, no terminal controls, bounded.
+    line += message.substr(0, kMaxMessageBytes);
     for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     line += '\n';
     std::lock_guard lock(gWrite);
     std::fwrite(line.data(), 1, line.size(), stderr);

@@ -47,7 +47,7 @@ void Tserver::start() {
     limits.requestWait = std::chrono::seconds(settings_.requestWaitSeconds);
     sessions_ = std::make_unique<ui::SessionRegistry>(
         app_, std::chrono::minutes(settings_.sessionTimeoutMinutes), std::chrono::seconds(120), limits);
-    web_ = std::make_unique<WebApp>(root, *sessions_);
+    web_ = std::make_unique<WebApp>(root, *sessions_, settings_.tls);
     if (!app_.errorPage)
         app_.errorPage = [page = web_->errorTemplate()](const std::string& m) {
             return WebApp::fillErrorPage(page, m, "/");

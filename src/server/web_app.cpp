@@ -97,18 +97,22 @@ std::string stringField(const json::object& o, std::string_view key) {
     return std::string(it->value().as_string().subview().substr(0, 200));
 }
 
-ui::ReplyFn replyTo(http::Respond respond, bool gzipOk) {
-    return [respond = std::move(respond), gzipOk](ui::Reply r) {
+void addCookies(http::Response& res, const std::vector<std::string>& cookies, bool secure) {
+    for (auto& c : cookies) res.headers.emplace_back("Set-Cookie", secure ? c + "; Secure" : c);
+}
+
+ui::ReplyFn replyTo(http::Respond respond, bool gzipOk, bool secureCookies) {
+    return [respond = std::move(respond), gzipOk, secureCookies](ui::Reply r) {
         http::Response res = jsonResponse(r.status, r.body, gzipOk);
-        for (auto& c : r.setCookies) res.headers.emplace_back("Set-Cookie", c);
+        addCookies(res, r.setCookies, secureCookies);
         respond(std::move(res));
     };
 }
 
 }  // namespace
 
-WebApp::WebApp(fs::path webRoot, ui::SessionRegistry& sessions)
-    : root_(std::move(webRoot)), sessions_(sessions) {
+WebApp::WebApp(fs::path webRoot, ui::SessionRegistry& sessions, bool secureCookies)
+    : root_(std::move(webRoot)), sessions_(sessions), secureCookies_(secureCookies) {
     errorTemplate_ = readFile(root_ / "templates" / "error.html");
 }
 
@@ -233,10 +237,10 @@ void WebApp::createSession(const http::Request& req, http::Respond respond) {
     bool gzipOk = http::acceptsGzip(req.header("accept-encoding"));
     auto shared = std::make_shared<http::Respond>(std::move(respond));
     bool started = session->start(
-        [shared, sid, gzipOk](ui::Reply r) {
+        [shared, sid, gzipOk, secure = secureCookies_](ui::Reply r) {
             r.body["sid"] = sid;
             http::Response res = jsonResponse(r.status, r.body, gzipOk);
-            for (auto& c : r.setCookies) res.headers.emplace_back("Set-Cookie", c);
+            addCookies(res, r.setCookies, secure);
             (*shared)(std::move(res));
         },
         parseCookies(req.header("cookie")), sessions_.threads());
@@ -279,7 +283,7 @@ void WebApp::postEvent(const http::Request& req, http::Respond respond) {
     if (auto it = o.find("values"); it != o.end() && it->value().is_object())
         ev.values = it->value().as_object();
     if (ev.name.empty()) return respond(jsonResponse(400, json::object{{"error", "event without a name"}}));
-    auto reply = replyTo(respond, http::acceptsGzip(req.header("accept-encoding")));
+    auto reply = replyTo(respond, http::acceptsGzip(req.header("accept-encoding")), secureCookies_);
     if (!session->post(std::move(ev), std::move(reply), parseCookies(req.header("cookie")))) {
         if (session->finished()) return respond(jsonResponse(410, json::object{{"error", "session ended"}}));
         return respond(jsonResponse(429, json::object{{"error", "too many events"}}));

@@ -17,7 +17,8 @@ namespace quorvel {
 //   POST /api/event             an event of the session named by the X-Quorvel-Session header
 class WebApp {
   public:
-    WebApp(std::filesystem::path webRoot, ui::SessionRegistry& sessions);
+    // `secureCookies`: the server speaks TLS, so its cookies are never sent over plain HTTP.
+    WebApp(std::filesystem::path webRoot, ui::SessionRegistry& sessions, bool secureCookies = false);
     void handle(http::Request req, http::Respond respond);
 
     // Resolves a URL path under one of the static folders; empty when it is not allowed there.
@@ -39,6 +40,7 @@ class WebApp {
     std::filesystem::path root_;
     ui::SessionRegistry& sessions_;
     std::string errorTemplate_;
+    bool secureCookies_;
     struct Compressed {
         std::filesystem::file_time_type mtime;
         std::shared_ptr<const std::string> data;

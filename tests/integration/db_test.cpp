@@ -1,6 +1,9 @@
 // The query layer against a real embedded Firebird database.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "fresh_db.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
@@ -169,6 +172,24 @@ TEST_F(QueryLayer, PooledConnectionsShareAttachments) {
     c.share(pool);
     EXPECT_THROW(c.open(), db::DbError);
     EXPECT_FALSE(c.connected());
+}
+
+}  // namespace
+
+namespace {
+
+// A quiet server lets its attachments go: nobody returning another one is needed for that.
+TEST_F(QueryLayer, IdleAttachmentsAreDetachedWithoutFurtherUse) {
+    auto pool = std::make_shared<db::AttachmentPool>(2, std::chrono::seconds(1));
+    db::Connection a(db->params());
+    a.share(pool);
+    a.open();
+    ASSERT_EQ(pool->idle(), 1u);
+    for (int i = 0; i < 100 && pool->idle() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(pool->idle(), 0u);
+    // The next statement attaches afresh.
+    EXPECT_EQ(a.select("select 1 from rdb$database").rows.size(), 1u);
 }
 
 }  // namespace

@@ -230,6 +230,9 @@ TEST_F(SessionEngine, CookiesAreReadFromRequestsAndWrittenWithAnswers) {
     b->click("fplay", "cookie");
     EXPECT_EQ(out(), "cookie=");
     EXPECT_EQ(b->cookie("c1"), "v a/l");
+    // No script of the page reads them; over plain HTTP they cannot ask for TLS.
+    EXPECT_NE(b->lastHeader("set-cookie").find("; HttpOnly"), std::string::npos);
+    EXPECT_EQ(b->lastHeader("set-cookie").find("Secure"), std::string::npos);
     b->click("fplay", "cookie");
     EXPECT_EQ(out(), "cookie=v a/l");
 }

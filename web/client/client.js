@@ -52,8 +52,10 @@
   // An answer the server does not give in this time counts as a lost connection: the event goes
   // again (the server answers a repeat with what the first one got).
   var REQUEST_TIMEOUT_MS = 30000;
-  // What a prompt accepts; the server cuts the answer to the same length.
+  // What a prompt accepts, and any input unless its screen says less; the server cuts the texts
+  // it gets to the same lengths, and an event stays well under its body limit.
   var PROMPT_MAX_CHARS = 1000;
+  var VALUE_MAX_CHARS = 10000;
 
   function post(path, body) {
     var headers = { 'Content-Type': 'application/json' };
@@ -340,12 +342,14 @@
         el.className = c.kind === 'number' ? 'q-number' : 'q-edit';
         if (c.kind === 'number') { el.type = 'number'; el.inputMode = 'numeric'; } else { el.type = 'text'; }
         el.autocomplete = 'off';
+        el.maxLength = VALUE_MAX_CHARS;
         ctl.input = el;
         wireInput(f, ctl, el);
         break;
       case 'memo':
         el = document.createElement('textarea');
         el.className = 'q-memo';
+        el.maxLength = VALUE_MAX_CHARS;
         ctl.input = el;
         wireInput(f, ctl, el);
         break;

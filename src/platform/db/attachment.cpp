@@ -49,6 +49,8 @@ std::vector<unsigned char> buildTpb(bool readOnly) {
     return out;
 }
 
+constexpr int kConnectTimeoutSeconds = 10;
+
 std::vector<unsigned char> buildDpb(const ConnectParams& p, bool create, int pageSize,
                                     const std::string& dbCharset, bool forcedWrites) {
     Status st;
@@ -57,7 +59,12 @@ std::vector<unsigned char> buildDpb(const ConnectParams& p, bool create, int pag
     b->insertString(&st, isc_dpb_password, p.password.c_str());
     b->insertString(&st, isc_dpb_lc_ctype, p.charset.c_str());
     b->insertInt(&st, isc_dpb_sql_dialect, 3);
-    if (p.host.empty()) b->insertString(&st, isc_dpb_config, "Providers=Engine12");
+    if (p.host.empty()) {
+        b->insertString(&st, isc_dpb_config, "Providers=Engine12");
+    } else {
+        // A database server off the network fails the attach in seconds, not minutes of TCP.
+        b->insertInt(&st, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
+    }
     if (create) {
         b->insertInt(&st, isc_dpb_page_size, pageSize);
         b->insertString(&st, isc_dpb_set_db_charset, dbCharset.c_str());

@@ -1,7 +1,10 @@
 #include "platform/db/pool.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/db/attachment.h"
@@ -14,6 +17,20 @@ struct AttachmentPool::State {
     std::chrono::seconds maxIdle;
     std::chrono::seconds checkAfter;
     std::multimap<std::string, std::unique_ptr<Attachment>> idle;
+    std::condition_variable_any wake;
+
+    // Moves out the attachments idle longer than maxIdle; detached by the caller, unlocked.
+    void expire(std::vector<std::unique_ptr<Attachment>>& surplus) {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = idle.begin(); it != idle.end();) {
+            if (now - it->second->idleSince > maxIdle) {
+                surplus.push_back(std::move(it->second));
+                it = idle.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
 };
 
 AttachmentPool::AttachmentPool(std::size_t idlePerDatabase, std::chrono::seconds maxIdle,
@@ -22,6 +39,18 @@ AttachmentPool::AttachmentPool(std::size_t idlePerDatabase, std::chrono::seconds
     state_->idlePerDatabase = idlePerDatabase;
     state_->maxIdle = maxIdle;
     state_->checkAfter = checkAfter;
+    auto period = std::max<std::chrono::milliseconds>(std::chrono::seconds(1), maxIdle / 2);
+    sweeper_ = std::jthread([state = state_.get(), period](std::stop_token stop) {
+        for (;;) {
+            std::vector<std::unique_ptr<Attachment>> surplus;  // detached after the lock is let go
+            {
+                std::unique_lock g(state->lock);
+                state->wake.wait_for(g, stop, period, [] { return false; });
+                if (stop.stop_requested()) return;
+                state->expire(surplus);
+            }
+        }
+    });
 }
 
 AttachmentPool::~AttachmentPool() = default;
@@ -53,17 +82,9 @@ void AttachmentPool::give(std::unique_ptr<Attachment> a) {
     std::vector<std::unique_ptr<Attachment>> surplus;  // detached after the lock is let go
     {
         std::lock_guard g(state_->lock);
-        const auto now = std::chrono::steady_clock::now();
-        for (auto it = state_->idle.begin(); it != state_->idle.end();) {
-            if (now - it->second->idleSince > state_->maxIdle) {
-                surplus.push_back(std::move(it->second));
-                it = state_->idle.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        state_->expire(surplus);
         if (state_->idle.count(a->key()) < state_->idlePerDatabase) {
-            a->idleSince = now;
+            a->idleSince = std::chrono::steady_clock::now();
             std::string key = a->key();
             state_->idle.emplace(std::move(key), std::move(a));
         } else {

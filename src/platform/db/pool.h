@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace quorvel::db {
 
@@ -11,8 +12,9 @@ class Attachment;
 // Attachments shared by the connections that use the same parameters, one statement at a time:
 // a server with many sessions keeps a few attachments to the back-office database instead of
 // one per session (each costs the engine about a megabyte). Attachments left idle longer than
-// `maxIdle`, or beyond `idlePerDatabase`, are detached; one idle for `checkAfter` or more is
-// pinged before it is used again. Safe to use from many threads.
+// `maxIdle` (looked at by a sweeper thread of the pool, so a quiet server lets them go too), or
+// beyond `idlePerDatabase`, are detached; one idle for `checkAfter` or more is pinged before it
+// is used again. Safe to use from many threads.
 class AttachmentPool {
   public:
     explicit AttachmentPool(std::size_t idlePerDatabase = 8,
@@ -30,6 +32,7 @@ class AttachmentPool {
     void give(std::unique_ptr<Attachment> attachment);
     struct State;
     std::unique_ptr<State> state_;
+    std::jthread sweeper_;  // last, so that it stops before the state it looks at goes
 };
 
 }  // namespace quorvel::db

@@ -14,7 +14,9 @@ namespace quorvel::ui {
 namespace {
 
 constexpr std::size_t kMaxQueued = 64;
+// What an input and a prompt take; the client's inputs stop at the same lengths.
 constexpr std::size_t kMaxValueChars = 10000;
+constexpr std::size_t kMaxPromptChars = 1000;
 // An event handled slower than this (without waiting for the waiter) is worth a warning.
 constexpr long long kSlowEventMs = 2000;
 
@@ -304,7 +306,7 @@ void Session::dispatchEvent(const Event& ev) {
         if (auto y = ev.params.find("yes"); y != ev.params.end() && y->value().is_bool())
             yes = y->value().as_bool();
         if (auto t = ev.params.find("text"); t != ev.params.end() && t->value().is_string())
-            text = leftChars(std::string(t->value().as_string()), kMaxValueChars);
+            text = leftChars(std::string(t->value().as_string()), kMaxPromptChars);
         if (answer) answer(yes, std::move(text));
         return;
     }
@@ -464,8 +466,8 @@ std::string Session::cookie(const std::string& name) const {
 
 void Session::setCookie(const std::string& name, const std::string& value, int days) {
     std::time_t expires = std::time(nullptr) + static_cast<std::time_t>(days) * 86400;
-    setCookies_.push_back(percentEncode(name) + "=" + percentEncode(value) +
-                          "; Path=/; Expires=" + httpDate(expires) + "; SameSite=Lax");
+    setCookies_.push_back(percentEncode(name) + "=" + percentEncode(value) + "; Path=/; Expires=" +
+                          httpDate(expires) + "; SameSite=Lax; HttpOnly");  // no script reads them
     cookies_[name] = value;
 }
 
