@@ -1,15 +1,20 @@
-// Program start: settings, the server module, serve until SIGINT or SIGTERM.
+// Program start: settings, the server module, serve until SIGINT or SIGTERM. "quorvel check"
+// checks an installation instead.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "platform/db/connection.h"
+#include "platform/db/schema_check.h"
 #include "platform/format.h"
 #include "platform/log.h"
+#include "server/check.h"
 #include "server/settings.h"
+#include "server/settings_check.h"
 #include "server/tserver.h"
 #include "session/application.h"
+#include "session/schema_text.h"
 
 using namespace quorvel;
 
@@ -17,17 +22,48 @@ namespace {
 void usage() {
     std::cout
         << "usage: quorvel [--config FILE] [--port N]\n"
+           "       quorvel check --config FILE [--print-test PRINTER]\n"
+           "       quorvel --version\n"
            "  --config FILE  settings file (TOML); every key can also come from QUORVEL_<SECTION>_<KEY>\n"
-           "  --port N       listening port, over the setting server.port\n";
+           "  --port N       listening port, over the setting server.port\n"
+           "  check          checks the settings, the database, the operators and every printer path the\n"
+           "                 back office stores; exits with 1 when anything needs the installer's hand\n"
+           "  --print-test PRINTER  with check: prints a test page, with the paper cut, on a printer path\n"
+           "                 as the back office stores it (e.g. '\\\\CAIXA\\COZINHA')\n";
+}
+
+// Tells the log at start what the database lacks, before a waiter meets it. The server serves
+// anyway: the back office may be upgraded while Quorvel runs, and sign-in reports its own errors.
+void checkSchemaAtStart(const Settings& s) {
+    db::ConnectParams p = databaseParams(s);
+    try {
+        db::Connection conn(p);
+        conn.open();
+        auto problems = db::checkSchema(conn, db::parseSchema(std::string(backOfficeSchema())));
+        for (const auto& m : problems) log::warn("", "database " + p.path + ": " + m.message);
+        if (problems.empty())
+            log::info("", "database " + p.path + " has every table and column Quorvel uses");
+    } catch (const std::exception& e) {
+        log::warn("", "database " + p.path + " not checked at start: " + e.what());
+    }
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string config;
     std::optional<int> port;
+    bool check = false;
+    std::string printTest;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--config" && i + 1 < argc) {
+        if (a == "check" && i == 1) {
+            check = true;
+        } else if (a == "--print-test" && check && i + 1 < argc) {
+            printTest = argv[++i];
+        } else if (a == "--version") {
+            std::cout << "quorvel " << QUORVEL_VERSION << "\n";
+            return 0;
+        } else if (a == "--config" && i + 1 < argc) {
             config = argv[++i];
         } else if (a == "--port" && i + 1 < argc) {
             auto p = parseInteger(argv[++i]);
@@ -45,6 +81,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (check) {
+        int rc = runCheck(config, processEnvironment(), printTest, std::cout);
+        db::shutdownClient();
+        return rc;
+    }
     Settings settings;
     try {
         settings = Settings::load(config, processEnvironment());
@@ -55,7 +96,10 @@ int main(int argc, char** argv) {
     if (port) settings.port = *port;
     log::setLevel(settings.logLevel);
     for (const auto& w : settings.warnings()) log::warn("", w);
+    if (!config.empty())
+        for (const auto& u : unknownSettings(config)) log::warn("", u);
 
+    checkSchemaAtStart(settings);
     int rc = 0;
     try {
         Tserver server(settings, makeApplication(settings, Tserver::findWebRoot(settings.webRoot)));

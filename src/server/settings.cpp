@@ -1,7 +1,10 @@
 #include "server/settings.h"
 
+#include "server/settings_check.h"
+
 #include <toml++/toml.h>
 
+#include <set>
 #include <stdexcept>
 
 #include "platform/format.h"
@@ -11,39 +14,62 @@ extern char** environ;
 namespace quorvel {
 namespace {
 
+// What a file node holds, for messages that must not repeat the value (it may be a secret).
+std::string kindOf(const toml::node& n) {
+    if (n.is_string()) return "a text";
+    if (n.is_integer()) return "a whole number";
+    if (n.is_floating_point()) return "a decimal number";
+    if (n.is_boolean()) return "true or false";
+    if (n.is_table()) return "a table";
+    if (n.is_array()) return "a list";
+    return "a date or time";
+}
+
+// Reads each setting from the environment or the file. Every key it is asked for is known;
+// a bad value is thrown, or collected when `problems` is given so that all of them are told.
 struct Source {
     const toml::table* file;
     const std::map<std::string, std::string>& env;
+    std::vector<std::string>* problems = nullptr;
+    std::set<std::string> known;
 
-    std::optional<std::string> raw(const std::string& section, const std::string& key) const {
+    void fail(const std::string& message) const {
+        if (!problems) throw std::runtime_error(message);
+        problems->push_back(message);
+    }
+    std::optional<std::string> raw(const std::string& section, const std::string& key) {
+        known.insert(section + "." + key);
         std::string var = "QUORVEL_" + upper(section) + "_" + upper(key);
         if (auto it = env.find(var); it != env.end()) return it->second;
         return std::nullopt;
     }
-    const toml::node* node(const std::string& section, const std::string& key) const {
+    const toml::node* node(const std::string& section, const std::string& key) {
+        known.insert(section + "." + key);
         if (!file) return nullptr;
         return file->at_path(section + "." + key).node();
     }
-    void text(const std::string& s, const std::string& k, std::string& out) const {
+    static std::string name(const std::string& s, const std::string& k) { return "setting " + s + "." + k; }
+    void text(const std::string& s, const std::string& k, std::string& out) {
         if (auto e = raw(s, k)) {
             out = *e;
         } else if (auto n = node(s, k)) {
-            if (!n->is_string()) throw std::runtime_error("setting " + s + "." + k + " must be a text");
+            if (!n->is_string()) return fail(name(s, k) + " must be a text in quotes, not " + kindOf(*n));
             out = n->as_string()->get();
         }
     }
-    void integer(const std::string& s, const std::string& k, int& out) const {
+    void integer(const std::string& s, const std::string& k, int& out) {
         if (auto e = raw(s, k)) {
             auto v = parseInteger(*e);
-            if (!v) throw std::runtime_error("setting " + s + "." + k + " must be a whole number");
+            if (!v)
+                return fail(name(s, k) + " must be a whole number (QUORVEL_" + upper(s) + "_" + upper(k) +
+                            " is not one)");
             out = static_cast<int>(*v);
         } else if (auto n = node(s, k)) {
-            if (!n->is_integer())
-                throw std::runtime_error("setting " + s + "." + k + " must be a whole number");
+            if (!n->is_integer()) return fail(name(s, k) + " must be a whole number, not " + kindOf(*n));
             out = static_cast<int>(n->as_integer()->get());
         }
     }
-    void boolean(const std::string& s, const std::string& k, bool& out) const {
+    void boolean(const std::string& s, const std::string& k, bool& out) {
         if (auto e = raw(s, k)) {
             std::string v = lower(trim(*e));
             if (v == "true" || v == "1" || v == "yes")
@@ -51,29 +77,64 @@ struct Source {
             else if (v == "false" || v == "0" || v == "no")
                 out = false;
             else
-                throw std::runtime_error("setting " + s + "." + k + " must be true or false");
+                fail(name(s, k) + " must be true or false (QUORVEL_" + upper(s) + "_" + upper(k) +
+                     " is neither)");
         } else if (auto n = node(s, k)) {
             if (!n->is_boolean())
-                throw std::runtime_error("setting " + s + "." + k + " must be true or false");
+                return fail(name(s, k) + " must be true or false without quotes, not " + kindOf(*n));
             out = n->as_boolean()->get();
         }
     }
+    // Keys of the file that no setting reads: most often a typing error that would silently
+    // leave the default in place.
+    std::vector<std::string> unknownKeys(const std::string& fileName) const {
+        std::vector<std::string> out;
+        auto fail = [&out](std::string m) { out.push_back(std::move(m)); };
+        if (!file) return out;
+        for (auto&& [section, node] : *file) {
+            std::string sec(section.str());
+            auto t = node.as_table();
+            if (!t) {
+                fail("unknown setting " + sec + " in " + fileName + ": settings belong in a [section]");
+                continue;
+            }
+            bool anyKnown = false;
+            for (const auto& k : known)
+                if (k.rfind(sec + ".", 0) == 0) anyKnown = true;
+            if (!anyKnown) {
+                fail("unknown section [" + sec + "] in " + fileName + ": remove it or correct its name");
+                continue;
+            }
+            for (auto&& [key, value] : *t) {
+                std::string full = sec + "." + std::string(key.str());
+                if (!known.contains(full))
+                    fail("unknown setting " + full + " in " + fileName +
+                         ": remove it or correct its name (config/quorvel.example.toml lists every setting)");
+            }
+        }
+        return out;
+    }
 };
 
-}  // namespace
-
-Settings Settings::load(const std::string& file, const std::map<std::string, std::string>& env) {
+// Reads the settings. Without `problems` the first bad value throws; with it every bad value is
+// added there, one message each, and the default stays in its place. `unknown` gets the keys of
+// the file that no setting reads.
+Settings read(const std::string& file, const std::map<std::string, std::string>& env,
+              std::vector<std::string>* problems, std::vector<std::string>* unknown) {
     Settings s;
     toml::table table;
     if (!file.empty()) {
         try {
             table = toml::parse_file(file);
         } catch (const toml::parse_error& e) {
-            throw std::runtime_error("cannot read settings file " + file + ": " +
-                                     std::string(e.description()));
+            std::string message = "cannot read settings file " + file + ": " + std::string(e.description()) +
+                                  " (line " + std::to_string(e.source().begin.line) + ")";
+            if (!problems) throw std::runtime_error(message);
+            problems->push_back(message);
+            return s;
         }
     }
-    Source src{file.empty() ? nullptr : &table, env};
+    Source src{file.empty() ? nullptr : &table, env, problems, {}};
     src.text("server", "listen", s.listen);
     src.integer("server", "port", s.port);
     src.integer("server", "session_timeout_minutes", s.sessionTimeoutMinutes);
@@ -96,8 +157,9 @@ Settings Settings::load(const std::string& file, const std::map<std::string, std
     src.integer("security", "password_scramble", scramble);
     if (scramble >= 0) {
         if (scramble > 255)
-            throw std::runtime_error("setting security.password_scramble must lie between 0 and 255");
-        s.passwordScramble = scramble;
+            src.fail("setting security.password_scramble must lie between 0 and 255");
+        else
+            s.passwordScramble = scramble;
     }
     src.integer("security", "signin_delay_after", s.signinDelayAfter);
     src.integer("security", "signin_lock_after", s.signinLockAfter);
@@ -105,12 +167,17 @@ Settings Settings::load(const std::string& file, const std::map<std::string, std
     src.integer("printers", "timeout_seconds", s.printerTimeoutSeconds);
     src.integer("printers", "retry_minutes", s.printerRetryMinutes);
     if (auto n = src.node("printers", "map")) {
-        auto t = n->as_table();
-        if (!t) throw std::runtime_error("setting printers.map must be a table of texts");
-        for (auto&& [k, v] : *t) {
-            if (!v.is_string())
-                throw std::runtime_error("setting printers.map." + std::string(k.str()) + " must be a text");
-            s.printerMap[upper(trim(k.str()))] = v.as_string()->get();
+        if (auto t = n->as_table()) {
+            for (auto&& [k, v] : *t) {
+                if (!v.is_string())
+                    src.fail("setting printers.map." + std::string(k.str()) +
+                             " must be a text in quotes: a device, a file or \"tcp:HOST:PORT\"");
+                else
+                    s.printerMap[upper(trim(k.str()))] = v.as_string()->get();
+            }
+        } else {
+            src.fail(
+                "setting printers.map must be a table: [printers.map] with one 'PATH' = \"...\" per line");
         }
     }
     // QUORVEL_PRINTERS_MAP="COM1=/dev/ttyS0;\\CAIXA\COZINHA=tcp:10.0.0.7:9100"
@@ -128,22 +195,39 @@ Settings Settings::load(const std::string& file, const std::map<std::string, std
     }
     std::string level = "info";
     src.text("log", "level", level);
-    if (!log::parseLevel(level, s.logLevel))
-        throw std::runtime_error("setting log.level must be debug, info, warn or error");
-    if (s.port < 0 || s.port > 65535)
-        throw std::runtime_error("setting server.port must lie between 0 and 65535");
-    if (s.sessionTimeoutMinutes < 1)
-        throw std::runtime_error("setting server.session_timeout_minutes must be at least 1");
-    if (s.requestWaitSeconds < 1)
-        throw std::runtime_error("setting server.request_wait_seconds must be at least 1");
-    if (s.maxSessions < 1) throw std::runtime_error("setting server.max_sessions must be at least 1");
+    if (!log::parseLevel(level, s.logLevel)) src.fail("setting log.level must be debug, info, warn or error");
+    if (s.port < 0 || s.port > 65535) src.fail("setting server.port must lie between 0 and 65535");
+    if (s.sessionTimeoutMinutes < 1) src.fail("setting server.session_timeout_minutes must be at least 1");
+    if (s.requestWaitSeconds < 1) src.fail("setting server.request_wait_seconds must be at least 1");
+    if (s.maxSessions < 1) src.fail("setting server.max_sessions must be at least 1");
     if (s.maxUnacknowledgedPerAddress < 1)
-        throw std::runtime_error("setting server.max_unacknowledged_per_address must be at least 1");
+        src.fail("setting server.max_unacknowledged_per_address must be at least 1");
     if (s.signinDelayAfter < 0 || s.signinLockAfter < 1 || s.signinLockMinutes < 0)
-        throw std::runtime_error(
+        src.fail(
             "settings security.signin_delay_after, signin_lock_after and signin_lock_minutes must not be "
             "negative, and signin_lock_after at least 1");
+    if (unknown) *unknown = src.unknownKeys(file);
     return s;
+}
+
+}  // namespace
+
+Settings Settings::load(const std::string& file, const std::map<std::string, std::string>& env) {
+    return read(file, env, nullptr, nullptr);
+}
+
+Settings loadSettingsReportingProblems(const std::string& file, const std::map<std::string, std::string>& env,
+                                       std::vector<std::string>& problems) {
+    std::vector<std::string> unknown;
+    Settings s = read(file, env, &problems, &unknown);
+    problems.insert(problems.end(), unknown.begin(), unknown.end());
+    return s;
+}
+
+std::vector<std::string> unknownSettings(const std::string& file) {
+    std::vector<std::string> problems, unknown;
+    read(file, {}, &problems, &unknown);
+    return unknown;
 }
 
 std::vector<std::string> Settings::warnings() const {
@@ -156,6 +240,17 @@ std::vector<std::string> Settings::warnings() const {
     if (!passwordScramble)
         w.push_back("security.password_scramble is not set: scrambled stored passwords cannot be checked");
     return w;
+}
+
+db::ConnectParams databaseParams(const Settings& s) {
+    db::ConnectParams p;
+    p.host = s.dbHost;
+    p.port = s.dbPort;
+    p.path = s.dbPath;
+    p.user = s.dbUser;
+    p.password = s.dbPassword;
+    p.charset = s.dbCharset;
+    return p;
 }
 
 std::map<std::string, std::string> processEnvironment() {

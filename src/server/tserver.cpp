@@ -30,6 +30,8 @@ fs::path Tserver::findWebRoot(const std::string& setting) {
     if (!ec) {
         candidates.push_back(exe.parent_path() / "web");
         candidates.push_back(exe.parent_path().parent_path() / "web");
+        // Installed: /usr/bin/quorvel with /usr/share/quorvel.
+        candidates.push_back(exe.parent_path().parent_path() / "share" / "quorvel");
         candidates.push_back(exe.parent_path().parent_path().parent_path() / "web");
     }
     candidates.push_back(fs::path(QUORVEL_SOURCE_DIR) / "web");

@@ -1,0 +1,215 @@
+#include "server/check.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "platform/db/connection.h"
+#include "platform/db/schema_check.h"
+#include "platform/format.h"
+#include "printing/corta_papel.h"
+#include "printing/modelo.h"
+#include "printing/port_connection.h"
+#include "printing/port_probe.h"
+#include "printing/pos_printer.h"
+#include "printing/printer_error.h"
+#include "server/settings.h"
+#include "server/settings_check.h"
+#include "server/tserver.h"
+#include "session/schema_text.h"
+
+namespace quorvel {
+namespace {
+
+class Report {
+  public:
+    explicit Report(std::ostream& out) : out_(out) {}
+    void ok(const std::string& m) { out_ << "ok       " << m << "\n"; }
+    void warning(const std::string& m) { out_ << "warning  " << m << "\n"; }
+    void problem(const std::string& m) {
+        out_ << "PROBLEM  " << m << "\n";
+        ++problems_;
+    }
+    int problems() const { return problems_; }
+
+  private:
+    std::ostream& out_;
+    int problems_ = 0;
+};
+
+// Where a database is, for messages: never the password.
+std::string describe(const db::ConnectParams& p) {
+    return (p.host.empty() ? "the local file " + p.path
+                           : p.host + ":" + std::to_string(p.port) + " database " + p.path) +
+           " as user " + p.user;
+}
+
+void checkSettings(const Settings& s, Report& r) {
+    for (const auto& w : s.warnings()) r.warning(w);
+    std::error_code ec;
+    auto web = Tserver::findWebRoot(s.webRoot);
+    if (std::filesystem::exists(web / "client" / "index.html", ec))
+        r.ok("web folder " + web.string());
+    else
+        r.problem("the web folder " + web.string() +
+                  " has no client/index.html: set server.web_root to the folder installed with Quorvel");
+    if (s.tls)
+        for (const auto& f : {s.tlsRoot, s.tlsCert, s.tlsKey})
+            if (!std::filesystem::exists(f, ec))
+                r.problem("TLS file " + f +
+                          " does not exist: put it there or change server.tls_root/cert/key");
+}
+
+// A printer path stored in the back office and who uses it.
+struct StoredPrinter {
+    std::string path;                // as stored, trimmed
+    std::vector<std::string> users;  // "group BEBIDAS", "bill of operator DEMO"
+    std::string model;               // a group's model text, when one names it
+};
+
+std::vector<StoredPrinter> storedPrinters(db::Connection& conn, Report& r) {
+    std::map<std::string, StoredPrinter> byKey;  // upper-case path, as the map compares them
+    auto add = [&](const std::string& raw, const std::string& user, const std::string& model) {
+        std::string path = trim(raw);
+        if (path.empty()) return;
+        auto& p = byKey[upper(path)];
+        if (p.path.empty()) p.path = path;
+        p.users.push_back(user);
+        if (p.model.empty()) p.model = trim(model);
+    };
+    try {
+        for (const auto& row :
+             conn.select(
+                     "select nome_grupo, caminhoimpressaomesa, modeloimpressora from grupos order by grupo")
+                 .rows)
+            add(row[1].asString(), "group " + trim(row[0].asString()), row[2].asString());
+        for (const auto& row :
+             conn.select("select usuario, caminhoimpressaomesa, caminhoimpressaomesaproducao, "
+                         "modeloimpressoramesaproducao from param2 order by codigo")
+                 .rows) {
+            std::string op = trim(row[0].asString());
+            add(row[1].asString(), "partial bill of operator " + op, "");
+            add(row[2].asString(), "production printer of operator " + op, row[3].asString());
+        }
+    } catch (const std::exception& e) {
+        r.problem(std::string("cannot read the printer paths of grupos and param2: ") + e.what());
+    }
+    std::vector<StoredPrinter> out;
+    for (auto& [k, v] : byKey) out.push_back(std::move(v));
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string s;
+    for (const auto& i : items) s += (s.empty() ? "" : ", ") + i;
+    return s;
+}
+
+void checkPrinters(const std::vector<StoredPrinter>& printers, const printing::PrinterPorts& ports,
+                   Report& r) {
+    if (printers.empty()) r.warning("no printer path is stored in grupos or param2: nothing will be printed");
+    for (const auto& p : printers) {
+        std::string head = "printer '" + p.path + "' (" + joined(p.users) + ")";
+        printing::PortAddress a;
+        try {
+            a = ports.resolve(p.path);
+        } catch (const printing::PrinterError& e) {
+            r.problem(head + ": " + e.what() + " - add a line to [printers.map]: '" + p.path +
+                      "' = \"/dev/usb/lp0\" (a device, a file or \"tcp:HOST:9100\")");
+            continue;
+        }
+        std::string why = printing::portaNaoAbre(a, ports.timeouts());
+        if (why.empty())
+            r.ok(head + " -> " + a.destino() + ": can be opened");
+        else
+            r.problem(head + " -> " + a.destino() + ": cannot be opened: " + why);
+    }
+}
+
+void checkOperators(db::Connection& conn, Report& r) {
+    try {
+        auto rows = conn.select(
+            "select p.usuario, (select count(*) from param2 p2 where p2.codigo = p.codigo) from param p "
+            "order by p.codigo");
+        std::vector<std::string> names, without;
+        for (const auto& row : rows.rows) {
+            std::string name = trim(row[0].asString());
+            names.push_back(name);
+            if (row[1].asInteger() == 0) without.push_back(name);
+        }
+        if (names.empty())
+            r.problem(
+                "no operator in table param: nobody can sign in; create the operators in the back office");
+        else
+            r.ok("operators: " + joined(names));
+        for (const auto& n : without)
+            r.warning("operator " + n + " has no param2 row: no tables on the map and no printers for it");
+    } catch (const std::exception& e) {
+        r.problem(std::string("cannot read the operators (param, param2): ") + e.what());
+    }
+}
+
+void printTestPage(const std::string& name, const std::vector<StoredPrinter>& printers,
+                   const printing::PrinterPorts& ports, Report& r) {
+    std::string model;
+    for (const auto& p : printers)
+        if (upper(p.path) == upper(trim(name))) model = p.model;
+    try {
+        printing::PosPrinter printer(ports);
+        printer.setPorta(name);
+        printer.setModelo(printing::modeloDoTexto(model));
+        DateTime now = systemNow();
+        std::string text =
+            "</zera>\r\n<n>QUORVEL - TESTE DE IMPRESSORA</n>\r\n</linha_simples>\r\nImpressora: " + name +
+            "\r\nModelo: " + std::string(printing::nomeDoModelo(printer.modelo())) +
+            "\r\nData: " + brDate(now.date) + " " + timeText(now.time) +
+            "\r\nAcentos: ação, pão, café, açúcar\r\n</linha_simples>\r\n\r\n\r\n";
+        auto job = printer.trabalho(text, printing::sequenciaDeCorte("DARUMA"), "test page");
+        printing::enviaParaPorta(job.porta, job.bytes, job.verificarStatus, ports.timeouts());
+        r.ok("test page printed on '" + name + "' -> " + job.porta.destino() + ", with the paper cut");
+    } catch (const std::exception& e) {
+        r.problem("test page on '" + name + "' not printed: " + e.what());
+    }
+}
+
+}  // namespace
+
+int runCheck(const std::string& configFile, const std::map<std::string, std::string>& env,
+             const std::string& printTest, std::ostream& out) {
+    Report r(out);
+    std::vector<std::string> bad;
+    Settings settings = loadSettingsReportingProblems(configFile, env, bad);
+    for (const auto& b : bad) r.problem(b);
+    if (bad.empty()) r.ok("settings " + (configFile.empty() ? std::string("(no file)") : configFile));
+    checkSettings(settings, r);
+
+    auto ports = printing::PrinterPorts::fromSettings(settings);
+    std::vector<StoredPrinter> printers;
+    auto params = databaseParams(settings);
+    try {
+        db::Connection conn(params);
+        conn.open();
+        r.ok("database: " + describe(params));
+        auto missing = db::checkSchema(conn, db::parseSchema(std::string(backOfficeSchema())));
+        for (const auto& m : missing) r.problem(m.message);
+        if (missing.empty()) r.ok("every table and column Quorvel uses is there");
+        checkOperators(conn, r);
+        printers = storedPrinters(conn, r);
+        conn.close();
+    } catch (const std::exception& e) {
+        r.problem(
+            "cannot connect to " + describe(params) + ": " + e.what() +
+            " - check [database] host, port, path, user and password, and that the Firebird server runs");
+    }
+    checkPrinters(printers, ports, r);
+    if (!printTest.empty()) printTestPage(printTest, printers, ports, r);
+
+    if (r.problems() == 0) {
+        out << "All is well.\n";
+        return 0;
+    }
+    out << r.problems() << (r.problems() == 1 ? " problem" : " problems") << " found.\n";
+    return 1;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,18 @@
+#pragma once
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace quorvel {
+
+// "quorvel check": everything an installer needs to know before the first waiter signs in.
+// Reads the settings (every bad value and unknown key), attaches to the database, compares it
+// with the tables and columns Quorvel uses, reads the operators and lists every printer path
+// the back office stores with where the printer map sends it and whether it opens. With
+// `printTest` (a stored printer path) it prints a short test page there, paper cut included.
+// Writes one line per finding to `out`; answers the exit code: 0 when all is well, 1 when any
+// problem was found.
+int runCheck(const std::string& configFile, const std::map<std::string, std::string>& env,
+             const std::string& printTest, std::ostream& out);
+
+}  // namespace quorvel

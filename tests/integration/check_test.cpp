@@ -1,0 +1,162 @@
+// "quorvel check" over real databases and settings files: what an installer sees.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fresh_db.h"
+#include "server/check.h"
+#include "test_server.h"
+
+namespace fs = std::filesystem;
+using namespace quorvel;
+using quorvel::test::FreshDatabase;
+
+namespace {
+
+class CheckTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ =
+            fs::temp_directory_path() /
+            ("quorvel-check-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "printers");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // The demo's settings on this database, every printer of the demo mapped to a file here;
+    // `extra` lines end the [printers.map] section or start sections of their own.
+    std::string settingsFile(const FreshDatabase& db, const std::string& server = "",
+                             const std::string& extraMap = "") {
+        std::ostringstream t;
+        t << "[server]\nport = 8077\nweb_root = '" << FreshDatabase::sourceDir() << "/web'\n"
+          << server << "\n[database]\nhost = \"\"\npath = '" << db.path()
+          << "'\nuser = \"SYSDBA\"\npassword = \"masterkey\"\n"
+          << "[security]\nsignin_cipher_key = \"" << test::TestServer::kCipherKey
+          << "\"\npassword_scramble = 200\n"
+          << "[printers.map]\n";
+        for (const char* name : {"CONTA", "PRODUCAO", "COZINHA", "BAR", "PIZZARIA"})
+            t << "'\\\\CAIXA\\" << name << "' = '" << (dir_ / "printers" / name).string() << ".prn'\n";
+        t << extraMap;
+        fs::path file = dir_ / "quorvel.toml";
+        std::ofstream(file) << t.str();
+        return file.string();
+    }
+
+    int check(const std::string& file, const std::string& printTest = "") {
+        std::ostringstream out;
+        int rc = runCheck(file, {}, printTest, out);
+        output_ = out.str();
+        return rc;
+    }
+    bool said(const std::string& text) const { return output_.find(text) != std::string::npos; }
+
+    fs::path dir_;
+    std::string output_;
+};
+
+TEST_F(CheckTest, DemoIsWellAndEveryStoredPrinterIsListedWithWhereItGoes) {
+    FreshDatabase db("check_demo");
+    EXPECT_EQ(check(settingsFile(db)), 0) << output_;
+    EXPECT_TRUE(said("All is well.")) << output_;
+    EXPECT_TRUE(said("operators: DEMO")) << output_;
+    EXPECT_TRUE(said("printer '\\\\CAIXA\\BAR' (group BEBIDAS) -> " +
+                     (dir_ / "printers" / "BAR.prn").string() + ": can be opened"))
+        << output_;
+    EXPECT_TRUE(said("printer '\\\\CAIXA\\CONTA' (partial bill of operator DEMO)")) << output_;
+    EXPECT_FALSE(said("masterkey")) << output_;
+    // Looking at a printer writes nothing to it.
+    EXPECT_FALSE(fs::exists(dir_ / "printers" / "BAR.prn"));
+}
+
+TEST_F(CheckTest, MissingColumnWrongTypeAndMissingSequenceAreEachOneLine) {
+    FreshDatabase db("check_columns");
+    db.exec("alter table orcamento drop produziu");
+    db.exec("alter table orcamento drop quantidade");
+    db.exec("alter table orcamento add quantidade varchar(10)");
+    db.exec("drop sequence gen_lojas_senha");
+    EXPECT_EQ(check(settingsFile(db)), 1);
+    EXPECT_TRUE(said("PROBLEM  column orcamento.produziu is missing: add it as varchar(3)")) << output_;
+    EXPECT_TRUE(
+        said("PROBLEM  column orcamento.quantidade holds a text where Quorvel needs a number with "
+             "decimals (numeric(18,4))"))
+        << output_;
+    EXPECT_TRUE(said("PROBLEM  sequence gen_lojas_senha is missing")) << output_;
+    EXPECT_TRUE(said("3 problems found.")) << output_;
+}
+
+TEST_F(CheckTest, PrintersThatCannotBeOpenedOrAreNotMapped) {
+    FreshDatabase db("check_printers");
+    db.exec("update grupos set caminhoimpressaomesa = 'COM3' where grupo = 3");
+    std::string file = settingsFile(db);
+    // The kitchen mapped into a folder that does not exist.
+    std::string text;
+    {
+        std::ifstream in(file);
+        std::stringstream s;
+        s << in.rdbuf();
+        text = s.str();
+    }
+    auto at = text.find((dir_ / "printers" / "COZINHA").string());
+    text.replace(at, (dir_ / "printers").string().size(), (dir_ / "nowhere").string());
+    std::ofstream(file) << text;
+
+    EXPECT_EQ(check(file), 1);
+    EXPECT_TRUE(said("PROBLEM  printer '\\\\CAIXA\\COZINHA' (group PRATOS) -> " +
+                     (dir_ / "nowhere" / "COZINHA.prn").string() + ": cannot be opened: the folder " +
+                     (dir_ / "nowhere").string() + " does not exist"))
+        << output_;
+    EXPECT_TRUE(said("PROBLEM  printer 'COM3' (group SOBREMESAS): ")) << output_;
+    EXPECT_TRUE(said("add a line to [printers.map]: 'COM3' =")) << output_;
+    EXPECT_TRUE(said("2 problems found.")) << output_;
+}
+
+TEST_F(CheckTest, BadSettingsAreAllNamedWithoutTheirValues) {
+    FreshDatabase db("check_settings");
+    EXPECT_EQ(check(settingsFile(db, "session_timeout_minutes = \"30\"\nprot = 80\ntls = \"yes\"\n",
+                                 "[databse]\npassword = \"hunter2\"\n")),
+              1);
+    for (const char* line : {
+             "PROBLEM  setting server.session_timeout_minutes must be a whole number, not a text",
+             "PROBLEM  setting server.tls must be true or false without quotes, not a text",
+             "PROBLEM  unknown setting server.prot in ",
+             "PROBLEM  unknown section [databse] in ",
+         })
+        EXPECT_TRUE(said(line)) << line << "\n" << output_;
+    EXPECT_FALSE(said("hunter2")) << output_;
+    // The rest of the check still runs on what could be read.
+    EXPECT_TRUE(said("every table and column Quorvel uses is there")) << output_;
+}
+
+TEST_F(CheckTest, UnreachableDatabaseIsReportedWithoutThePassword) {
+    FreshDatabase db("check_nodb");
+    std::string file = settingsFile(db);
+    std::ostringstream out;
+    int rc = runCheck(file, {{"QUORVEL_DATABASE_PATH", (dir_ / "missing.fdb").string()}}, "", out);
+    output_ = out.str();
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(said("PROBLEM  cannot connect to the local file " + (dir_ / "missing.fdb").string() +
+                     " as user SYSDBA: "))
+        << output_;
+    EXPECT_FALSE(said("masterkey")) << output_;
+}
+
+TEST_F(CheckTest, PrintTestSendsATestPageAndTheCut) {
+    FreshDatabase db("check_print");
+    EXPECT_EQ(check(settingsFile(db), "\\\\caixa\\bar"), 0) << output_;
+    EXPECT_TRUE(said("ok       test page printed on '\\\\caixa\\bar'")) << output_;
+    std::ifstream in(dir_ / "printers" / "BAR.prn", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string bytes = s.str();
+    EXPECT_NE(bytes.find("QUORVEL - TESTE DE IMPRESSORA"), std::string::npos);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\x1b\x6d\r\n"));
+
+    EXPECT_EQ(check(settingsFile(db), "LPT9"), 1);
+    EXPECT_TRUE(said("PROBLEM  test page on 'LPT9' not printed: ")) << output_;
+}
+
+}  // namespace
