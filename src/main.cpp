@@ -10,6 +10,7 @@
 #include "platform/format.h"
 #include "platform/log.h"
 #include "server/check.h"
+#include "server/monitor.h"
 #include "server/settings.h"
 #include "server/settings_check.h"
 #include "server/tserver.h"
@@ -87,8 +88,10 @@ int main(int argc, char** argv) {
         return rc;
     }
     Settings settings;
+    MonitorSettings monitor;
     try {
         settings = Settings::load(config, processEnvironment());
+        monitor = loadMonitorSettings(config, processEnvironment());
     } catch (const std::exception& e) {
         std::cerr << "quorvel: " << e.what() << "\n";
         return 2;
@@ -102,7 +105,9 @@ int main(int argc, char** argv) {
     checkSchemaAtStart(settings);
     int rc = 0;
     try {
-        Tserver server(settings, makeApplication(settings, Tserver::findWebRoot(settings.webRoot)));
+        auto context = makeContext(settings, Tserver::findWebRoot(settings.webRoot));
+        Tserver server(settings, makeApplication(std::shared_ptr<const AppContext>(context)));
+        server.setMonitor(monitorSources(context), monitor);
         server.start();
         server.handleSignals();
         std::cout << "Quorvel is serving at " << server.url() << std::endl;

@@ -1,5 +1,6 @@
 #include "server/settings.h"
 
+#include "server/monitor.h"
 #include "server/settings_check.h"
 
 #include <toml++/toml.h>
@@ -116,6 +117,19 @@ struct Source {
     }
 };
 
+void readMonitor(Source& src, MonitorSettings& m) {
+    src.boolean("monitor", "healthz", m.healthz);
+    src.boolean("monitor", "metrics", m.metrics);
+    src.text("monitor", "listen", m.listen);
+    if (!m.listen.empty()) {
+        auto colon = m.listen.rfind(':');
+        auto port = colon == std::string::npos || colon == 0 ? std::nullopt
+                                                             : parseInteger(m.listen.substr(colon + 1));
+        if (!port || *port < 0 || *port > 65535)
+            src.fail("setting monitor.listen must be ADDRESS:PORT, e.g. \"127.0.0.1:9177\"");
+    }
+}
+
 // Reads the settings. Without `problems` the first bad value throws; with it every bad value is
 // added there, one message each, and the default stays in its place. `unknown` gets the keys of
 // the file that no setting reads.
@@ -193,6 +207,8 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
             start = end + 1;
         }
     }
+    MonitorSettings monitor;  // read by loadMonitorSettings; here its keys are known and checked
+    readMonitor(src, monitor);
     std::string level = "info";
     src.text("log", "level", level);
     if (!log::parseLevel(level, s.logLevel)) src.fail("setting log.level must be debug, info, warn or error");
@@ -222,6 +238,22 @@ Settings loadSettingsReportingProblems(const std::string& file, const std::map<s
     Settings s = read(file, env, &problems, &unknown);
     problems.insert(problems.end(), unknown.begin(), unknown.end());
     return s;
+}
+
+MonitorSettings loadMonitorSettings(const std::string& file, const std::map<std::string, std::string>& env) {
+    toml::table table;
+    if (!file.empty()) {
+        try {
+            table = toml::parse_file(file);
+        } catch (const toml::parse_error& e) {
+            throw std::runtime_error("cannot read settings file " + file + ": " +
+                                     std::string(e.description()));
+        }
+    }
+    Source src{file.empty() ? nullptr : &table, env, nullptr, {}};
+    MonitorSettings m;
+    readMonitor(src, m);
+    return m;
 }
 
 std::vector<std::string> unknownSettings(const std::string& file) {

@@ -4,6 +4,7 @@
 
 #include <boost/asio.hpp>
 
+#include "platform/format.h"
 #include "platform/log.h"
 
 namespace quorvel {
@@ -49,18 +50,36 @@ void Tserver::start() {
     limits.requestWait = std::chrono::seconds(settings_.requestWaitSeconds);
     sessions_ = std::make_unique<ui::SessionRegistry>(
         app_, std::chrono::minutes(settings_.sessionTimeoutMinutes), std::chrono::seconds(120), limits);
-    web_ = std::make_unique<WebApp>(root, *sessions_, settings_.tls);
+    if (!monitorSources_.metrics) monitorSources_.metrics = std::make_shared<metrics::Registry>();
+    if (!monitorSources_.sessions) monitorSources_.sessions = [s = sessions_.get()] { return s->count(); };
+    monitor_ = std::make_unique<Monitor>(monitorSources_, monitorSettings_.healthz, monitorSettings_.metrics);
+    web_ = std::make_unique<WebApp>(root, *sessions_, settings_.tls, monitorSources_.metrics);
     if (!app_.errorPage)
         app_.errorPage = [page = web_->errorTemplate()](const std::string& m) {
             return WebApp::fillErrorPage(page, m, "/");
         };
     http::TlsFiles tls{settings_.tlsRoot, settings_.tlsCert, settings_.tlsKey};
+    // The health and metrics pages on the waiters' port, or on a listener of their own.
+    Monitor* onMain = monitorSettings_.listen.empty() ? monitor_.get() : nullptr;
     http_ = std::make_unique<http::Server>(
         *ioc_, settings_.listen, settings_.port,
-        [web = web_.get()](http::Request req, http::Respond respond) {
+        [web = web_.get(), onMain](http::Request req, http::Respond respond) {
+            if (onMain && onMain->handle(req, respond)) return;
             web->handle(std::move(req), std::move(respond));
         },
         settings_.tls ? &tls : nullptr);
+    if (!monitorSettings_.listen.empty() && (monitorSettings_.healthz || monitorSettings_.metrics)) {
+        const std::string& at = monitorSettings_.listen;
+        auto colon = at.rfind(':');
+        monitorHttp_ = std::make_unique<http::Server>(
+            *ioc_, at.substr(0, colon), static_cast<int>(parseInteger(at.substr(colon + 1)).value_or(0)),
+            [m = monitor_.get()](http::Request req, http::Respond respond) {
+                if (!m->handle(req, respond))
+                    respond(http::Response{404, "text/plain; charset=utf-8", "not found", {}, {}});
+            });
+        log::info(
+            "", "health and metrics at " + at.substr(0, colon) + ":" + std::to_string(monitorHttp_->port()));
+    }
     unsigned n = std::max(2u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { ioc_->run(); });
     log::info("", "serving " + root.string() + " at " + url());
@@ -93,6 +112,7 @@ void Tserver::shutdown() {
     if (!ioc_) return;
     std::call_once(shutdownOnce_, [this] {
         if (http_) http_->stop();
+        if (monitorHttp_) monitorHttp_->stop();
         // Sessions end first, so that waiting requests get their last answer.
         if (sessions_) sessions_->shutdown();
         if (signals_) {
@@ -106,6 +126,15 @@ void Tserver::shutdown() {
             if (t.joinable()) t.join();
         log::info("", "stopped");
     });
+}
+
+void Tserver::setMonitor(MonitorSources sources, MonitorSettings settings) {
+    monitorSources_ = std::move(sources);
+    monitorSettings_ = std::move(settings);
+}
+
+int Tserver::monitorPort() const {
+    return monitorHttp_ ? monitorHttp_->port() : port();
 }
 
 int Tserver::port() const {

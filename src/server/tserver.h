@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/registry.h"
+#include "server/monitor.h"
 #include "server/settings.h"
 #include "server/web_app.h"
 
@@ -23,6 +24,9 @@ class Tserver {
     Tserver(Settings settings, ui::Application app);
     ~Tserver();
 
+    // The health and metrics pages read these; call before start(). Without it they show the
+    // server and its sessions only.
+    void setMonitor(MonitorSources sources, MonitorSettings settings);
     // Binds the listening port and starts serving on background threads.
     void start();
     // Blocks until stop() is asked for (or SIGINT/SIGTERM after handleSignals), then shuts down:
@@ -33,6 +37,8 @@ class Tserver {
     void handleSignals();
 
     int port() const;
+    // The port of the health and metrics pages (their own with monitor.listen, else port()).
+    int monitorPort() const;
     const Settings& settings() const { return settings_; }
     ui::SessionRegistry& sessions() { return *sessions_; }
     std::string url() const;
@@ -47,6 +53,10 @@ class Tserver {
     std::unique_ptr<ui::SessionRegistry> sessions_;
     std::unique_ptr<WebApp> web_;
     std::unique_ptr<http::Server> http_;
+    MonitorSources monitorSources_;
+    MonitorSettings monitorSettings_;
+    std::unique_ptr<Monitor> monitor_;
+    std::unique_ptr<http::Server> monitorHttp_;
     std::vector<std::thread> threads_;
     struct Signals;
     std::unique_ptr<Signals> signals_;

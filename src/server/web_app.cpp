@@ -111,8 +111,12 @@ ui::ReplyFn replyTo(http::Respond respond, bool gzipOk, bool secureCookies) {
 
 }  // namespace
 
-WebApp::WebApp(fs::path webRoot, ui::SessionRegistry& sessions, bool secureCookies)
-    : root_(std::move(webRoot)), sessions_(sessions), secureCookies_(secureCookies) {
+WebApp::WebApp(fs::path webRoot, ui::SessionRegistry& sessions, bool secureCookies,
+               std::shared_ptr<metrics::Registry> metrics)
+    : root_(std::move(webRoot)),
+      sessions_(sessions),
+      metrics_(std::move(metrics)),
+      secureCookies_(secureCookies) {
     errorTemplate_ = readFile(root_ / "templates" / "error.html");
 }
 
@@ -284,6 +288,12 @@ void WebApp::postEvent(const http::Request& req, http::Respond respond) {
         ev.values = it->value().as_object();
     if (ev.name.empty()) return respond(jsonResponse(400, json::object{{"error", "event without a name"}}));
     auto reply = replyTo(respond, http::acceptsGzip(req.header("accept-encoding")), secureCookies_);
+    if (metrics_)
+        reply = [reply = std::move(reply), m = metrics_, kind = ev.name,
+                 start = std::chrono::steady_clock::now()](ui::Reply r) {
+            m->event(kind, std::chrono::steady_clock::now() - start);
+            reply(std::move(r));
+        };
     if (!session->post(std::move(ev), std::move(reply), parseCookies(req.header("cookie")))) {
         if (session->finished()) return respond(jsonResponse(410, json::object{{"error", "session ended"}}));
         return respond(jsonResponse(429, json::object{{"error", "too many events"}}));

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/metrics.h"
 #include "platform/ui/registry.h"
 #include "server/http_server.h"
 
@@ -18,7 +19,9 @@ namespace quorvel {
 class WebApp {
   public:
     // `secureCookies`: the server speaks TLS, so its cookies are never sent over plain HTTP.
-    WebApp(std::filesystem::path webRoot, ui::SessionRegistry& sessions, bool secureCookies = false);
+    // `metrics` (may be null) gets every event's kind and the time until its answer went out.
+    WebApp(std::filesystem::path webRoot, ui::SessionRegistry& sessions, bool secureCookies = false,
+           std::shared_ptr<metrics::Registry> metrics = nullptr);
     void handle(http::Request req, http::Respond respond);
 
     // Resolves a URL path under one of the static folders; empty when it is not allowed there.
@@ -39,6 +42,7 @@ class WebApp {
 
     std::filesystem::path root_;
     ui::SessionRegistry& sessions_;
+    std::shared_ptr<metrics::Registry> metrics_;
     std::string errorTemplate_;
     bool secureCookies_;
     struct Compressed {

@@ -22,7 +22,8 @@ Settings testSettings(const FreshDatabase& db) {
     return s;
 }
 
-TestServer::TestServer(const FreshDatabase& db, std::function<void(Settings&)> adjust, Clock clock) {
+TestServer::TestServer(const FreshDatabase& db, std::function<void(Settings&)> adjust, Clock clock,
+                       MonitorSettings monitor) {
     Settings s = testSettings(db);
     if (adjust) adjust(s);
     log::setLevel(s.logLevel);
@@ -30,6 +31,7 @@ TestServer::TestServer(const FreshDatabase& db, std::function<void(Settings&)> a
     ui::Application app = makeApplication(std::shared_ptr<const AppContext>(context_));
     if (clock) app.clock = std::move(clock);
     server_ = std::make_unique<Tserver>(s, std::move(app));
+    server_->setMonitor(monitorSources(context_), std::move(monitor));
     server_->start();
 }
 

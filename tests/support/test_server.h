@@ -18,8 +18,8 @@ Settings testSettings(const FreshDatabase& db);
 // The real Quorvel server, in this process, on a free port.
 class TestServer {
   public:
-    explicit TestServer(const FreshDatabase& db, std::function<void(Settings&)> adjust = {},
-                        Clock clock = {});
+    explicit TestServer(const FreshDatabase& db, std::function<void(Settings&)> adjust = {}, Clock clock = {},
+                        MonitorSettings monitor = {});
     ~TestServer();
     int port() const { return server_->port(); }
     Tserver& server() { return *server_; }

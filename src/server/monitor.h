@@ -1,0 +1,69 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/metrics.h"
+#include "printing/print_queue.h"
+#include "server/http_server.h"
+
+namespace quorvel {
+
+// [monitor]: the health and metrics pages.
+struct MonitorSettings {
+    bool healthz = true;  // GET /healthz
+    bool metrics = true;  // GET /metrics (Prometheus text format)
+    // "ADDRESS:PORT" of a plain HTTP listener of their own; empty: the waiters' port.
+    std::string listen;
+};
+
+// Reads [monitor] from the settings file and QUORVEL_MONITOR_* (defined with the other settings).
+MonitorSettings loadMonitorSettings(const std::string& file, const std::map<std::string, std::string>& env);
+
+// What the health and metrics pages read: the server's counters, the prints waiting for
+// another try, the number of live sessions and a probe of the database.
+struct MonitorSources {
+    std::shared_ptr<metrics::Registry> metrics;
+    std::function<std::vector<printing::PendingPrint>()> queued;
+    std::function<std::size_t()> sessions;
+    // Runs one cheap statement; throws when the database does not answer.
+    std::function<void()> probeDatabase;
+};
+
+struct AppContext;
+// The sources of a running application: a registry of its own, its print queue, and a probe of
+// the default database through its shared attachments.
+MonitorSources monitorSources(std::shared_ptr<const AppContext> context);
+
+// GET /healthz: the server is up, the database answers, and per printer the tickets waiting for
+// another try; 200 when the database answers, else 503. GET /metrics: the counters in the
+// Prometheus text format. Neither shows a setting, a password or a key.
+class Monitor {
+  public:
+    Monitor(MonitorSources sources, bool healthz, bool metrics);
+    // Answers the request when it is one of the enabled pages; false leaves it to the caller.
+    bool handle(const http::Request& req, const http::Respond& respond);
+
+    http::Response healthz();
+    http::Response metrics();
+
+  private:
+    // The database's state, probed at most once at a time: a slow database holds one request,
+    // the others get the last answer.
+    std::optional<std::string> databaseProblem();
+    // Tickets waiting, by printer (where the map sends them).
+    std::map<std::string, std::size_t> queuedByPrinter() const;
+
+    MonitorSources src_;
+    bool healthz_, metrics_;
+    std::mutex probing_;
+    std::mutex lastMutex_;
+    std::optional<std::string> lastProblem_ = std::string("not probed yet");
+};
+
+}  // namespace quorvel

@@ -1,0 +1,106 @@
+// The health and metrics pages read while waiters work: what moves, what is never shown, and
+// the settings that move them to a listener of their own or turn them off.
+#include <boost/json.hpp>
+
+#include "ordering_fixture.h"
+
+using namespace quorvel;
+
+namespace {
+
+// The value of one series of a Prometheus text page ("name{labels}"), or -1 when it is not there.
+double series(const std::string& page, const std::string& name) {
+    std::string want = "\n" + name + " ";
+    auto at = ("\n" + page).find(want);
+    if (at == std::string::npos) return -1;
+    return std::stod(page.substr(at + want.size() - 1));
+}
+
+class MonitorPages : public test::OrderingSuite {
+  protected:
+    static void SetUpTestSuite() { startSuite("monitor"); }
+    static void TearDownTestSuite() { stopSuite(); }
+
+    std::string page(const std::string& target) {
+        test::TestBrowser reader(server->port());
+        EXPECT_EQ(reader.get(target), 200) << target;
+        std::string body = reader.lastBody();
+        for (const std::string& secret :
+             {std::string("masterkey"), std::string(test::TestServer::kCipherKey)})
+            EXPECT_EQ(body.find(secret), std::string::npos) << target << " shows a secret";
+        return body;
+    }
+};
+
+TEST_F(MonitorPages, CountersMoveWhileAWaiterSendsToProduction) {
+    const std::string before = page("/metrics");
+    EXPECT_EQ(series(before, "quorvel_sessions_live"), 0);
+
+    // Pratos print in the kitchen; lanches on a printer that is down, so its ticket waits.
+    db->exec(
+        "insert into grupos(codigo,grupo,nome_grupo,caminhoimpressaomesa,modeloimpressora) "
+        "values(5,5,'LANCHES','\\\\CAIXA\\MORTA','ppEscPosEpson')");
+    db->exec(
+        "insert into produtos(codigo,descricao,unidade,prvenda,grupo,secao,controlemesas) "
+        "values(100,'X-BURGUER','UN',25,5,1,'SIM')");
+    linha(7, 1, 10, "PICANHA NA CHAPA");
+    linha(7, 2, 100, "X-BURGUER");
+    abreGrupos(7);
+    b->click("fgrupos", "bsairm");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    b->answer(true);
+    ASSERT_TRUE(imprimiu("COZINHA"));
+
+    const std::string after = page("/metrics");
+    const std::string morta = (pasta / "desligada" / "morta.prn").string();
+    EXPECT_EQ(series(after, "quorvel_sessions_live"), 1);
+    EXPECT_GT(series(after, "quorvel_event_seconds_count{kind=\"click\"}"),
+              series(before, "quorvel_event_seconds_count{kind=\"click\"}"));
+    EXPECT_EQ(series(after, "quorvel_event_seconds_bucket{kind=\"click\",le=\"+Inf\"}"),
+              series(after, "quorvel_event_seconds_count{kind=\"click\"}"));
+    EXPECT_GE(series(after, "quorvel_event_seconds_count{kind=\"answer\"}"), 1);
+    EXPECT_EQ(series(after, "quorvel_prints_queued{printer=\"" + morta + "\"}"), 1) << after;
+
+    auto health = boost::json::parse(page("/healthz")).as_object();
+    EXPECT_EQ(health.at("status"), "ok");
+    EXPECT_EQ(health.at("database").at("ok"), true);
+    EXPECT_EQ(health.at("sessions"), 1);
+    ASSERT_EQ(health.at("printers").as_array().size(), 1u) << health;
+    EXPECT_EQ(health.at("printers").as_array()[0].at("printer"), morta.c_str());
+    EXPECT_EQ(health.at("printers").as_array()[0].at("queued"), 1);
+}
+
+TEST(MonitorSettingsTest, OwnListenerOnePageOffAndADatabaseThatDoesNotAnswer) {
+    test::FreshDatabase db("monitor_settings", false);
+    MonitorSettings monitor;
+    monitor.listen = "127.0.0.1:0";
+    monitor.metrics = false;
+    test::TestServer server(
+        db, [&db](Settings& s) { s.dbPath = db.path() + ".missing"; }, {}, monitor);
+    ASSERT_NE(server.server().monitorPort(), server.port());
+    test::TestBrowser waiters(server.port());
+    EXPECT_EQ(waiters.get("/healthz"), 404);
+    EXPECT_EQ(waiters.get("/metrics"), 404);
+    test::TestBrowser pages(server.server().monitorPort());
+    EXPECT_EQ(pages.get("/metrics"), 404);
+    EXPECT_EQ(pages.get("/"), 404);
+    ASSERT_EQ(pages.get("/healthz"), 503);
+    auto health = boost::json::parse(pages.lastBody()).as_object();
+    EXPECT_EQ(health.at("status"), "degraded");
+    EXPECT_EQ(health.at("database").at("ok"), false);
+    EXPECT_EQ(pages.lastBody().find("masterkey"), std::string::npos);
+}
+
+TEST(MonitorSettingsTest, ReadFromTheFileAndTheEnvironment) {
+    auto file = std::filesystem::temp_directory_path() / "quorvel-monitor-settings.toml";
+    std::ofstream(file) << "[monitor]\nhealthz = false\nlisten = \"127.0.0.1:9177\"\n";
+    auto m = loadMonitorSettings(file.string(), {{"QUORVEL_MONITOR_METRICS", "false"}});
+    EXPECT_FALSE(m.healthz);
+    EXPECT_FALSE(m.metrics);
+    EXPECT_EQ(m.listen, "127.0.0.1:9177");
+    std::ofstream(file) << "[monitor]\nlisten = \"9177\"\n";
+    EXPECT_THROW(loadMonitorSettings(file.string(), {}), std::runtime_error);
+    std::filesystem::remove(file);
+}
+
+}  // namespace
