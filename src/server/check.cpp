@@ -183,7 +183,8 @@ int runCheck(const std::string& configFile, const std::map<std::string, std::str
     if (bad.empty()) r.ok("settings " + (configFile.empty() ? std::string("(no file)") : configFile));
     checkSettings(settings, r);
 
-    auto ports = printing::PrinterPorts::fromSettings(settings);
+    printing::PrinterPorts ports(settings.printerMap,
+                                 printing::PortTimeouts::forSeconds(settings.printerTimeoutSeconds));
     std::vector<StoredPrinter> printers;
     auto params = databaseParams(settings);
     try {

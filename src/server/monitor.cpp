@@ -3,7 +3,6 @@
 #include <boost/json.hpp>
 
 #include "platform/db/connection.h"
-#include "server/settings_check.h"
 #include "session/app_context.h"
 
 namespace quorvel {
@@ -13,7 +12,15 @@ MonitorSources monitorSources(std::shared_ptr<const AppContext> context) {
     s.metrics = std::make_shared<metrics::Registry>();
     if (auto queue = context->printQueue) s.queued = [queue] { return queue->pending(); };
     s.probeDatabase = [context] {
-        db::Connection conn(databaseParams(context->settings));
+        const SessionSettings& s = context->settings;
+        db::ConnectParams p;
+        p.host = s.dbHost;
+        p.port = s.dbPort;
+        p.path = s.dbPath;
+        p.user = s.dbUser;
+        p.password = s.dbPassword;
+        p.charset = s.dbCharset;
+        db::Connection conn(p);
         if (context->attachments) conn.share(context->attachments);
         conn.select("select 1 from rdb$database");
     };
