@@ -112,19 +112,27 @@ TEST_F(Ordering, SearchByTextOrCodeAndTextsThatCannotBreakTheStatement) {
     b->change("fprodutosmesa", "tdescricao", "água");  // upper case of accented letters too
     EXPECT_EQ(b->items("fprodutosmesa", "grade").size(), 1u);
 
-    // Texts that find nothing leave the last list; none of them is an error.
-    const auto antes = b->items("fprodutosmesa", "grade");
+    // Texts that find nothing empty the list and say so, so that no product of an earlier search
+    // can be tapped; none of them is an error. A blank box leaves the list as it is.
+    EXPECT_FALSE(b->flag("fprodutosmesa", "labelnenhumproduto", "visible"));
     for (const char* texto : {"' or ''='", "x' union select 1,2,3 from rdb$database --", "COCA 600", "%' --",
-                              "99999999999999999999999", "90" /* not sold at tables */, "   "}) {
+                              "99999999999999999999999", "90" /* not sold at tables */}) {
+        b->change("fprodutosmesa", "tdescricao", "água");
+        ASSERT_EQ(b->items("fprodutosmesa", "grade").size(), 1u);
         b->change("fprodutosmesa", "tdescricao", texto);
-        EXPECT_EQ(b->items("fprodutosmesa", "grade"), antes) << texto;
+        EXPECT_TRUE(b->items("fprodutosmesa", "grade").empty()) << texto;
+        EXPECT_TRUE(b->flag("fprodutosmesa", "labelnenhumproduto", "visible")) << texto;
+        EXPECT_EQ(b->text("fprodutosmesa", "labelnenhumproduto", "text"), "Nenhum produto encontrado");
     }
+    b->change("fprodutosmesa", "tdescricao", "   ");
+    EXPECT_TRUE(b->items("fprodutosmesa", "grade").empty());
     EXPECT_TRUE(b->takeMessages().empty());
 
     // Any digit makes it a code search; the product without a group is found this way.
     b->change("fprodutosmesa", "tdescricao", "cód 22");
     itens = b->items("fprodutosmesa", "grade");
     ASSERT_EQ(itens.size(), 1u);
+    EXPECT_FALSE(b->flag("fprodutosmesa", "labelnenhumproduto", "visible"));
     EXPECT_NE(itens[0].find("COUVERT"), std::string::npos);
 }
 

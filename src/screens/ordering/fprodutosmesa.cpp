@@ -20,6 +20,9 @@ Tfprodutosmesa::Tfprodutosmesa(ui::Session& session) : ui::Form(session, "fprodu
     tdescricao.setAlign(ui::Align::top);
     tdescricao.setMaxLength(static_cast<int>(kMaxBusca));
     tdescricao.onChange = [this] { tdescricaoChange(); };
+    labelnenhumproduto.setCaption("Nenhum produto encontrado");
+    labelnenhumproduto.setAlign(ui::Align::top);
+    labelnenhumproduto.setVisible(false);
 
     grade.setAlign(ui::Align::client);
     grade.setMask("Aguarde ...");  // paletaGrade
@@ -32,6 +35,7 @@ Tfprodutosmesa::Tfprodutosmesa(ui::Session& session) : ui::Form(session, "fprodu
     bsairm.setUi("action");
     bsairm.setMask("Saindo ...");  // paletaSair
     bsairm.onClick = [this] { bsairmClick(); };
+    setBackButton(bsairm);
 }
 
 Tgeral& Tfprodutosmesa::geral() const {
@@ -66,10 +70,10 @@ void Tfprodutosmesa::buscaProdutos() {
             if (!digitos.empty()) {
                 // A code no product can have finds nothing, like any other unknown code.
                 auto codigo = parseInteger(digitos);
-                if (!codigo) return;
+                if (!codigo) return nenhumProduto();
                 sql += " and produtos.codigo=" + std::to_string(*codigo);
             } else {
-                if (charCount(busca) > kMaxBusca) return;
+                if (charCount(busca) > kMaxBusca) return nenhumProduto();
                 sql += " and produtos.descricao like cast(? as varchar(200))";
                 params.emplace_back("%" + upper(busca) + "%");
             }
@@ -90,8 +94,9 @@ void Tfprodutosmesa::buscaProdutos() {
     }
     if (g.sqlprodutos.isEmpty()) {
         g.sqlprodutos.close();
-        return;
+        return nenhumProduto();
     }
+    labelnenhumproduto.setVisible(false);
     grade.clear();
     for (; !g.sqlprodutos.eof(); g.sqlprodutos.next()) {
         grade.add(Html{R"(<p><span style="color: #3366ff;"> Cód: )" +
@@ -143,6 +148,11 @@ void Tfprodutosmesa::buscagrade() {
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar tela de Adição de Produtos", e);
     }
+}
+
+void Tfprodutosmesa::nenhumProduto() {
+    grade.clear();
+    labelnenhumproduto.setVisible(true);
 }
 
 void Tfprodutosmesa::bsairmClick() {

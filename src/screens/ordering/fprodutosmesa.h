@@ -16,6 +16,7 @@ class Tfprodutosmesa : public ui::Form {
 
     ui::Label UnimLabel1{this, "UnimLabel1"};
     ui::Edit tdescricao{this, "tdescricao"};
+    ui::Label labelnenhumproduto{this, "labelnenhumproduto"};
     ui::ListBox grade{this, "grade"};
     ui::Panel UnimPanel3{this, "UnimPanel3"};
     ui::Button bsairm{&UnimPanel3, "bsairm"};
@@ -30,6 +31,8 @@ class Tfprodutosmesa : public ui::Form {
     void gradeClick();
     void buscagrade();
     void bsairmClick();
+    // A search that found nothing shows an empty list that says so.
+    void nenhumProduto();
 
   protected:
     void onCreate() override;  // UnimFormCreate
