@@ -233,6 +233,9 @@ void WebApp::createSession(const http::Request& req, http::Respond respond) {
         return respond(jsonResponse(400, json::object{{"error", "malformed request"}}));
     const auto& o = body.as_object();
     int w = intField(o, "width", 360, 100, 10000), h = intField(o, "height", 640, 100, 10000);
+    const std::string previous = stringField(o, "sid");
+    if (!previous.empty() && reattachSession(previous, w, h, req, respond)) return;
+    const bool timedOut = !previous.empty() && sessions_.takeTimedOut(previous);
     auto session = sessions_.create(w, h, req.remote);
     if (!session) return respond(busyResponse());
     log::info(session->id(), "session created for a screen of " + std::to_string(w) + "x" +
@@ -241,8 +244,9 @@ void WebApp::createSession(const http::Request& req, http::Respond respond) {
     bool gzipOk = http::acceptsGzip(req.header("accept-encoding"));
     auto shared = std::make_shared<http::Respond>(std::move(respond));
     bool started = session->start(
-        [shared, sid, gzipOk, secure = secureCookies_](ui::Reply r) {
+        [shared, sid, gzipOk, timedOut, secure = secureCookies_](ui::Reply r) {
             r.body["sid"] = sid;
+            if (timedOut) r.body["ended"] = "inactivity";
             http::Response res = jsonResponse(r.status, r.body, gzipOk);
             addCookies(res, r.setCookies, secure);
             (*shared)(std::move(res));
@@ -265,6 +269,22 @@ http::Response WebApp::busyResponse() {
         {},
         {{"Retry-After", "10"}, {"Cache-Control", "no-store"}}};
     return r;
+}
+
+bool WebApp::reattachSession(const std::string& sid, int w, int h, const http::Request& req,
+                             http::Respond& respond) {
+    std::string newSid;
+    auto session = sessions_.rekey(sid, newSid);
+    if (!session) return false;
+    bool gzipOk = http::acceptsGzip(req.header("accept-encoding"));
+    auto reply = [respond, newSid, gzipOk, secure = secureCookies_](ui::Reply r) {
+        r.body["sid"] = newSid;
+        http::Response res = jsonResponse(r.status, r.body, gzipOk);
+        addCookies(res, r.setCookies, secure);
+        respond(std::move(res));
+    };
+    // Ended between the look-up and now: the page gets a new session like any unknown id.
+    return session->reattach(std::move(reply), parseCookies(req.header("cookie")), w, h);
 }
 
 void WebApp::postEvent(const http::Request& req, http::Respond respond) {

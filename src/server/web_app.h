@@ -14,7 +14,9 @@ namespace quorvel {
 // The HTTP face of the application: the page shell, the static folders and the session API.
 //   GET  /                      the page that runs the browser client
 //   GET  /client/..., /files/..., /assets/...   static files (nothing outside those folders)
-//   POST /api/session           a new session: {width, height} -> {sid, ops}
+//   POST /api/session           a new session: {width, height} -> {sid, ops}; with the tab's
+//                               {sid} of before, that session under a new sid with all its
+//                               screens, or a new one with {ended: "inactivity"} when it timed out
 //   POST /api/event             an event of the session named by the X-Quorvel-Session header
 class WebApp {
   public:
@@ -38,6 +40,10 @@ class WebApp {
     void createSession(const http::Request& req, http::Respond respond);
     // 503: too many sessions, or none could start.
     static http::Response busyResponse();
+    // Gives a reloaded page its live session back; false (and `respond` untouched) when there is
+    // none under `sid`.
+    bool reattachSession(const std::string& sid, int width, int height, const http::Request& req,
+                         http::Respond& respond);
     void postEvent(const http::Request& req, http::Respond respond);
 
     std::filesystem::path root_;

@@ -142,3 +142,8 @@ export async function signIn(page, server, { user = 'demo', password = 'demo', w
   await f.locator('#myModalVendedor button', { hasText: 'Confirmar' }).click();
   await waitTop(page, 'fmain');
 }
+
+// Waits until a screen or dialog that just appeared takes taps (a raw mouse tap does not wait).
+export async function settled(page) {
+  await page.waitForFunction(() => !document.querySelector('.q-shield'), null, { timeout: 5000 });
+}

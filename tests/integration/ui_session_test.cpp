@@ -256,6 +256,64 @@ TEST_F(SessionEngine, SilentSessionsTimeOutAndUnseenOnesAreDiscarded) {
     EXPECT_EQ(reg.find(b->sid()), nullptr);
     b->click("fplay", "ok");
     EXPECT_TRUE(b->ended());
+
+    // The page reloads with the id it kept: a new session, and the reason, told once.
+    const std::string old = b->sid();
+    b->reload(old);
+    EXPECT_EQ(b->endedReason(), "inactivity");
+    EXPECT_NE(b->sid(), old);
+    b->click("fplay", "ok");
+    EXPECT_EQ(out(), "clicks 1");
+    b->reload(old);
+    EXPECT_EQ(b->endedReason(), "");
+}
+
+TEST_F(SessionEngine, AReloadTakesTheLiveSessionBackWithItsScreens) {
+    b->click("fplay", "ok");
+    b->type("fplay", "name", "Zé");
+    b->click("fplay", "echo");
+    b->click("fplay", "modal");
+    ASSERT_EQ(b->top(), "fmodal");
+
+    const std::string old = b->sid();
+    b->reload();
+    EXPECT_EQ(b->endedReason(), "");
+    EXPECT_NE(b->sid(), old);
+    EXPECT_EQ(b->stack(), (std::vector<std::string>{"fplay", "fmodal"}));
+    EXPECT_EQ(out(), "typed Zé");
+    EXPECT_EQ(b->text("fplay", "name", "text"), "Zé");
+    EXPECT_EQ(b->children("fplay", "box").size(), 100u);
+    // The page numbers its events from one again, and they run.
+    b->click("fmodal", "done");
+    EXPECT_EQ(out(), "after modal");
+
+    // A page still holding the old id (a duplicated tab) no longer reaches the session.
+    json::object ev{{"seq", 50}, {"form", "fplay"}, {"control", "ok"}, {"event", "click"}};
+    EXPECT_EQ(b->sendRaw(json::serialize(ev), old), 410);
+    b->reload(old);
+    EXPECT_EQ(b->endedReason(), "");
+    b->click("fplay", "ok");
+    EXPECT_EQ(out(), "clicks 1");  // a session of its own
+}
+
+TEST_F(SessionEngine, AReloadShowsTheQuestionStillOpen) {
+    b->click("fplay", "ask");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    b->reload();
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    EXPECT_EQ(b->dialogs()[0].html, "Certo?");
+    b->answer(true);
+    EXPECT_EQ(out(), "yes");
+}
+
+TEST_F(SessionEngine, TwoPagesAreTwoSessions) {
+    TestBrowser other(server->port());
+    other.open();
+    EXPECT_NE(other.sid(), b->sid());
+    b->click("fplay", "ok");
+    other.click("fplay", "ok");
+    EXPECT_EQ(other.text("fplay", "out", "text"), "clicks 1");
+    EXPECT_EQ(out(), "clicks 1");
 }
 
 }  // namespace

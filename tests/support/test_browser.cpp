@@ -76,16 +76,25 @@ int TestBrowser::request(const std::string& method, const std::string& target, c
 }
 
 void TestBrowser::open() {
+    reload("");
+}
+
+void TestBrowser::reload(const std::string& previousSid) {
     forms_.clear();
     stack_.clear();
     dialogs_.clear();
     messages_.clear();
     ended_ = false;
     seq_ = 0;
-    post("/api/session", json::serialize(json::object{{"width", width_}, {"height", height_}}), "");
+    json::object request{{"width", width_}, {"height", height_}};
+    if (!previousSid.empty()) request["sid"] = previousSid;
+    post("/api/session", json::serialize(request), "");
     if (lastStatus_ != 200) throw std::runtime_error("session not created: " + lastBody_);
     json::value v = json::parse(lastBody_);
     sid_ = std::string(v.as_object().at("sid").as_string());
+    endedReason_.clear();
+    if (auto it = v.as_object().find("ended"); it != v.as_object().end() && it->value().is_string())
+        endedReason_ = std::string(it->value().as_string());
     apply(v);
     event("", "", wire::ev::ack, {});
 }

@@ -33,6 +33,11 @@ class TestBrowser {
 
     // A new session (a page load).
     void open();
+    // A reload of the page: the session of `sid` when it is still alive, else a new one.
+    void reload(const std::string& sid);
+    void reload() { reload(sid_); }
+    // Why the session of the id given to the last reload ended, when the server said.
+    const std::string& endedReason() const { return endedReason_; }
     const std::string& sid() const { return sid_; }
     bool ended() const { return ended_; }
 
@@ -107,6 +112,7 @@ class TestBrowser {
 
     int port_, width_, height_;
     std::string sid_;
+    std::string endedReason_;
     std::int64_t seq_ = 0;
     bool ended_ = false;
     std::map<std::string, Form> forms_;

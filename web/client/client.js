@@ -31,6 +31,13 @@
   }
 
   var root = document.getElementById('q-root');
+  // How long things take or may take, in milliseconds.
+  var timings = {
+    settle: 300         // a screen or dialog takes no tap this long after it appears
+  };
+  // The session id lives as long as the browser tab: a reload finds its session again, another
+  // tab has a storage (and so a session) of its own.
+  var SID_KEY = 'quorvel.sid';
   var state = {
     sid: null,
     seq: 0,
@@ -65,7 +72,8 @@
     return fetch(path, { method: 'POST', headers: headers, body: JSON.stringify(body), credentials: 'same-origin',
                          signal: abort ? abort.signal : undefined })
       .then(function (r) {
-        if (r.status === 410) return { ops: [{ op: 'end' }] };
+        // The session is gone: the page starts again and learns why.
+        if (r.status === 410) return { ops: [{ op: 'gone' }] };
         // Error answers need not be JSON (a body too large is refused before it is read).
         return r.text().then(function (t) {
           var j = null;
@@ -82,15 +90,34 @@
     return { width: Math.round(window.innerWidth), height: Math.round(window.innerHeight) };
   }
 
+  function savedSid() {
+    try { return window.sessionStorage.getItem(SID_KEY); } catch (e) { return null; }
+  }
+
+  function saveSid(sid) {
+    try {
+      if (sid) window.sessionStorage.setItem(SID_KEY, sid); else window.sessionStorage.removeItem(SID_KEY);
+    } catch (e) { /* private mode: a reload starts at the sign-in */ }
+  }
+
+  // A reload within the time-out takes the tab's session back with its screens; an id the server
+  // no longer knows gets a new session, and the reason when it ran out of time.
   function startSession() {
-    post('/api/session', screenSize()).then(function (r) {
+    var body = screenSize();
+    var previous = savedSid();
+    if (previous) body.sid = previous;
+    post('/api/session', body).then(function (r) {
       hideOffline();
       state.sid = r.sid;
+      saveSid(r.sid);
       root.innerHTML = '';
       apply(r.ops || []);
+      if (r.ended === 'inactivity') queueDialog({ kind: 'message', html: 'Sessão encerrada por inatividade' });
       sendEvent('', '', 'ack', {});
     }, function (err) {
       showOffline();
+      // A session too busy to be taken back now keeps it under the id it was given.
+      if (err && err.body && typeof err.body.sid === 'string') saveSid(err.body.sid);
       // A busy server asks for a longer pause.
       setTimeout(startSession, err && err.status === 503 ? 10000 : retryDelay());
     });
@@ -190,6 +217,7 @@
       }
     });
     layoutStack();
+    markTop();
     syncTimers();
   }
 
@@ -204,15 +232,17 @@
       case 'stack': state.stack = op.forms.slice(); break;
       case 'message': queueDialog({ kind: 'message', html: op.html }); break;
       case 'ask': queueDialog({ kind: 'ask', html: op.html, id: op.id }); break;
-      case 'prompt': queueDialog({ kind: 'prompt', html: op.html, id: op.id, value: op.value }); break;
+      case 'prompt': queueDialog({ kind: 'prompt', html: op.html, id: op.id, value: op.value, numeric: !!op.numeric }); break;
       case 'script': runScript(op.js); break;
-      case 'end': endSession(); break;
+      case 'end': saveSid(null); endSession(); break;
+      case 'gone': endSession(); break;
       case 'fatal': fatal(op.html || op.message); break;
     }
   }
 
   function endSession() {
     state.ended = true;
+    state.leaving = true;
     Object.keys(state.timers).forEach(stopTimer);
     // A fresh page is a fresh session at the sign-in.
     setTimeout(function () { window.location.reload(); }, timing.reloadDelay);
@@ -309,6 +339,13 @@
     });
   }
 
+  // A form that comes on top (a new one, or one uncovered) takes no tap while it settles.
+  function markTop() {
+    var top = topForm();
+    if (top !== state.lastTop && top) settle();
+    state.lastTop = top;
+  }
+
   function topForm() {
     for (var i = state.stack.length - 1; i >= 0; i--) if (state.forms[state.stack[i]]) return state.stack[i];
     return null;
@@ -340,7 +377,13 @@
       case 'number':
         el = document.createElement('input');
         el.className = c.kind === 'number' ? 'q-number' : 'q-edit';
-        if (c.kind === 'number') { el.type = 'number'; el.inputMode = 'numeric'; } else { el.type = 'text'; }
+        if (c.kind === 'number') {
+          el.type = 'number';
+          el.inputMode = 'numeric';
+          el.pattern = '[0-9]*';
+        } else {
+          el.type = 'text';
+        }
         el.autocomplete = 'off';
         el.maxLength = VALUE_MAX_CHARS;
         ctl.input = el;
@@ -510,6 +553,7 @@
         if ('fontSize' in props) el.style.fontSize = p.fontSize ? p.fontSize + 'px' : '';
         if ('min' in props) el.min = p.min;
         if ('max' in props) el.max = p.max;
+        if ('inputMode' in props) el.inputMode = p.inputMode || '';
         break;
       case 'list':
         if ('items' in props) {
@@ -605,6 +649,7 @@
     state.dialogOpen = true;
     var layer = document.createElement('div');
     layer.className = 'q-dialog-layer';
+    settle();
     var box = document.createElement('div');
     box.className = 'q-dialog';
     box.setAttribute('role', 'dialog');
@@ -616,15 +661,20 @@
       input = document.createElement('input');
       input.type = 'text';
       input.maxLength = PROMPT_MAX_CHARS;
+      if (d.numeric) {
+        input.inputMode = 'numeric';
+        input.pattern = '[0-9]*';
+      }
       input.value = d.value || '';
       text.appendChild(input);
     }
     var buttons = document.createElement('div');
     buttons.className = 'q-dialog-buttons';
     function done(answer, text) {
+      state.closeDialog = null;
       layer.remove();
       state.dialogOpen = false;
-      if (d.kind !== 'message') sendEvent('', '', 'answer', { dialog: d.id, yes: answer, text: text || '' });
+      if (d.kind === 'ask' || d.kind === 'prompt') sendEvent('', '', 'answer', { dialog: d.id, yes: answer, text: text || '' });
       nextDialog();
     }
     function button(label, fn) {
@@ -637,6 +687,11 @@
     }
     if (d.kind === 'message') {
       button('OK', function () { done(true); }).focus();
+      state.closeDialog = function () { done(true); };
+    } else if (d.kind === 'leave') {
+      button('Sim', function () { done(true); d.yes(); });
+      button('Não', function () { done(false); });
+      state.closeDialog = function () { done(false); };
     } else if (d.kind === 'ask') {
       button('Sim', function () { done(true); });
       button('Não', function () { done(false); });
@@ -672,6 +727,23 @@
     });
   }
 
+  // ---------------------------------------------------------------- ghost taps
+
+  // A tap acts only on what the waiter saw before his finger went down: for a moment after a
+  // screen or dialog appears a clear shield lies over everything, so that the second tap of a
+  // double tap lands on nothing rather than on a button of the screen the first tap opened.
+  function settle() {
+    if (!state.shield) {
+      state.shield = document.createElement('div');
+      state.shield.className = 'q-shield';
+      document.body.appendChild(state.shield);
+    }
+    clearTimeout(state.shieldTimer);
+    state.shieldTimer = setTimeout(function () {
+      if (state.shield) { state.shield.remove(); state.shield = null; }
+    }, timings.settle);
+  }
+
   // ---------------------------------------------------------------- globals the pages use
 
   // top.ajaxRequest(top.facesso.UnimURLFrame1, 'Entrar', ['email=...', 'senha=...'])
@@ -704,6 +776,67 @@
       setTimeout(function () { n.remove(); }, timing.noticeShown + timing.noticeFade);
     }
   };
+
+  // ---------------------------------------------------------------- Back and leaving
+
+  // The page keeps one history entry of its own above where it was opened: Back lands there, and
+  // the client puts it back and closes the top screen instead, the way its own button would.
+  function armBack() {
+    if (!history.state || history.state.quorvel !== 'app') history.pushState({ quorvel: 'app' }, '');
+  }
+
+  function signedIn() {
+    return state.stack.filter(function (n) { return state.forms[n]; }).length > 1;
+  }
+
+  // `steps` back from the entry where the page is now to the one before the app.
+  function leave(steps) {
+    state.leaving = true;
+    history.go(-steps);
+  }
+
+  function goBack() {
+    if (state.dialogOpen) {
+      // A message goes as with OK; a question waits for its answer.
+      if (state.closeDialog) state.closeDialog();
+      return;
+    }
+    var name = topForm();
+    var f = name && state.forms[name];
+    if (f && f.props.closeButton) {
+      sendEvent(name, '', 'close', {});
+      return;
+    }
+    var b = f && f.props.back && f.controls[f.props.back];
+    if (b && b.props.visible !== false && b.props.enabled !== false && has(b, 'click')) {
+      sendEvent(name, b.name, 'click', {});
+      return;
+    }
+    queueDialog({ kind: 'leave', html: 'Deseja sair do Quorvel?', yes: function () { leave(2); } });
+  }
+
+  window.addEventListener('popstate', function () {
+    if (state.leaving || state.ended) return;
+    if (!signedIn()) {
+      // Nothing to lose at the sign-in: Back leaves.
+      leave(1);
+      return;
+    }
+    armBack();
+    goBack();
+  });
+
+  // Closing the tab or going elsewhere loses the session: the browser asks first.
+  window.addEventListener('beforeunload', function (e) {
+    if (state.leaving || state.ended || !signedIn()) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
+  // Browsers skip on Back an entry a page added without a tap: the entry is added at a tap.
+  document.addEventListener('pointerdown', function () {
+    if (!state.leaving && signedIn()) armBack();
+  }, true);
 
   var resizeTimer = null;
   window.addEventListener('resize', function () {

@@ -50,6 +50,8 @@ class Edit : public Control {
     void setPlaceholder(std::string_view p) { set("placeholder", json::string(p)); }
     void setReadOnly(bool r) { set("readOnly", r); }
     void setFontSize(int px) { set("fontSize", px); }
+    // The phone's keypad for this input: "numeric", "decimal"; empty for letters.
+    void setInputMode(std::string_view mode) { set("inputMode", json::string(mode)); }
     Handler onChange;
     Handler onExit;
 

@@ -53,6 +53,8 @@ class Form : public Control {
     void setTitleBar(bool shown) { set("titleBar", shown); }
     // A close button in the title bar with this text; empty hides it.
     void setCloseButton(std::string_view text) { set("closeButton", json::string(text)); }
+    // The button the browser's Back presses on this form, when it has no close button.
+    void setBackButton(const Control& button) { set("back", json::string(button.name())); }
     // Shrinks a sized form to the browser screen: height to screen − 100 when it does not fit
     // with that margin, width to screen − widthMargin likewise.
     void fitToScreen(int widthMargin);

@@ -3,7 +3,10 @@
 // browser and web/client/client.js (whose header comment lists the same names) all speak it.
 //
 // A page load starts a session: POST /api/session with {"width", "height"} of the screen answers
-// {"sid", "ops"}. Every event after that is one POST /api/event with the header
+// {"sid", "ops"}. A reloaded page sends the "sid" it kept for its tab as well: a live session
+// answers under a new "sid" with all its screens and open questions (the old id is refused from
+// then on); an unknown one gets a new session, with "ended": "inactivity" when it timed out.
+// Every event after that is one POST /api/event with the header
 // X-Quorvel-Session: <sid> and the body
 //     {"seq": n, "form": f, "control": c, "event": kind, "params": {...}, "values": {...}}
 // where `values` holds the texts typed into the form's inputs since its last event. The answer is
@@ -32,7 +35,7 @@ inline constexpr std::string_view close = "close";      // a form leaves the scr
 inline constexpr std::string_view stack = "stack";      // the shown forms, bottom to top
 inline constexpr std::string_view message = "message";  // a message box with an OK button
 inline constexpr std::string_view ask = "ask";          // a yes/no question, answered by `answer`
-inline constexpr std::string_view prompt = "prompt";    // a text prompt, answered by `answer`
+inline constexpr std::string_view prompt = "prompt";    // a text prompt (`numeric`: the digit keypad)
 inline constexpr std::string_view script = "script";    // a script to run once frames have loaded
 inline constexpr std::string_view end = "end";          // the session is over: reload the page
 inline constexpr std::string_view fatal = "fatal";      // the session stopped on an error: its page

@@ -72,6 +72,26 @@ std::shared_ptr<Session> SessionRegistry::find(const std::string& id) {
     return it == sessions_.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<Session> SessionRegistry::rekey(const std::string& id, std::string& newId) {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(id);
+    if (it == sessions_.end() || it->second->finished()) return nullptr;
+    auto s = it->second;
+    newId = newSessionId();
+    sessions_.erase(it);
+    sessions_[newId] = s;
+    if (auto c = created_.find(id); c != created_.end()) {
+        created_[newId] = c->second;
+        created_.erase(c);
+    }
+    return s;
+}
+
+bool SessionRegistry::takeTimedOut(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    return timedOut_.erase(id) > 0;
+}
+
 std::size_t SessionRegistry::count() const {
     std::lock_guard lock(mutex_);
     return sessions_.size();
@@ -93,6 +113,7 @@ void SessionRegistry::reap(std::chrono::steady_clock::time_point now) {
             if (!why) s->expireWaiting(now, limits_.requestWait);
             if (why) {
                 log::info(it->first, std::string("session ") + why);
+                if (why == std::string_view("timed out")) timedOut_[it->first] = now;
                 s->terminate();
                 gone.push_back(std::move(s));
                 created_.erase(it->first);
@@ -101,6 +122,8 @@ void SessionRegistry::reap(std::chrono::steady_clock::time_point now) {
                 ++it;
             }
         }
+        // A page reloaded long after its session ended is told nothing more.
+        std::erase_if(timedOut_, [&](const auto& kv) { return now - kv.second > std::chrono::hours(12); });
     }
     gone.clear();  // their threads end on their own
 }

@@ -40,6 +40,12 @@ class SessionRegistry {
     // Forgets a session that could not start.
     void discard(const std::string& id);
     std::shared_ptr<Session> find(const std::string& id);
+    // The live session of `id` under a new id, which `newId` receives; the old id is refused from
+    // then on, so that a second page holding it (a duplicated tab) cannot share the session.
+    // Null when no live session has that id.
+    std::shared_ptr<Session> rekey(const std::string& id, std::string& newId);
+    // True once for an id whose session ended because its browser stayed silent too long.
+    bool takeTimedOut(const std::string& id);
     std::size_t count() const;
     // Ends every session and waits for their threads.
     void shutdown();
@@ -57,6 +63,7 @@ class SessionRegistry {
     bool stopping_ = false;
     std::map<std::string, std::shared_ptr<Session>> sessions_;
     std::map<std::string, std::chrono::steady_clock::time_point> created_;
+    std::map<std::string, std::chrono::steady_clock::time_point> timedOut_;  // id -> when
     std::shared_ptr<SessionThreads> threads_ = std::make_shared<SessionThreads>();
     std::thread thread_;
 };

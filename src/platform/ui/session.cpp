@@ -173,6 +173,26 @@ bool Session::call(std::function<void()> task) {
     return true;
 }
 
+bool Session::reattach(ReplyFn reply, std::map<std::string, std::string> cookies, int w, int h) {
+    std::lock_guard lock(mutex_);
+    if (finished_ || stop_) return false;
+    lastSeen_ = std::chrono::steady_clock::now();
+    // The new page numbers its events from one again.
+    lastSeq_ = 0;
+    lastReply_.reset();
+    duplicateWaiter_ = nullptr;
+    Pending p;
+    // A session stuck in a long call answers busy meanwhile, like any request.
+    p.reply = bounded(std::move(reply));
+    p.cookies = std::move(cookies);
+    p.reattach = true;
+    p.width = w;
+    p.height = h;
+    queue_.push_back(std::move(p));
+    wake_.notify_one();
+    return true;
+}
+
 void Session::terminate() {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -265,6 +285,7 @@ void Session::dispatch(Pending& p) {
         }
         return;
     }
+    if (p.reattach) return redrawAll(p);
     cookies_ = std::move(p.cookies);
     awaiting_.push_back(std::move(p.reply));
     try {
@@ -299,7 +320,7 @@ void Session::dispatchEvent(const Event& ev) {
             log::warn(id_, "answer to a question that is not open dropped");
             return;
         }
-        auto answer = std::move(it->second);
+        auto answer = std::move(it->second.answer);
         dialogs_.erase(it);
         bool yes = false;
         std::string text;
@@ -338,6 +359,20 @@ void Session::dispatchEvent(const Event& ev) {
         }
     } timing{*this, ev, started, waits_};
     control->handleEvent(ev);
+}
+
+void Session::redrawAll(Pending& p) {
+    // Answers still owed to the page that is gone get what changed, so that what follows is drawn
+    // whole for the new one.
+    flush();
+    sent_.clear();
+    sentStack_.clear();
+    screenWidth_ = std::clamp(p.width, 100, 10000);
+    screenHeight_ = std::clamp(p.height, 100, 10000);
+    cookies_ = std::move(p.cookies);
+    for (const auto& [id, d] : dialogs_) outbox_.push_back(d.op);
+    awaiting_.push_back(std::move(p.reply));
+    log::info(id_, "session taken back by a reloaded page");
 }
 
 bool Session::accepts(const Event& ev, Form*& form, Control*& control) {
@@ -417,8 +452,8 @@ void Session::errorReport(std::string_view text, const std::exception& e) {
 
 int Session::openDialog(json::object op, std::function<void(bool, std::string)> answer) {
     int id = nextDialog_++;
-    dialogs_[id] = std::move(answer);
     op["id"] = id;
+    dialogs_[id] = Dialog{std::move(answer), op};
     outbox_.push_back(std::move(op));
     return id;
 }
@@ -446,9 +481,11 @@ void Session::ask(const Html& text, std::function<void(bool)> answer) {
                });
 }
 
-void Session::prompt(const Html& text, std::string value, std::function<void(bool, std::string)> answer) {
-    openDialog(json::object{{"op", wire::op::prompt}, {"html", text.markup}, {"value", value}},
-               std::move(answer));
+void Session::prompt(const Html& text, std::string value, std::function<void(bool, std::string)> answer,
+                     Keypad keypad) {
+    json::object op{{"op", wire::op::prompt}, {"html", text.markup}, {"value", value}};
+    if (keypad == Keypad::numeric) op["numeric"] = true;
+    openDialog(std::move(op), std::move(answer));
 }
 
 void Session::script(std::string js) {

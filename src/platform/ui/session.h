@@ -36,6 +36,9 @@ struct Application {
     std::function<std::string(const std::string& message)> errorPage;
 };
 
+// The keypad a prompt opens on a phone.
+enum class Keypad { text, numeric };
+
 // Thrown inside a session's handlers when the session ends under them (time-out, shutdown):
 // it unwinds every waiting handler. Not a std::exception, so handlers never swallow it.
 struct SessionEnded {};
@@ -79,6 +82,10 @@ class Session : public std::enable_shared_from_this<Session> {
     // changes reaches the browser with the answer to the next event. False when the session has
     // ended.
     bool call(std::function<void()> task);
+    // A reloaded page takes the session back: `reply` gets every screen and open question as if
+    // they were new. False when the session has ended.
+    bool reattach(ReplyFn reply, std::map<std::string, std::string> cookies, int screenWidth,
+                  int screenHeight);
     // Ends the session from outside (time-out, shutdown).
     void terminate();
     bool finished() const { return finished_; }
@@ -120,7 +127,8 @@ class Session : public std::enable_shared_from_this<Session> {
     // A yes/no question whose answer goes to `answer` later; the handler goes on at once.
     void ask(const Html& text, std::function<void(bool yes)> answer);
     // A text prompt with OK and Cancel; `answer` gets the button (true for OK) and the text.
-    void prompt(const Html& text, std::string value, std::function<void(bool ok, std::string text)> answer);
+    void prompt(const Html& text, std::string value, std::function<void(bool ok, std::string text)> answer,
+                Keypad keypad = Keypad::text);
     // Runs a script in the browser.
     void script(std::string js);
     // The passing notice Ext.example.msg(title, message).
@@ -159,8 +167,14 @@ class Session : public std::enable_shared_from_this<Session> {
         ReplyFn reply;
         std::map<std::string, std::string> cookies;
         std::function<void()> task;  // instead of an event (call)
+        bool reattach = false;       // a reloaded page (reattach)
+        int width = 0, height = 0;
     };
     using DialogAnswer = std::function<void(bool, std::string)>;
+    struct Dialog {
+        DialogAnswer answer;
+        json::object op;  // as sent, for a page that is reloaded
+    };
     struct ControlSnap {
         std::string kind;
         std::string parent;
@@ -180,6 +194,7 @@ class Session : public std::enable_shared_from_this<Session> {
     Pending waitEvent();
     void dispatch(Pending& p);
     void dispatchEvent(const Event& ev);
+    void redrawAll(Pending& p);
     bool accepts(const Event& ev, Form*& form, Control*& control);
     void applyValues(Form& form, const json::object& values);
     int openDialog(json::object op, std::function<void(bool, std::string)> answer);
@@ -217,7 +232,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::vector<std::string> setCookies_;
     std::map<std::string, std::string> cookies_;
     std::vector<ReplyFn> awaiting_;
-    std::map<int, DialogAnswer> dialogs_;  // open questions and prompts, by id
+    std::map<int, Dialog> dialogs_;  // open questions and prompts, by id
     int nextDialog_ = 1;
     int depth_ = 0;
     int waits_ = 0;  // nested loops entered so far (a handler that waited is not slow)

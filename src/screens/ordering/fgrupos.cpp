@@ -30,6 +30,7 @@ Tfgrupos::Tfgrupos(ui::Session& session) : ui::Form(session, "fgrupos") {
     bsairm.setUi("action");
     bsairm.setMask("Saindo ...");  // paletaSair: a send to production may take a moment
     bsairm.onClick = [this] { bsairmClick(); };
+    setBackButton(bsairm);
 }
 
 Tgeral& Tfgrupos::geral() const {

@@ -36,6 +36,7 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     bsairm.setUi("action");
     bsairm.setMask("Saindo ...");  // paletaVoltar
     bsairm.onClick = [this] { bsairmClick(); };
+    setBackButton(bsairm);
 }
 
 Tgeral& Tfmesa::geral() const {

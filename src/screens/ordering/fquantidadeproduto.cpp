@@ -31,6 +31,7 @@ Tfquantidadeproduto::Tfquantidadeproduto(ui::Session& session) : ui::Form(sessio
 
     tquantidade.setText("1");
     tquantidade.setFontSize(28);
+    tquantidade.setInputMode("decimal");
     tquantidade.setWidth(130);
     tquantidade.setGridCell(1, 2);
 
@@ -60,6 +61,7 @@ Tfquantidadeproduto::Tfquantidadeproduto(ui::Session& session) : ui::Form(sessio
     bvolta.setStyleClass("BotaoVermelho");
     bvolta.setUi("action");
     bvolta.onClick = [this] { bvoltaClick(); };
+    setBackButton(bvolta);
 }
 
 Tgeral& Tfquantidadeproduto::geral() const {

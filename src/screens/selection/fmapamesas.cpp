@@ -54,6 +54,7 @@ Tfmapamesas::Tfmapamesas(ui::Session& session) : ui::Form(session, "fmapamesas")
     bvolta.setUi("action");
     bvolta.setMask("Saindo ...");  // paletaVoltar
     bvolta.onClick = [this] { bvoltaClick(); };
+    setBackButton(bvolta);
 
     timer.setInterval(5000);
     timer.onTimer = [this] { timerTimer(); };

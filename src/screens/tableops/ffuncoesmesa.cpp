@@ -68,6 +68,7 @@ Tffuncoesmesa::Tffuncoesmesa(ui::Session& session) : ui::Form(session, "ffuncoes
     bsairm.setUi("action");
     bsairm.setMask("Saindo ...");  // paletaSair
     bsairm.onClick = [this] { bsairmClick(); };
+    setBackButton(bsairm);
 }
 
 Tgeral& Tffuncoesmesa::geral() const {
@@ -119,8 +120,9 @@ void Tffuncoesmesa::bjuntarmesaClick() {
 }
 
 void Tffuncoesmesa::brelatoriosmClick() {
-    session().prompt("Informe o nº de ocupantes da mesa:"_html, "",
-                     [this](bool ok, std::string text) { ImprimirContaParcial(ok, text); });
+    session().prompt(
+        "Informe o nº de ocupantes da mesa:"_html, "",
+        [this](bool ok, std::string text) { ImprimirContaParcial(ok, text); }, ui::Keypad::numeric);
 }
 
 void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText) {
