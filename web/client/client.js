@@ -2,11 +2,11 @@
 // ticks back, and applies the operations of each answer. No business rule lives here.
 //
 // The wire protocol (described in src/platform/ui/protocol.h, whose names these are):
-//   POST /api/session {width, height}                   -> {sid, ops}
+//   POST /api/session {width, height[, sid]}            -> {sid, ops[, ended]}
 //   POST /api/event {seq, form, control, event, params, values}, header X-Quorvel-Session
 //                                                       -> {ops}
 //   operations: form, formset, add, set, remove, close, stack, message, ask, prompt, script,
-//               end, fatal
+//               end, fatal (and "gone", the client's own for a 410)
 //   events:     click, dblclick, change, exit, ajax, timer, close, answer, resize, ack
 // One event is in flight at a time. A lost answer makes the client send the same event with the
 // same seq again; the server never runs it twice and answers it with what the first one got.
@@ -23,7 +23,8 @@
     reloadDelay: 50,      // a session that ended reloads the page after this
     focusDelay: 50,       // a prompt's input takes the focus once it is drawn
     noticeShown: 3000,    // a passing notice shows this long ...
-    noticeFade: 700       // ... then fades out for this long
+    noticeFade: 700,      // ... then fades out for this long
+    settle: 300           // a screen or dialog that just appeared takes no tap this long
   };
 
   function retryDelay() {
@@ -31,10 +32,6 @@
   }
 
   var root = document.getElementById('q-root');
-  // How long things take or may take, in milliseconds.
-  var timings = {
-    settle: 300         // a screen or dialog takes no tap this long after it appears
-  };
   // The session id lives as long as the browser tab: a reload finds its session again, another
   // tab has a storage (and so a session) of its own.
   var SID_KEY = 'quorvel.sid';
@@ -741,7 +738,7 @@
     clearTimeout(state.shieldTimer);
     state.shieldTimer = setTimeout(function () {
       if (state.shield) { state.shield.remove(); state.shield = null; }
-    }, timings.settle);
+    }, timing.settle);
   }
 
   // ---------------------------------------------------------------- globals the pages use
