@@ -41,6 +41,7 @@ Tfescolhemesa::Tfescolhemesa(ui::Session& session) : ui::Form(session, "fescolhe
     bsairm.setUi("action");
     bsairm.setMask("Saindo ...");  // paletaSair
     bsairm.onClick = [this] { bsairmClick(); };
+    setBackButton(bsairm);
 }
 
 Tgeral& Tfescolhemesa::geral() const {

@@ -46,6 +46,7 @@ Tfmapacomandas::Tfmapacomandas(ui::Session& session) : ui::Form(session, "fmapac
     bvolta.setUi("action");
     bvolta.setMask("Saindo ...");  // paletaVoltar
     bvolta.onClick = [this] { bvoltaClick(); };
+    setBackButton(bvolta);
 
     timer.setInterval(5000);
     // Tabs opened or closed by colleagues show up without leaving the map.

@@ -25,6 +25,7 @@ Tfpeganumeromesa::Tfpeganumeromesa(ui::Session& session) : ui::Form(session, "fp
     bvolta.setUi("action");
     bvolta.setMask("Aguarde ...");
     bvolta.onClick = [this] { bvoltaClick(); };
+    setBackButton(bvolta);
 }
 
 Tgeral& Tfpeganumeromesa::geral() const {
