@@ -243,7 +243,7 @@ TEST_F(SessionEngine, AnEndedSessionAnswersGone) {
     EXPECT_EQ(b->sendEvent(json::object{{"form", "fplay"}, {"control", "ok"}, {"event", "click"}}), 410);
 
     // A reload with its id, or with an id no session ever had, starts afresh: nothing is revived.
-    for (const std::string sid : {b->sid(), std::string(32, 'a')}) {
+    for (const std::string& sid : {b->sid(), std::string(32, 'a')}) {
         b->reload(sid);
         EXPECT_NE(b->sid(), sid);
         EXPECT_EQ(b->endedReason(), "");
