@@ -34,6 +34,10 @@ test('a double tap acts only on the screen that was there when it began', async 
   await waitTop(page, 'fprodutosmesa');
   const produtos = control(page, 'fprodutosmesa', 'grade').locator('li');
   await produtos.first().waitFor();
+  // A list long enough to lie under the quantity screen's buttons.
+  const antes = await produtos.count();
+  await control(page, 'fprodutosmesa', 'tdescricao').fill('a');
+  await page.waitForFunction((n) => document.querySelectorAll('[data-form="fprodutosmesa"] [data-name="grade"] li').length > n, antes);
 
   // Where "Adicionar a Mesa" of the quantity screen lies, over the product list.
   await produtos.first().click();
@@ -41,6 +45,7 @@ test('a double tap acts only on the screen that was there when it began', async 
   const box = await control(page, 'fquantidadeproduto', 'bconfirmaqtde').boundingBox();
   await control(page, 'fquantidadeproduto', 'bvolta').click();
   await waitTop(page, 'fprodutosmesa');
+  await settled(page);
   const x = box.x + box.width / 2, y = box.y + box.height / 2;
   const under = await page.evaluate(([px, py]) => {
     const li = document.elementFromPoint(px, py)?.closest('[data-form="fprodutosmesa"] li');
@@ -68,13 +73,14 @@ test('a double tap acts only on the screen that was there when it began', async 
   assert.equal(await control(page, 'fprodutosmesa', 'labelnenhumproduto').innerText(), 'Nenhum produto encontrado');
   assert.equal(await produtos.count(), 0);
 
-  // Sent to the kitchen: exactly the one line.
+  // Sent to production: exactly the one line.
   await control(page, 'fprodutosmesa', 'bsairm').click();
   await waitTop(page, 'fgrupos');
   await control(page, 'fgrupos', 'bsairm').click();
   await page.locator('.q-dialog button', { hasText: 'Sim' }).click();
   await waitTop(page, 'fmapamesas');
-  const linhas = server.decoded('COZINHA').split('\n').filter((l) => /^\d\d +\d+,\d{3} +/.test(l));
+  const tickets = server.decoded('COZINHA') + server.decoded('BAR');
+  const linhas = tickets.split('\n').filter((l) => /^\d\d +\d+,\d{3} +/.test(l));
   const nome = under.match(/Descrição: (.*?) +R\$/)[1];
   assert.equal(linhas.length, 1, linhas.join('\n'));
   assert.match(linhas[0], new RegExp(`^01 +1,000 +${nome.replace(/[()]/g, '\\$&')}`));
