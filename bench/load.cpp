@@ -1,6 +1,7 @@
-// Load benchmark of the table map: N waiters signed in at once, each on the table map with its
+// Load benchmark. Scenario "map" (the default): N waiters signed in at once, each on the table map with its
 // 5-second timer ticking, tapping tables now and then, against a Quorvel server in a process of
-// its own on a database with 100 tables (a third of them open with lines). See bench/README.md.
+// its own on a database with 100 tables (a third of them open with lines). Scenario "lines": N
+// waiters adding lines to five tables at once. See bench/README.md.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -39,6 +40,7 @@ struct Options {
     std::vector<int> sessions{1, 10, 50};
     int seconds = 30;  // of each phase
     int port = 8099;
+    std::string scenario = "map";  // or "lines"
 };
 
 double msSince(Clock::time_point t) {
@@ -216,6 +218,96 @@ Result measure(const Options& o, const fs::path& dir, const fs::path& db, int n)
     return r;
 }
 
+// Scenario "lines": N waiters adding lines to the same few tables as fast as they can. Every add
+// the server confirmed must be in the database once, and no two lines of a table may share a
+// line number.
+constexpr int kLinesTables[] = {1, 4, 7, 10, 13};  // open in the seed, four lines each
+
+struct LinesResult {
+    int sessions = 0;
+    Samples adds;
+    long confirmed = 0, present = 0, duplicates = 0;
+};
+
+LinesResult measureLines(const Options& o, const fs::path& dir, const fs::path& db, int n) {
+    LinesResult r;
+    r.sessions = n;
+    fs::path config = dir / "quorvel.toml";
+    writeConfig(config, db, dir);
+    {
+        quorvel::bench::ServerProcess server(o.binary, config, o.port,
+                                             dir / ("server-lines-" + std::to_string(n) + ".log"));
+        std::vector<Waiter> waiters(static_cast<std::size_t>(n));
+        std::vector<Samples> adds(waiters.size());
+        std::vector<long> confirmed(waiters.size(), 0);
+        auto pick = [](TestBrowser& b) {
+            if (b.items("fprodutosmesa", "grade").size() != 1)
+                b.change("fprodutosmesa", "tdescricao", "coca-cola lata");
+            b.listClick("fprodutosmesa", "grade", 0);
+            if (b.top() != "fquantidadeproduto") throw std::runtime_error("no quantity screen");
+        };
+        std::mutex lock;
+        int failed = 0;
+        together(waiters, [&](std::size_t i, Waiter& w) {
+            try {
+                w.signIn(o.port, db);
+                TestBrowser& b = *w.browser;
+                const int table = kLinesTables[i % std::size(kLinesTables)];
+                b.click("fmapamesas", "teste" + std::to_string(table));
+                b.click("fmesa", "bconfirma");
+                b.click("ffuncoesmesa", "bnovoorcamentom");
+                b.click("fgrupos", "UnimButton1");
+                pick(b);
+            } catch (const std::exception& e) {
+                std::lock_guard g(lock);
+                ++failed;
+                std::cerr << "waiter not ready: " << e.what() << "\n";
+            }
+        });
+        if (failed) throw std::runtime_error("not every waiter reached the quantity screen");
+        const auto end = Clock::now() + std::chrono::seconds(o.seconds);
+        together(waiters, [&](std::size_t i, Waiter& w) {
+            TestBrowser& b = *w.browser;
+            while (Clock::now() < end) {
+                try {
+                    auto t = Clock::now();
+                    b.click("fquantidadeproduto", "bconfirmaqtde");
+                    const double ms = msSince(t);
+                    if (!b.takeMessages().empty() || b.top() != "fprodutosmesa")
+                        throw std::runtime_error("add not confirmed");
+                    adds[i].ms.push_back(ms);
+                    ++confirmed[i];
+                    pick(b);
+                } catch (const std::exception&) {
+                    ++adds[i].failures;
+                    if (b.top() != "fquantidadeproduto") break;
+                }
+            }
+        });
+        for (std::size_t i = 0; i < waiters.size(); ++i) {
+            r.adds.add(adds[i]);
+            r.confirmed += confirmed[i];
+        }
+    }
+    // The server has let the database go: count what it wrote.
+    quorvel::db::ConnectParams p;
+    p.path = db.string();
+    p.user = "SYSDBA";
+    p.password = "masterkey";
+    quorvel::db::Connection conn(p);
+    const std::string tables = "(1,4,7,10,13)";
+    r.present = conn.select("select count(*) from orcamento where numero in " + tables +
+                            " and codigo_produto=1 and ncontrole is null")
+                    .rows[0][0]
+                    .asInteger();
+    r.duplicates =
+        conn.select("select count(*) from (select numero,sequencia from orcamento where numero in " + tables +
+                    " group by numero,sequencia having count(*)>1)")
+            .rows[0][0]
+            .asInteger();
+    return r;
+}
+
 // The statements of one map rebuild, straight on the database, as a session runs them.
 std::vector<double> direct(const fs::path& db, int rounds) {
     quorvel::db::ConnectParams p;
@@ -260,9 +352,13 @@ Options parse(int argc, char** argv) {
             o.port = std::stoi(value());
         else if (a == "--bin")
             o.binary = value();
+        else if (a == "--scenario")
+            o.scenario = value();
         else
             throw std::runtime_error(
-                "usage: quorvel-load [--sessions 1,10,50] [--seconds 30] [--port 8099] [--bin quorvel]");
+                "usage: quorvel-load [--scenario map|lines] [--sessions 1,10,50] [--seconds 30] [--port "
+                "8099] "
+                "[--bin quorvel]");
     }
     return o;
 }
@@ -285,6 +381,23 @@ int main(int argc, char** argv) try {
     } removeDir{dir};
     fs::path db = dir / "load.fdb";
     makeDatabase(o, db);
+    if (o.scenario == "lines") {
+        const int n = o.sessions.empty() ? 50 : o.sessions.back();
+        std::cout << "Quorvel load, lines: " << n << " sessions adding lines to " << std::size(kLinesTables)
+                  << " tables for " << o.seconds << " s\n"
+                  << std::endl;
+        LinesResult r = measureLines(o, dir, db, n);
+        quorvel::db::shutdownClient();
+        const long lost = r.confirmed - r.present;
+        std::printf(
+            "| sessions | adds | add p50 | add p99 | failed | lines lost | duplicate line numbers |\n");
+        std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+        std::printf("| %d | %ld | %.1f ms | %.1f ms | %d | %ld | %ld |\n", r.sessions, r.confirmed,
+                    percentile(r.adds.ms, 0.5), percentile(r.adds.ms, 0.99), r.adds.failures, lost,
+                    r.duplicates);
+        return (lost != 0 || r.duplicates != 0 || r.adds.failures != 0) ? 1 : 0;
+    }
+    if (o.scenario != "map") throw std::runtime_error("unknown scenario " + o.scenario);
     std::cout << "Quorvel load: " << kTables << " tables (a third open with lines), " << o.seconds
               << " s of ticks, then " << o.seconds << " s of ticks and taps, for each number of sessions; "
               << std::thread::hardware_concurrency() << " CPUs, driver and server on this machine\n\n";

@@ -77,14 +77,23 @@ std::int64_t Tgeral::geraSequencia(std::string_view nome) {
     }
 }
 
+std::string Tgeral::textoAuditoria(std::string_view historico) const {
+    return apostrofoParaAspas(leftChars("USUÁRIO: " + trim(gusuario) + " - " + std::string(historico), 500));
+}
+
 bool Tgeral::gravaAuditoria(std::string_view historico) {
     if (historico.empty()) return false;
-    std::string t = leftChars("USUÁRIO: " + trim(gusuario) + " - " + std::string(historico), 500);
-    t = apostrofoParaAspas(t);
+    const std::string t = textoAuditoria(historico);
     DateTime now = session_->now();
     return executaSql("insert into AUDITORIA(codloja,data,hora,usuario,historico) values(1," +
                       quoted(dataSql(now.date)) + "," + quoted(leftChars(timeText(now.time), 10)) + "," +
                       quoted(gusuario) + "," + quoted(t) + ")");
+}
+
+void Tgeral::gravaAuditoria(db::Transaction& t, std::string_view historico) {
+    const DateTime now = session_->now();
+    t.execute("insert into AUDITORIA(codloja,data,hora,usuario,historico) values(1,?,?,?,?)",
+              {dataSql(now.date), leftChars(timeText(now.time), 10), gusuario, textoAuditoria(historico)});
 }
 
 printing::PosPrinter Tgeral::novaImpressora() const {

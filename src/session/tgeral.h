@@ -5,6 +5,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/session.h"
 #include "printing/pos_printer.h"
 #include "session/app_context.h"
@@ -96,6 +97,9 @@ class Tgeral : public ui::SessionModule {
     std::int64_t geraSequencia(std::string_view nome);
     // Writes an audit entry for the operator; false when it could not be written.
     bool gravaAuditoria(std::string_view historico);
+    // The same entry as part of a unit of work: its failure is the unit's.
+    void gravaAuditoria(db::Transaction& t, std::string_view historico);
+    std::string textoAuditoria(std::string_view historico) const;
     // A receipt printer on the installation's ports (the forms' ACBrPosPrinter1).
     printing::PosPrinter novaImpressora() const;
     // The paper cut after a print: the cut of printer `impressora` written to `Porta` when the

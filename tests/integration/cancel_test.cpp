@@ -94,23 +94,30 @@ TEST_F(Cancel, ATableWhoseLinesAreAllProducedPrintsNothing) {
     EXPECT_EQ(b->items("fgrupos", "grade").size(), 4u);
 }
 
-TEST_F(Cancel, AFailedDeleteIsNotReportedAsSuccess) {
+// Lines and headers go in one transaction: a refusal of either delete leaves the whole table,
+// never a free number still holding lines, and is not reported as success.
+TEST_F(Cancel, AFailedDeleteLeavesTheWholeTable) {
     db->exec("create exception e_bloqueado 'linhas bloqueadas'");
-    db->exec(
-        "create trigger t_bloqueia for orcamento before delete as begin if (old.numero = 5) then exception "
-        "e_bloqueado; end");
-    linha(5, 1, 10, "PICANHA NA CHAPA");
-    abreMesa(5);
-    cancela(true);
-    auto msgs = b->takeMessages();
-    db->exec("drop trigger t_bloqueia");
+    for (const char* tabela : {"orcamento", "fecorca"}) {
+        SCOPED_TRACE(tabela);
+        db->exec("delete from orcamento");
+        db->exec("delete from fecorca");
+        db->exec(std::string("create trigger t_bloqueia for ") + tabela +
+                 " before delete as begin if (old.numero = 5) then exception e_bloqueado; end");
+        linha(5, 1, 10, "PICANHA NA CHAPA");
+        b = std::make_unique<test::TestBrowser>(server->port());
+        abreMesa(5);
+        cancela(true);
+        auto msgs = b->takeMessages();
+        db->exec("drop trigger t_bloqueia");
+        ASSERT_EQ(msgs.size(), 2u) << ::testing::PrintToString(msgs);
+        EXPECT_EQ(msgs[0].rfind("Erro ao cancelar \r", 0), 0u) << msgs[0];
+        EXPECT_NE(msgs[0].find("linhas bloqueadas"), std::string::npos);
+        EXPECT_EQ(msgs[1], "<center>Cancelamento não concluído: a mesa 5 continua aberta.</center>");
+        EXPECT_EQ(conta("orcamento where numero=5"), "1");
+        EXPECT_EQ(conta("fecorca where numero=5"), "1");
+    }
     db->exec("drop exception e_bloqueado");
-    ASSERT_EQ(msgs.size(), 2u) << ::testing::PrintToString(msgs);
-    EXPECT_EQ(msgs[0].rfind("Erro ao deletar orcamento \r", 0), 0u) << msgs[0];
-    EXPECT_NE(msgs[0].find("linhas bloqueadas"), std::string::npos);
-    EXPECT_EQ(msgs[1], "<center>Cancelamento incompleto: confira a mesa 5.</center>");
-    EXPECT_EQ(conta("orcamento where numero=5"), "1");
-    EXPECT_EQ(conta("fecorca where numero=5"), "0");  // the other delete still ran
 }
 
 }  // namespace

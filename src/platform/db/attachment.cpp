@@ -412,26 +412,80 @@ DbError Attachment::recover(const FbException& e, Ref<ITransaction>& tra, IState
     return err;
 }
 
+// ---- a unit of work: a transaction of the caller's own
+
+ITransaction* Attachment::begin() {
+    try {
+        Status st;
+        return att_->startTransaction(&st, static_cast<unsigned>(tpb_.size()), tpb_.data());
+    } catch (const FbException& e) {
+        DbError err = toDbError(e);
+        if (isConnectionLost(err.gdsCode())) forget();
+        throw err;
+    }
+}
+
+void Attachment::finish(ITransaction* tra, bool commit) {
+    if (!tra) return;
+    if (!att_) {  // died with its attachment
+        tra->release();
+        return;
+    }
+    try {
+        Status st;
+        if (commit)
+            tra->commit(&st);
+        else
+            tra->rollback(&st);
+    } catch (const FbException& e) {
+        DbError err = toDbError(e);
+        if (commit) {
+            // Not committed: undo what can be undone before telling.
+            try {
+                Status st;
+                tra->rollback(&st);
+                tra = nullptr;
+            } catch (const FbException&) {
+            }
+        }
+        if (tra) tra->release();
+        if (isConnectionLost(err.gdsCode())) forget();
+        if (commit) throw err;
+    }
+}
+
+StatementResult Attachment::runIn(ITransaction* tra, const std::string& sql,
+                                  const std::vector<Param>& params) {
+    return execute(sql, params, false, tra);
+}
+
 StatementResult Attachment::run(const std::string& sql, const std::vector<Param>& params, bool read) {
+    return execute(sql, params, read, nullptr);
+}
+
+StatementResult Attachment::execute(const std::string& sql, const std::vector<Param>& params, bool read,
+                                    ITransaction* outer) {
+    if (outer) read = false;
     StatementResult out;
     Ref<ITransaction> tra;     // the statement's own transaction, when it writes
     Ref<IStatement> prepared;  // prepared for this call (not yet kept)
     IStatement* used = nullptr;
     try {
         Status st;
-        if (!read) tra.p = att_->startTransaction(&st, static_cast<unsigned>(tpb_.size()), tpb_.data());
+        if (!read && !outer)
+            tra.p = att_->startTransaction(&st, static_cast<unsigned>(tpb_.size()), tpb_.data());
         std::string text = toDb(sql);
         const bool reusable = !params.empty();
-        used = prepare(text, read ? readTransaction() : tra.get(), reusable, prepared);
+        used = prepare(text, outer ? outer : read ? readTransaction() : tra.get(), reusable, prepared);
         Bound in = bind(used, params);
 
         unsigned kind = used->getType(&st);
         bool rows = kind == isc_info_sql_stmt_select || kind == isc_info_sql_stmt_select_for_upd;
-        if (!rows && !tra.get()) {
+        if (!rows && !tra.get() && !outer) {
             // A statement that writes, sent as a read: it gets a transaction of its own after all.
             tra.p = att_->startTransaction(&st, static_cast<unsigned>(tpb_.size()), tpb_.data());
         }
-        ITransaction* runIn = tra.get() ? tra.get() : reader_;
+        ITransaction* runIn = outer ? outer : tra.get() ? tra.get() : reader_;
         if (rows) {
             out.rows = fetch(used, runIn, in);
         } else {

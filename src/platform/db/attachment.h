@@ -34,6 +34,14 @@ class Attachment {
 
     StatementResult run(const std::string& sql, const std::vector<Param>& params, bool read);
 
+    // A transaction of the caller's own (a unit of work): started here, its statements run with
+    // runIn, ended with finish. A failed statement leaves it open for the caller to roll back.
+    fb::ITransaction* begin();
+    StatementResult runIn(fb::ITransaction* tra, const std::string& sql, const std::vector<Param>& params);
+    // Commits or rolls back; the transaction is released either way (also when the attachment
+    // is gone). Errors of the commit are DbError.
+    void finish(fb::ITransaction* tra, bool commit);
+
     bool attached() const { return att_ != nullptr; }
     const std::string& key() const { return key_; }
     // Asks the server whether the attachment still stands.
@@ -44,6 +52,8 @@ class Attachment {
     std::chrono::steady_clock::time_point idleSince;
 
   private:
+    StatementResult execute(const std::string& sql, const std::vector<Param>& params, bool read,
+                            fb::ITransaction* outer);
     static std::unique_ptr<Attachment> make(const ConnectParams& p, bool create, int pageSize,
                                             const std::string& dbCharset, bool forcedWrites);
     fb::ITransaction* readTransaction();

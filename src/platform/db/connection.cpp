@@ -98,6 +98,15 @@ StatementResult Connection::statement(const std::string& sql, const std::vector<
     return a->run(sql, params, read);
 }
 
+std::unique_ptr<Attachment> Connection::borrow() {
+    open();
+    return impl_->borrow(params_);
+}
+
+void Connection::giveBack(std::unique_ptr<Attachment> attachment) {
+    if (attachment) impl_->giveBack(std::move(attachment));
+}
+
 void shutdownClient() {
     try {
         Status st;

@@ -70,6 +70,10 @@ class Connection {
                         bool forcedWrites = true);
 
   private:
+    friend class Transaction;
+    // An attachment held for a transaction of the caller's, and given back after it.
+    std::unique_ptr<Attachment> borrow();
+    void giveBack(std::unique_ptr<Attachment> attachment);
     StatementResult statement(const std::string& sql, const std::vector<Param>& params, bool read);
     struct Impl;
     ConnectParams params_;

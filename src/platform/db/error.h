@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/error.h"
@@ -8,17 +9,37 @@ namespace quorvel::db {
 // Every failure of the database layer. The error report shows the class name and the message.
 class DbError : public Error {
   public:
-    DbError(std::string message, std::string sqlState = {}, int gdsCode = 0)
-        : Error(std::move(message)), sqlState_(std::move(sqlState)), gdsCode_(gdsCode) {}
+    DbError(std::string message, std::string sqlState = {}, int gdsCode = 0, bool conflict = false)
+        : Error(std::move(message)), sqlState_(std::move(sqlState)), gdsCode_(gdsCode), conflict_(conflict) {}
     const char* className() const override { return "EDatabaseError"; }
     const std::string& sqlState() const { return sqlState_; }
     int gdsCode() const { return gdsCode_; }
-    // A unique or primary key refused the row.
+    // A unique or primary key refused the row ("already exists").
     bool isUniqueViolation() const { return sqlState_ == "23000"; }
+    // Another transaction held or changed the same row (lock conflict, update conflict,
+    // deadlock, lock time-out): the work may succeed when tried again.
+    bool isConflict() const { return conflict_; }
 
   private:
     std::string sqlState_;
     int gdsCode_;
+    bool conflict_;
+};
+
+// An update or delete that touched another number of rows than the work depends on.
+class RowCountError : public DbError {
+  public:
+    RowCountError(std::uint64_t expected, std::uint64_t affected)
+        : DbError("The statement changed " + std::to_string(affected) + " rows instead of " +
+                  std::to_string(expected)),
+          expected_(expected),
+          affected_(affected) {}
+    const char* className() const override { return "ERowCountError"; }
+    std::uint64_t expected() const { return expected_; }
+    std::uint64_t affected() const { return affected_; }
+
+  private:
+    std::uint64_t expected_, affected_;
 };
 
 }  // namespace quorvel::db

@@ -23,6 +23,28 @@ bool isConnectionLost(int gds) {
     }
 }
 
+bool isConflict(const ISC_STATUS* v) {
+    // The engine reports a conflict as isc_deadlock or isc_lock_conflict followed by the detail
+    // (update conflict, lock time-out): any of them anywhere in the vector counts.
+    for (; v && v[0] != isc_arg_end; v += 2) {
+        if (v[0] == isc_arg_cstring) {
+            ++v;  // length, pointer
+            continue;
+        }
+        if (v[0] != isc_arg_gds) continue;
+        switch (v[1]) {
+            case isc_deadlock:
+            case isc_lock_conflict:
+            case isc_update_conflict:
+            case isc_lock_timeout:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
 DbError toDbError(const FbException& e) {
     char text[4096];
     master()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
@@ -30,7 +52,7 @@ DbError toDbError(const FbException& e) {
     const ISC_STATUS* v = e.getStatus()->getErrors();
     fb_sqlstate(state, v);
     int gds = (v && v[0] == isc_arg_gds) ? static_cast<int>(v[1]) : 0;
-    return DbError(sanitizeUtf8(text), state, gds);
+    return DbError(sanitizeUtf8(text), state, gds, isConflict(v));
 }
 
 }  // namespace quorvel::db::fb

@@ -44,6 +44,9 @@ struct Ref {
 // Whether an error code means the attachment is gone (network, server shut down).
 bool isConnectionLost(int gds);
 
+// Whether a status vector reports a conflict with another transaction worth trying again.
+bool isConflict(const ISC_STATUS* v);
+
 DbError toDbError(const FbException& e);
 
 }  // namespace quorvel::db::fb

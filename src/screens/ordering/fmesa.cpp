@@ -1,11 +1,13 @@
 #include "screens/ordering/fmesa.h"
 
-#include "screens/later.h"
+#include "screens/ordering/feditaritem.h"
 #include "screens/ordering/itens_mesa.h"
 #include "screens/selection/fmapamesas.h"
+#include "screens/selection/volta_mapa.h"
 #include "screens/tableops/ffuncoesmesa.h"
 #include "session/abre_comanda.h"
 #include "session/cabecalho.h"
+#include "session/cabecalho_travado.h"
 #include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
@@ -37,6 +39,7 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     bsairm.setMask("Saindo ...");  // paletaVoltar
     bsairm.onClick = [this] { bsairmClick(); };
     setBackButton(bsairm);
+    ltotal.setTextAlign("center");
 }
 
 Tgeral& Tfmesa::geral() const {
@@ -53,15 +56,17 @@ void Tfmesa::onShow() {
 }
 
 void Tfmesa::buscaitens() {
-    carregaItensMesa(geral().sqlorcamento, grade, geral().gnumeromesa);
+    itens_ = carregaItensMesa(geral().sqlorcamento, grade, geral().gnumeromesa);
+    ltotal.setCaption(rodapeItens(itens_));
 }
 
 void Tfmesa::gradeDblClick() {
-    LinhaDoItem linha = cortaItem(grade.selectedText());
-    tcodigo = linha.tcodigo;
-    tsequencia = linha.tsequencia;
-    // The item details screen takes these two; it comes with its own version.
-    naoDisponivel(session());
+    // The line's keys come from the list read with the items, by the tapped index.
+    auto linha = chaveDoItem(itens_, grade.itemIndex());
+    if (!linha) return;
+    tcodigo = std::to_string(linha->codigo);
+    tsequencia = std::to_string(linha->sequencia);
+    session().form<Tfeditaritem>().abre(*linha);
 }
 
 void Tfmesa::bconfirmaClick() {
@@ -70,8 +75,14 @@ void Tfmesa::bconfirmaClick() {
 
 void Tfmesa::situacaodaMesa() {
     Tgeral& g = geral();
+    auto numero = numeroValido(g.gnumeromesa);
+    if (!numero) {
+        avisaFalha(g, "Erro ao conferir mesa disponível ", MesaMudou());
+        return;
+    }
     g.sqlparammesaacc27.close();
-    g.sqlparammesaacc27.setSql("select mesafecha from fecorca where numero=" + g.gnumeromesa);
+    g.sqlparammesaacc27.setSql("select mesafecha from fecorca where numero=?");
+    g.sqlparammesaacc27.setParams({*numero});
     try {
         g.sqlparammesaacc27.open();
     } catch (const std::exception& e) {
@@ -87,6 +98,9 @@ void Tfmesa::situacaodaMesa() {
         insertFecorca();
         close();
         session().form<Tffuncoesmesa>().showModal();
+    } catch (const MesaMudou& e) {
+        avisaFalha(g, "Erro ao carregar tela de Cadastro de cliente", e);
+        voltaAoMapa(session());
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar tela de Cadastro de cliente", e);
     }
@@ -95,7 +109,33 @@ void Tfmesa::situacaodaMesa() {
 void Tfmesa::insertFecorca() {
     Tgeral& g = geral();
     const bool comCliente = !g.codcliente.empty() && g.codcliente != "0";
-    const bool gravou = gravaCabecalhoMesa(g);
+    padroesCliente(g);
+    bool gravou = false;
+    try {
+        const std::int64_t numero = numeroAtual(g);
+        const std::string sql = insertFecorcaSql(
+            CabecalhoMesa{std::to_string(numero), session().now(), g.codcliente, g.nomecliente, g.cpfcliente,
+                          g.rgcliente, g.fonecliente, g.codvendedor, g.gcomanda == model::kSim});
+        // An open header stays as it is; a table joined into another is not opened again under its
+        // own number. Only the unique key means "opened by a colleague just now": any other refusal
+        // goes to the caller, and the functions menu does not open.
+        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
+            gravou = false;
+            if (auto c = travaCabecalho(t, numero)) {
+                if (c->juntaEm != 0) throw MesaMudou(c->juntaEm);
+                return;
+            }
+            try {
+                t.execute(sql);
+                gravou = true;
+            } catch (const db::DbError& e) {
+                if (!e.isUniqueViolation()) throw;
+            }
+        });
+    } catch (...) {
+        esqueceCliente(g);
+        throw;
+    }
     // The pick served this opening; the next table starts without a customer.
     esqueceCliente(g);
     if (comCliente && !gravou)
@@ -121,12 +161,18 @@ void Tfmesa::abrirMesaFechada(bool AResult) {
 
 void Tfmesa::liberarMesa() {
     Tgeral& g = geral();
-    g.sqlfecorca.close();
-    g.sqlfecorca.setSql("update fecorca set mesafecha=" + quoted("") + " where numero=" + g.gnumeromesa);
     try {
-        g.sqlfecorca.execSql();
+        const std::int64_t numero = numeroAtual(g);
+        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
+            confereCabecalho(t, numero, g.gcomanda == model::kSim);
+            t.executeExactly(1, "update fecorca set mesafecha=? where numero=?", {std::string(), numero});
+        });
+    } catch (const MesaMudou& e) {
+        avisaFalha(g, "Erro ao Fechar Mesa ", e);
+        voltaAoMapa(session());
+        return;
     } catch (const std::exception& e) {
-        session().errorReport("Erro ao Fechar Mesa ", e);
+        avisaFalha(g, "Erro ao Fechar Mesa ", e);
         return;
     }
     // The header was just reopened: nothing is written after the menu, so a table cancelled there

@@ -3,6 +3,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "screens/ordering/itens_mesa.h"
 
 namespace quorvel {
 
@@ -20,6 +21,8 @@ class Tfmesa : public ui::Form {
     ui::Panel UnimPanel3{this, "UnimPanel3"};
     ui::Button bconfirma{&UnimPanel3, "bconfirma"};
     ui::Button bsairm{&UnimPanel3, "bsairm"};
+    // How many lines the list holds and their total.
+    ui::Label ltotal{&UnimPanel3, "ltotal"};
 
     // The line opened last with a double tap, as the item details screen takes it: product code
     // and line number.
@@ -46,6 +49,7 @@ class Tfmesa : public ui::Form {
 
   private:
     Tgeral& geral() const;
+    ItensMesa itens_;  // the keys of the listed lines, in the list's order
 };
 
 }  // namespace quorvel

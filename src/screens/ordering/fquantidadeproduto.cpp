@@ -2,6 +2,8 @@
 
 #include "platform/format.h"
 #include "platform/int128.h"
+#include "screens/selection/volta_mapa.h"
+#include "session/cabecalho_travado.h"
 #include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
@@ -157,9 +159,6 @@ void Tfquantidadeproduto::UnimButton1Click() {
 
 void Tfquantidadeproduto::bconfirmaqtdeClick() {
     Tgeral& g = geral();
-    g.sequencia();
-    if (g.tsequencia == 0) return;  // the read failed and was reported: no line without its number
-
     auto quantidade = leQuantidade();
     if (!quantidade || *quantidade <= Fixed{}) {
         session().showMessage("Quantidade inválida"_html);
@@ -181,25 +180,36 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
     const bool variante = tipograde == model::kSim;
     const DateTime agora = session().now();
     const std::string descricao = variante ? p.descricao + "/" + p.tipo1 + "/" + p.tipo2 : p.descricao;
+    const std::int64_t vendedor = parseInteger(trim(g.codvendedor)).value_or(0);
 
-    std::string sql =
-        "insert into "
-        "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,totalitem,"
-        "data,hora,texto_servico,vendedor,codigoprincipal) values(";
-    sql += g.gnumeromesa + ",";
-    sql += std::to_string(g.tsequencia) + ",";
-    sql += std::to_string(variante ? p.codigoGrade : p.codigo) + ",";
-    sql += quoted(descricao) + ",";
-    sql += quoted(p.unidade) + ",";
-    sql += decimalSql(p.preco) + ",";
-    sql += decimalSql(*quantidade) + ",";
-    sql += decimalSql(total) + ",";
-    sql += quoted(dataSql(agora.date)) + ",";
-    sql += quoted(timeText(agora.time)) + ",";
-    sql += quoted(memo.text()) + ",";
-    sql += quoted(g.codvendedor) + ",";
-    sql += std::to_string(p.codigo) + ")";
-    if (!g.executaSql(sql)) session().showMessage("Não consegui gravar o ítem"_html);
+    // The next line number is taken under the header's lock and written in the same
+    // transaction: two waiters adding to one table at once get different numbers, and no line is
+    // written under a table a colleague cancelled or joined meanwhile.
+    try {
+        const std::int64_t numero = numeroAtual(g);
+        std::int64_t sequencia = 0;
+        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
+            confereCabecalho(t, numero, g.gcomanda == model::kSim);
+            sequencia = proximaSequencia(t, numero);
+            t.execute(
+                "insert into "
+                "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,"
+                "totalitem,"
+                "data,hora,texto_servico,vendedor,codigoprincipal) values(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                {numero, sequencia, variante ? p.codigoGrade : p.codigo, descricao, p.unidade, p.preco,
+                 *quantidade, total, dataSql(agora.date), timeText(agora.time), memo.text(), vendedor,
+                 p.codigo});
+        });
+        g.tsequencia = static_cast<int>(sequencia);
+    } catch (const MesaMudou& e) {
+        avisaFalha(g, "Não consegui gravar o ítem", e);
+        close();
+        // The table is not what the waiter had open: back to the map.
+        voltaAoMapa(session());
+        return;
+    } catch (const std::exception& e) {
+        avisaFalha(g, "Não consegui gravar o ítem", e);
+    }
     close();
 }
 

@@ -34,22 +34,24 @@ Html itemMesa(const db::Query& q) {
          "<br>";
     s += R"(<span style="color: #000000;">Vendedor(a): )" + texto("codvendedor") + " - " +
          texto("nomevendedor") + "</span>";
-    // Whether the kitchen has it ready, for lines that went to production; a line not sent yet
-    // is in no production, so it gets no mark.
+    // Where the line stands: ready in the kitchen, in production, or not sent yet.
     if (upper(trim(q.text("produziu"))) == model::kSim)
         s += R"(<br><span style="color:  #339966;">Pronto</span>)";
     else if (q.field("ncontrole").asInteger() > 0)
         s += R"(<br><span style="color:  #DC143C;">Em produção</span>)";
+    else
+        s += R"(<br><span style="color:  #808080;">Não enviado</span>)";
     return Html{std::move(s)};
 }
 
-void carregaItensMesa(db::Query& q, ui::ListBox& lista, std::string_view numero) {
+ItensMesa carregaItensMesa(db::Query& q, ui::ListBox& lista, std::string_view numero) {
+    ItensMesa out;
     lista.clear();
     q.close();
     // The number is pasted into the statement: only a whole number may get there. Anything else
     // could not have been read, like a statement that fails.
     auto n = parseInteger(numero);
-    if (!n) return;
+    if (!n) return out;
     q.setSql(sqlItensMesa(*n));
     try {
         q.open();
@@ -58,13 +60,29 @@ void carregaItensMesa(db::Query& q, ui::ListBox& lista, std::string_view numero)
         log::warn(lista.form().session().id(),
                   "order lines of " + std::to_string(*n) + " not read: " + e.what());
         q.close();
-        return;
+        return out;
     }
     if (q.isEmpty()) {
         q.close();
-        return;
+        return out;
     }
-    for (; !q.eof(); q.next()) lista.add(itemMesa(q));
+    for (; !q.eof(); q.next()) {
+        lista.add(itemMesa(q));
+        out.chaves.push_back(
+            ChaveItem{*n, q.field("sequencia").asInteger(), q.field("codigo_produto").asInteger()});
+        out.total = out.total + q.field("totalitem").asFixed();
+    }
+    return out;
+}
+
+std::optional<ChaveItem> chaveDoItem(const ItensMesa& itens, int indice) {
+    if (indice < 0 || static_cast<std::size_t>(indice) >= itens.chaves.size()) return std::nullopt;
+    return itens.chaves[static_cast<std::size_t>(indice)];
+}
+
+std::string rodapeItens(const ItensMesa& itens) {
+    const std::size_t n = itens.chaves.size();
+    return std::to_string(n) + (n == 1 ? " item" : " itens") + "   Total: R$ " + formatBr(itens.total, 2);
 }
 
 LinhaDoItem cortaItem(std::string_view item) {

@@ -7,6 +7,8 @@
 #include "screens/selection/fescolhemesa.h"
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fmapamesas.h"
+#include "screens/selection/volta_mapa.h"
+#include "session/cabecalho_travado.h"
 #include "session/model.h"
 #include "session/params.h"
 #include "session/routines.h"
@@ -133,6 +135,16 @@ void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText)
         return;
     }
     Tgeral& g = geral();
+    // A table that is gone (cancelled, joined, renumbered) has no bill to print.
+    try {
+        const std::int64_t numero = numeroAtual(g);
+        db::unitOfWork(g.conexaousuarios,
+                       [&](db::Transaction& t) { confereCabecalho(t, numero, modoComanda(), false); });
+    } catch (const MesaMudou& e) {
+        avisaFalha(g, "Erro ao imprimir a conta ", e);
+        voltaAoMapa(session());
+        return;
+    }
     MemoImprimirConta.clear();
     // Errors of the query, of the time and of the printer reach the waiter's message box.
     const DateTime agora = session().now();
@@ -212,34 +224,27 @@ void Tffuncoesmesa::CancelarMesa(bool AResult) {
 
 void Tffuncoesmesa::deleteM() {
     Tgeral& g = geral();
-    bool completo = true;
-    g.sqlfecorca.close();
-    g.sqlfecorca.setSql("delete from fecorca where numero=" + g.gnumeromesa +
-                        " or numeromesajunta=" + g.gnumeromesa);
+    // One unit of work, lines before headers: a failure anywhere leaves the table as it was,
+    // never a free number still holding the old lines for the next party.
     try {
-        g.sqlfecorca.execSql();
+        const std::int64_t numero = numeroAtual(g);
+        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
+            confereCabecalho(t, numero, modoComanda());
+            t.execute("delete from orcamento where numero=?", {numero});
+            if (t.execute("delete from fecorca where numero=? or numeromesajunta=?", {numero, numero}) == 0)
+                throw db::RowCountError(1, 0);
+        });
+    } catch (const MesaMudou& e) {
+        avisaFalha(g, "Erro ao cancelar ", e);
+        return;
     } catch (const std::exception& e) {
-        session().errorReport("Erro ao deletar fecorca ", e);
-        completo = false;
-    }
-    g.sqlfecorca.close();
-    g.sqlorcamento.close();
-    g.sqlorcamento.setSql("delete from orcamento where numero=" + g.gnumeromesa);
-    try {
-        g.sqlorcamento.execSql();
-    } catch (const std::exception& e) {
-        session().errorReport("Erro ao deletar orcamento ", e);
-        completo = false;
-    }
-    g.sqlorcamento.close();
-    // Success only when both went through; otherwise the reports above stand and the waiter
-    // learns that the table is still there in part.
-    if (completo)
-        session().showMessage("Cancelada com sucesso"_html);
-    else
-        session().showMessage(Html{"<center>Cancelamento incompleto: confira " +
+        avisaFalha(g, "Erro ao cancelar ", e);
+        session().showMessage(Html{"<center>Cancelamento não concluído: " +
                                    html::escape((modoComanda() ? "a comanda " : "a mesa ") + g.gnumeromesa) +
-                                   ".</center>"});
+                                   " continua aberta.</center>"});
+        return;
+    }
+    session().showMessage("Cancelada com sucesso"_html);
 }
 
 void Tffuncoesmesa::bfecharmesaClick() {
@@ -248,16 +253,21 @@ void Tffuncoesmesa::bfecharmesaClick() {
 
 void Tffuncoesmesa::fechaMesa() {
     Tgeral& g = geral();
-    g.sqlfecorca.close();
-    g.sqlfecorca.setSql("update fecorca set mesafecha=" + quoted(model::kSim) +
-                        " where numero=" + g.gnumeromesa);
     try {
-        g.sqlfecorca.execSql();
+        const std::int64_t numero = numeroAtual(g);
+        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
+            confereCabecalho(t, numero, modoComanda());
+            t.executeExactly(1, "update fecorca set mesafecha=? where numero=?",
+                             {std::string(model::kSim), numero});
+        });
+    } catch (const MesaMudou& e) {
+        avisaFalha(g, "Erro ao Fechar Mesa ", e);
+        voltaAoMapa(session());
+        return;
     } catch (const std::exception& e) {
-        session().errorReport("Erro ao Fechar Mesa ", e);
+        avisaFalha(g, "Erro ao Fechar Mesa ", e);
         return;
     }
-    g.sqlfecorca.close();
     close();
 }
 

@@ -1,0 +1,94 @@
+#include "platform/db/transaction.h"
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "platform/db/attachment.h"
+#include "platform/log.h"
+
+namespace quorvel::db {
+
+struct Transaction::Handle {
+    fb::ITransaction* p = nullptr;
+};
+
+Transaction::Transaction(Connection& conn) : conn_(&conn), tra_(std::make_unique<Handle>()) {
+    att_ = conn.borrow();
+    try {
+        tra_->p = att_->begin();
+    } catch (...) {
+        conn_->giveBack(std::move(att_));
+        throw;
+    }
+}
+
+Transaction::~Transaction() {
+    rollback();
+}
+
+bool Transaction::active() const {
+    return tra_->p != nullptr;
+}
+
+ResultSet Transaction::select(const std::string& sql, const std::vector<Param>& params) {
+    if (!active()) throw DbError("The transaction has already ended");
+    return att_->runIn(tra_->p, sql, params).rows;
+}
+
+std::uint64_t Transaction::execute(const std::string& sql, const std::vector<Param>& params) {
+    if (!active()) throw DbError("The transaction has already ended");
+    return att_->runIn(tra_->p, sql, params).affected;
+}
+
+void Transaction::executeExactly(std::uint64_t rows, const std::string& sql,
+                                 const std::vector<Param>& params) {
+    const std::uint64_t n = execute(sql, params);
+    if (n != rows) throw RowCountError(rows, n);
+}
+
+void Transaction::commit() {
+    if (!active()) throw DbError("The transaction has already ended");
+    fb::ITransaction* t = tra_->p;
+    tra_->p = nullptr;
+    struct Back {
+        Connection* conn;
+        std::unique_ptr<Attachment>& att;
+        ~Back() { conn->giveBack(std::move(att)); }
+    } back{conn_, att_};
+    att_->finish(t, true);
+}
+
+void Transaction::rollback() {
+    if (!active()) return;
+    fb::ITransaction* t = tra_->p;
+    tra_->p = nullptr;
+    att_->finish(t, false);
+    conn_->giveBack(std::move(att_));
+}
+
+void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work, UnitOptions options) {
+    std::minstd_rand random(std::random_device{}());
+    for (int attempt = 1;; ++attempt) {
+        bool outside = false;
+        try {
+            Transaction t(conn);
+            try {
+                work(t);
+                t.commit();
+                return;
+            } catch (...) {
+                outside = t.outsideWasDone();
+                throw;
+            }
+        } catch (const DbError& e) {
+            if (!e.isConflict() || outside || attempt >= options.attempts) throw;
+            // Everyone who waited on the same row wakes at once: spread the next tries.
+            const int pause = std::uniform_int_distribution<int>(5, 20)(random) * attempt;
+            log::debug("db", "conflict, trying the unit of work again (" + std::to_string(attempt) + ")");
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        }
+    }
+}
+
+}  // namespace quorvel::db

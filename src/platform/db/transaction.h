@@ -1,0 +1,73 @@
+#pragma once
+// A unit of work: statements that write rows belonging together run in one transaction, and
+// either all of them count or none does.
+//
+//   db::unitOfWork(conn, [&](db::Transaction& t) {
+//       t.select("select numero from fecorca where numero=? with lock", {numero});  // lock first
+//       auto linhas = t.select("select ... where numero=?", {numero});           // re-read inside
+//       t.executeExactly(1, "delete from orcamento where numero=? and sequencia=?", {numero, seq});
+//   });
+//
+// The work runs in a read-committed transaction that waits a few seconds for a row another
+// transaction holds. When it returns, the transaction commits; when it throws, everything rolls
+// back and the error goes on to the caller. A conflict with another transaction (lock conflict,
+// update conflict, deadlock, lock time-out) rolls back and runs the whole work again, a few times,
+// after a short random pause: so the work must start from scratch each time (assign its results,
+// do not append) and lock the rows it depends on before it reads them. Once the work has done
+// something outside the database that must not happen twice (a printed ticket), it calls
+// `outsideDone()`: a conflict after that is reported instead of retried.
+//
+// Lock several rows of one kind in ascending key order, so that two units never wait on each other.
+// While a unit runs, every statement of the operation goes through its Transaction: a statement on
+// the Connection runs on another attachment and would wait for this unit's locks.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+
+namespace quorvel::db {
+
+class Attachment;
+
+class Transaction {
+  public:
+    // Starts a transaction on an attachment of `conn`, held until commit or rollback.
+    explicit Transaction(Connection& conn);
+    ~Transaction();  // rolls back what was not committed
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    ResultSet select(const std::string& sql, const std::vector<Param>& params = {});
+    // Answers the number of rows the statement touched.
+    std::uint64_t execute(const std::string& sql, const std::vector<Param>& params = {});
+    // An update or delete that must touch exactly `rows` rows; RowCountError otherwise (the
+    // statement's changes stay in the transaction, which the caller rolls back).
+    void executeExactly(std::uint64_t rows, const std::string& sql, const std::vector<Param>& params = {});
+
+    void commit();
+    void rollback();
+    bool active() const;
+
+    void outsideDone() { outside_ = true; }
+    bool outsideWasDone() const { return outside_; }
+
+  private:
+    Connection* conn_;
+    std::unique_ptr<Attachment> att_;
+    struct Handle;
+    std::unique_ptr<Handle> tra_;
+    bool outside_ = false;
+};
+
+struct UnitOptions {
+    int attempts = 8;  // runs of the work in all, when conflicts keep coming
+};
+
+// Runs `work` as one unit of work on `conn` (see above). Errors are DbError (a conflict still
+// there after the last attempt: isConflict()) or whatever the work throws.
+void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work, UnitOptions options = {});
+
+}  // namespace quorvel::db

@@ -1,0 +1,52 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+#include "screens/ordering/itens_mesa.h"
+
+namespace quorvel {
+
+class Tgeral;
+
+// The details of one order line, opened by a double tap on the table contents or the chooser's
+// list: the line's number, code, description, unit and price; "Transferir Produto" moves it to
+// another table, "Excluir ítem" deletes it with a cancellation ticket and an audit entry.
+class Tfeditaritem : public ui::Form {
+  public:
+    explicit Tfeditaritem(ui::Session& session);
+
+    ui::Panel UnimPanel2{this, "UnimPanel2"};
+    ui::Memo memodescricao{&UnimPanel2, "memodescricao"};
+    ui::Panel UnimPanel3{this, "UnimPanel3"};
+    ui::Button btransfere{&UnimPanel3, "btransfere"};
+    ui::Button bexclui{&UnimPanel3, "bexclui"};
+
+    // The line as the caller listed it: its keys, and the product code and line number as text.
+    ChaveItem chave;
+    std::string tcodigo;
+    std::string tsequencia;
+    // The statement of the current deletion, as the audit and the log describe it.
+    std::string texto;
+
+    // Opens the details of `linha` modally, waiting until they close.
+    void abre(const ChaveItem& linha);
+
+    void btransfereClick();
+    void bexcluiClick();
+    // Deletes the line; true when it is gone.
+    bool excluir();
+    // Reloads the list underneath.
+    void atualizaLista();
+
+  protected:
+    void onCreate() override;  // UnimFormCreate
+    void onShow() override;    // UnimFormShow
+
+  private:
+    Tgeral& geral() const;
+    bool comanda() const;
+};
+
+}  // namespace quorvel

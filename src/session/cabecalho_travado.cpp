@@ -1,0 +1,101 @@
+#include "session/cabecalho_travado.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/format.h"
+#include "platform/html.h"
+#include "platform/log.h"
+#include "session/model.h"
+#include "session/tgeral.h"
+
+namespace quorvel {
+
+namespace {
+
+std::string mensagemMudou(std::int64_t juntaEm) {
+    if (juntaEm > 0) return "A mesa foi juntada à mesa " + std::to_string(juntaEm);
+    return kMesaMudou;
+}
+
+}  // namespace
+
+MesaMudou::MesaMudou(std::int64_t juntaEm) : Error(mensagemMudou(juntaEm)), juntaEm_(juntaEm) {}
+
+std::optional<Cabecalho> travaCabecalho(db::Transaction& t, std::int64_t numero, bool trava) {
+    const std::string sql =
+        "select numero, comanda, mesafecha, coalesce(numeromesajunta,0) from fecorca where numero=?";
+    auto r = t.select(trava ? sql + " with lock" : sql, {numero});
+    if (r.rows.empty()) return std::nullopt;
+    const auto& row = r.rows.front();
+    Cabecalho c;
+    c.numero = row[0].asInteger();
+    c.comanda = upper(trim(row[1].asString())) == model::kSim;
+    c.fechando = upper(trim(row[2].asString())) == model::kSim;
+    c.juntaEm = row[3].asInteger();
+    return c;
+}
+
+std::vector<std::optional<Cabecalho>> travaCabecalhos(db::Transaction& t, std::vector<std::int64_t> numeros) {
+    std::vector<std::int64_t> ordem = numeros;
+    std::sort(ordem.begin(), ordem.end());
+    ordem.erase(std::unique(ordem.begin(), ordem.end()), ordem.end());
+    std::vector<std::optional<Cabecalho>> lidos;
+    lidos.reserve(ordem.size());
+    for (std::int64_t n : ordem) lidos.push_back(travaCabecalho(t, n));
+    std::vector<std::optional<Cabecalho>> out;
+    out.reserve(numeros.size());
+    for (std::int64_t n : numeros) {
+        auto it = std::lower_bound(ordem.begin(), ordem.end(), n);
+        out.push_back(lidos[static_cast<std::size_t>(it - ordem.begin())]);
+    }
+    return out;
+}
+
+Cabecalho confereCabecalho(db::Transaction& t, std::int64_t numero, bool comanda, bool trava) {
+    auto c = travaCabecalho(t, numero, trava);
+    if (!c || c->comanda != comanda) throw MesaMudou();
+    if (c->juntaEm != 0) throw MesaMudou(c->juntaEm);
+    return *c;
+}
+
+std::int64_t proximaSequencia(db::Transaction& t, std::int64_t numero) {
+    return t.select("select coalesce(max(sequencia),0) as ultima_sequencia from orcamento where numero=?",
+                    {numero})
+               .rows[0][0]
+               .asInteger() +
+           1;
+}
+
+std::optional<std::int64_t> numeroValido(std::string_view texto) {
+    std::string s = trim(texto);
+    if (s.empty() || s.size() > 10) return std::nullopt;
+    for (char ch : s)
+        if (ch < '0' || ch > '9') return std::nullopt;
+    auto n = parseInteger(s);
+    if (!n || *n < 1 || *n > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return n;
+}
+
+std::int64_t numeroAtual(const Tgeral& g) {
+    auto n = numeroValido(g.gnumeromesa);
+    if (!n) throw MesaMudou();
+    return *n;
+}
+
+void avisaFalha(Tgeral& g, std::string_view texto, const std::exception& e) {
+    ui::Session& s = g.session();
+    if (auto m = dynamic_cast<const MesaMudou*>(&e)) {
+        s.showMessage(Html{"<center>" + html::escape(m->what()) + "</center>"});
+        return;
+    }
+    if (auto d = dynamic_cast<const db::DbError*>(&e); d && d->isConflict()) {
+        log::warn(s.id(), std::string(texto) + ": " + d->what());
+        s.showMessage(
+            "<center>Outro garçom está alterando esta mesa agora. Tente de novo em instantes.</center>"_html);
+        return;
+    }
+    s.errorReport(texto, e);
+}
+
+}  // namespace quorvel

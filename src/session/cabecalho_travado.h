@@ -1,0 +1,72 @@
+#pragma once
+// Every action on a table or tab runs as a unit of work that first locks the number's header row
+// and checks, inside that transaction, that it is still the header the waiter works on: a
+// colleague may have cancelled the table, joined it into another or changed its number while the
+// waiter's screen was open.
+//
+//   db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
+//       confereCabecalho(t, numero, comanda);   // MesaMudou when it is gone, joined or of the other kind
+//       ...statements that depend on it...
+//   });
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/transaction.h"
+#include "platform/error.h"
+
+namespace quorvel {
+
+class Tgeral;
+
+// The header row of a number, as read under its lock.
+struct Cabecalho {
+    std::int64_t numero = 0;
+    bool comanda = false;      // a tab
+    bool fechando = false;     // mesafecha 'SIM'
+    std::int64_t juntaEm = 0;  // numeromesajunta: the table it was joined into, 0 when none
+};
+
+// The table or tab the waiter works on is no longer there as it was. The message is for the waiter.
+class MesaMudou : public Error {
+  public:
+    explicit MesaMudou(std::int64_t juntaEm = 0);
+    const char* className() const override { return "EMesaMudou"; }
+    std::int64_t juntaEm() const { return juntaEm_; }
+
+  private:
+    std::int64_t juntaEm_;
+};
+
+inline constexpr const char* kMesaMudou = "A mesa mudou de número ou foi encerrada";
+
+// Locks and reads the header of `numero`; nullopt when there is none.
+// Without `trava` it only reads.
+std::optional<Cabecalho> travaCabecalho(db::Transaction& t, std::int64_t numero, bool trava = true);
+
+// Locks the headers of several numbers in ascending order (each once), so two units locking the
+// same pair never wait on each other; the answers in the order of `numeros`.
+std::vector<std::optional<Cabecalho>> travaCabecalhos(db::Transaction& t, std::vector<std::int64_t> numeros);
+
+// Locks the header of `numero` and requires it present, of the kind asked (tab or table) and not
+// joined; MesaMudou otherwise.
+Cabecalho confereCabecalho(db::Transaction& t, std::int64_t numero, bool comanda, bool trava = true);
+
+// The next line number of header `numero`: its highest plus 1. Only under the header's lock is
+// it still free when the line is written.
+std::int64_t proximaSequencia(db::Transaction& t, std::int64_t numero);
+
+// A table or tab number as typed or carried between screens: a whole number from 1 to the
+// column's limit, blanks around it allowed; nullopt for anything else.
+std::optional<std::int64_t> numeroValido(std::string_view texto);
+
+// The session's current table or tab (gnumeromesa) as a valid number; MesaMudou when it is not one.
+std::int64_t numeroAtual(const Tgeral& g);
+
+// What the waiter reads when a unit of work on a table fails: the MesaMudou text, a word about a
+// colleague working on the same table when the conflict did not clear, or `texto` with the error.
+void avisaFalha(Tgeral& g, std::string_view texto, const std::exception& e);
+
+}  // namespace quorvel
