@@ -253,4 +253,22 @@ TEST_F(Item, NoLineUnderATableThatChangedMeanwhile) {
     }
 }
 
+// The menu stayed open on a phone while a colleague cancelled the table: closing it or printing
+// its partial bill says so instead of succeeding on nothing.
+TEST_F(Item, MenuActionsOnATableThatIsGoneTellTheWaiter) {
+    for (const char* botao : {"bfecharmesa", "brelatoriosm"}) {
+        SCOPED_TRACE(botao);
+        SetUp();
+        abreMesa(5);
+        db->exec("delete from fecorca where numero=5");
+        b->click("ffuncoesmesa", botao);
+        if (std::string(botao) == "brelatoriosm") b->answer(true, "2");
+        EXPECT_EQ(b->takeMessages(),
+                  std::vector<std::string>{"<center>A mesa mudou de número ou foi encerrada</center>"});
+        EXPECT_EQ(b->top(), "fmapamesas");
+        EXPECT_EQ(conta("fecorca"), "0");
+        EXPECT_FALSE(imprimiu("CONTA"));
+    }
+}
+
 }  // namespace

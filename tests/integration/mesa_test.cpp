@@ -14,8 +14,6 @@ using test::TestBrowser;
 
 namespace {
 
-const char* kNaoDisponivel = "<center>Função ainda não disponível nesta versão.</center>";
-
 class TableContents : public test::MesaSuite {
   protected:
     static void SetUpTestSuite() { startSuite("mesa"); }
@@ -61,12 +59,14 @@ TEST_F(TableContents, EachLineIsOneItemOfFixedPieces) {
         R"(<span style="color:  #000000";><b>X-BURGUER &lt;DUPLO&gt; &amp; O&#39;QUE - MAIS</b></span><br>)"
         R"(<span style="color:  #000000";>2 UN  x  R$ 10,00  =  <b>R$ 20,00</b></span><br>)"
         R"(<span style="color: #000000;">Data: 10/05/2024   Hora: 12:34:56</span><br>)"
-        R"(<span style="color: #000000;">Vendedor(a): 2 - JOÃO PEDRO</span>)",
+        R"(<span style="color: #000000;">Vendedor(a): 2 - JOÃO PEDRO</span>)"
+        R"(<br><span style="color:  #808080;">Não enviado</span>)",
         R"(<form><p><span style="color:  #3366ff;">#8 - Cód : 7<span><br>)"
         R"(<span style="color:  #000000";><b>CHOPP PILSEN (LITRO)</b></span><br>)"
         R"(<span style="color:  #000000";>0,5 LT  x  R$ 1.234,50  =  <b>R$ 617,25</b></span><br>)"
         R"(<span style="color: #000000;">Data: 10/05/2024   Hora: 12:40:00</span><br>)"
-        R"(<span style="color: #000000;">Vendedor(a): 0 - </span>)",
+        R"(<span style="color: #000000;">Vendedor(a): 0 - </span>)"
+        R"(<br><span style="color:  #808080;">Não enviado</span>)",
     };
     EXPECT_EQ(itens(), esperados);
 
@@ -75,8 +75,12 @@ TEST_F(TableContents, EachLineIsOneItemOfFixedPieces) {
     EXPECT_EQ(cortaItem(itens()[0]).tsequencia, "7");
     EXPECT_EQ(cortaItem(itens()[1]).tcodigo, "7");
     EXPECT_EQ(cortaItem(itens()[1]).tsequencia, "8");
-    b->listDblClick("fmesa", "grade", 0);
-    EXPECT_EQ(b->takeMessages(), std::vector<std::string>{kNaoDisponivel});
+    EXPECT_EQ(b->text("fmesa", "ltotal", "text"), "2 itens   Total: R$ 637,25");
+    // A double tap opens the tapped line's details, found by the keys kept beside the items.
+    b->listDblClick("fmesa", "grade", 1);
+    EXPECT_EQ(b->top(), "feditaritem");
+    EXPECT_EQ(b->text("feditaritem", "memodescricao", "text").rfind("#8 - Cód : 7\n", 0), 0u);
+    b->closeButton("feditaritem");
     EXPECT_EQ(b->top(), "fmesa");
 
     // Lines of another table: an empty list.
@@ -98,7 +102,8 @@ TEST_F(TableContents, SentLinesShowWhetherTheyAreReady) {
     abreMesa(5);
     auto lista = itens();
     ASSERT_EQ(lista.size(), 3u);
-    EXPECT_TRUE(lista[0].ends_with("Vendedor(a): 1 - MARIA APARECIDA</span>")) << lista[0];
+    EXPECT_TRUE(lista[0].ends_with(R"(</span><br><span style="color:  #808080;">Não enviado</span>)"))
+        << lista[0];
     EXPECT_TRUE(lista[1].ends_with(R"(</span><br><span style="color:  #DC143C;">Em produção</span>)"))
         << lista[1];
     EXPECT_TRUE(lista[2].ends_with(R"(</span><br><span style="color:  #339966;">Pronto</span>)")) << lista[2];

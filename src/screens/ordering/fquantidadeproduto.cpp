@@ -2,6 +2,7 @@
 
 #include "platform/format.h"
 #include "platform/int128.h"
+#include "platform/log.h"
 #include "screens/selection/volta_mapa.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
@@ -207,8 +208,13 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
         // The table is not what the waiter had open: back to the map.
         voltaAoMapa(session());
         return;
-    } catch (const std::exception& e) {
-        avisaFalha(g, "Não consegui gravar o ítem", e);
+    } catch (const db::DbError& e) {
+        if (e.isConflict()) {
+            avisaFalha(g, "Não consegui gravar o ítem", e);
+        } else {
+            log::warn(session().id(), std::string("order line not written: ") + e.what());
+            session().showMessage("Não consegui gravar o ítem"_html);
+        }
     }
     close();
 }
