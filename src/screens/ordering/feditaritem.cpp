@@ -176,7 +176,9 @@ bool Tfeditaritem::excluir() {
         std::string msg = "Erro ao apagar ítem: \r" + std::string(e.what());
         if (dynamic_cast<const db::RowCountError*>(&e))
             msg = "Erro ao apagar ítem: \rO ítem já não está na mesa (outro garçom o apagou ou transferiu).";
-        if (impresso) msg += "\rO cancelamento já foi impresso; o ítem continua na mesa.";
+        else if (impresso)
+            msg += "\rO ítem continua na mesa.";
+        if (impresso) msg += "\rO cancelamento já foi impresso.";
         session().showMessage(Html{html::escape(msg)});
         return false;
     }

@@ -189,18 +189,23 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
     try {
         const std::int64_t numero = numeroAtual(g);
         std::int64_t sequencia = 0;
-        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            confereCabecalho(t, numero, g.gcomanda == model::kSim);
-            sequencia = proximaSequencia(t, numero);
-            t.execute(
-                "insert into "
-                "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,"
-                "totalitem,"
-                "data,hora,texto_servico,vendedor,codigoprincipal) values(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                {numero, sequencia, variante ? p.codigoGrade : p.codigo, descricao, p.unidade, p.preco,
-                 *quantidade, total, dataSql(agora.date), timeText(agora.time), memo.text(), vendedor,
-                 p.codigo});
-        });
+        db::unitOfWork(
+            g.conexaousuarios,
+            [&](db::Transaction& t) {
+                confereCabecalho(t, numero, g.gcomanda == model::kSim);
+                sequencia = proximaSequencia(t, numero);
+                t.execute(
+                    "insert into "
+                    "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,"
+                    "totalitem,"
+                    "data,hora,texto_servico,vendedor,codigoprincipal) values(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                    {numero, sequencia, variante ? p.codigoGrade : p.codigo, descricao, p.unidade, p.preco,
+                     *quantidade, total, dataSql(agora.date), timeText(agora.time), memo.text(), vendedor,
+                     p.codigo});
+            },
+            // Many waiters may be adding to one busy table: each commit of one of
+            // them sends the others waiting on the header round again.
+            {.attempts = 20});
         g.tsequencia = static_cast<int>(sequencia);
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Não consegui gravar o ítem", e);
