@@ -101,8 +101,9 @@ TEST_F(UnitOfWork, ATransactionLeftWithoutCommitRollsBack) {
     EXPECT_EQ(count("select count(*) from fecorca"), 1);
 }
 
-// A unit that finds the header locked waits; when the holder commits, the engine reports an
-// update conflict and the unit runs again from the start.
+// A unit whose update finds the header locked waits; when the holder commits, the engine reports
+// an update conflict (a locking select just reads the committed row) and the unit runs again
+// from the start.
 TEST_F(UnitOfWork, AConflictIsWaitedForAndTriedAgain) {
     db->exec("insert into fecorca(numero) values(1)");
     db::Transaction holder(db->conn());
@@ -114,6 +115,7 @@ TEST_F(UnitOfWork, AConflictIsWaitedForAndTriedAgain) {
         db::Connection conn(db->params());
         db::unitOfWork(conn, [&](db::Transaction& t) {
             ++runs;
+            t.execute("update fecorca set subtotal=coalesce(subtotal,0)+1 where numero=1");
             addLine(t, 1);
         });
     });
@@ -135,7 +137,7 @@ TEST_F(UnitOfWork, AConflictIsWaitedForAndTriedAgain) {
             db::unitOfWork(conn, [&](db::Transaction& t) {
                 ++runs;
                 t.outsideDone();
-                addLine(t, 1);
+                t.execute("update fecorca set subtotal=5 where numero=1");
             });
             ADD_FAILURE() << "no conflict";
         } catch (const db::DbError& e) {
