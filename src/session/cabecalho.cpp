@@ -45,12 +45,4 @@ std::string insertFecorcaSql(const CabecalhoMesa& c) {
         "numero,data,hora,cliente,nome,cnpj_cpf,inscricao_rg,telefone1,vendedor,mesaaberta,comanda", valores);
 }
 
-bool gravaCabecalhoMesa(Tgeral& g) {
-    padroesCliente(g);
-    if (numeroCabecalho(g.gnumeromesa) <= 0) return false;
-    return g.executaSql(insertFecorcaSql(
-        CabecalhoMesa{g.gnumeromesa, g.session().now(), g.codcliente, g.nomecliente, g.cpfcliente,
-                      g.rgcliente, g.fonecliente, g.codvendedor, g.gcomanda == model::kSim}));
-}
-
 }  // namespace quorvel

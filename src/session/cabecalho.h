@@ -35,9 +35,4 @@ struct CabecalhoMesa {
 };
 std::string insertFecorcaSql(const CabecalhoMesa& c);
 
-// Writes the header of table or tab gnumeromesa with the session's waiter and customer (after the
-// defaults), when the number is above 0. A number that has a header already refuses the row and
-// the existing one stays as it was. True when the row was written.
-bool gravaCabecalhoMesa(Tgeral& g);
-
 }  // namespace quorvel

@@ -405,4 +405,32 @@ TEST_F(Comandas, ATabsKitchenTicketNamesTheTabWithOrWithoutTheQuestion) {
     }
 }
 
+// A tab's line opened from the chooser's list: its details without the transfer; deleting it
+// prints the cancellation and reads the chooser's list again, still in tab mode.
+TEST_F(Comandas, ATabsLineIsDeletedFromTheChooser) {
+    db->exec("update param2 set mesaac05='TRUE' where codigo=1");
+    db->exec("update param3 set mesaac27='false' where codigo=1");
+    db->exec("delete from auditoria");
+    fixture();
+    linha(1005, 1, 1, "COCA-COLA LATA");
+    linha(1005, 2, 10, "PICANHA NA CHAPA");
+    abreComandas();
+    b->click("fmapacomandas", "teste1005");
+    ASSERT_EQ(b->top(), "fescolhemesa");
+    ASSERT_EQ(b->items("fescolhemesa", "grade").size(), 2u);
+    b->listDblClick("fescolhemesa", "grade", 1);
+    ASSERT_EQ(b->top(), "feditaritem");
+    EXPECT_EQ(b->text("feditaritem", "memodescricao", "text").rfind("#2 - Cód : 10\n", 0), 0u);
+    const auto& props = b->control("feditaritem", "btransfere").props;
+    EXPECT_TRUE(props.contains("visible") && !props.at("visible").as_bool());
+    b->click("feditaritem", "bexclui");
+    EXPECT_TRUE(b->takeMessages().empty());
+    EXPECT_EQ(b->top(), "fescolhemesa");
+    EXPECT_EQ(b->items("fescolhemesa", "grade").size(), 1u);
+    EXPECT_EQ(b->formCaption("fescolhemesa"), "Comanda ");
+    EXPECT_EQ(db->scalar("select sequencia from orcamento where numero=1005"), "1");
+    EXPECT_EQ(conta("auditoria"), "1");
+    EXPECT_TRUE(contem(linhas("COZINHA"), "=====  C A N C E L A M E N T O  ========"));
+}
+
 }  // namespace

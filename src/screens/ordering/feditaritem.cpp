@@ -5,6 +5,7 @@
 #include "screens/ordering/fgrupos.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/ordering/fnumerotransfereprod.h"
+#include "screens/selection/fescolhemesa.h"
 #include "screens/selection/volta_mapa.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
@@ -191,12 +192,17 @@ bool Tfeditaritem::excluir() {
 }
 
 void Tfeditaritem::atualizaLista() {
+    auto* escolhe = session().findForm<Tfescolhemesa>();
     if (comanda()) {
-        // The chooser reloads its list when it comes back on top; tab mode stays on.
+        if (escolhe) escolhe->buscap();
+        // Tab mode stays on.
         geral().gcomanda = model::kSim;
         return;
     }
-    if (auto* mesa = session().findForm<Tfmesa>()) mesa->buscaitens();
+    if (auto* mesa = session().findForm<Tfmesa>())
+        mesa->buscaitens();
+    else if (escolhe)
+        escolhe->buscap();
 }
 
 }  // namespace quorvel

@@ -1,7 +1,7 @@
 #include "screens/selection/fescolhemesa.h"
 
 #include "platform/format.h"
-#include "screens/later.h"
+#include "screens/ordering/feditaritem.h"
 #include "screens/ordering/itens_mesa.h"
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fpeganumeromesa.h"
@@ -81,12 +81,13 @@ void Tfescolhemesa::tnumeromesaExit() {
 }
 
 void Tfescolhemesa::buscap() {
-    carregaItensMesa(geral().sqlorcamento, grade, tnumeromesa.text());
+    itens_ = carregaItensMesa(geral().sqlorcamento, grade, tnumeromesa.text());
 }
 
 void Tfescolhemesa::limpa() {
     tnumeromesa.clear();
     grade.clear();
+    itens_ = {};
 }
 
 void Tfescolhemesa::recusa(const std::string& texto) {
@@ -267,8 +268,10 @@ void Tfescolhemesa::liberaMesa() {
 }
 
 void Tfescolhemesa::gradeDblClick() {
-    // The item details screen comes with its own version.
-    naoDisponivel(session());
+    // The line's keys come from the list read with the items, by the tapped index.
+    auto linha = chaveDoItem(itens_, grade.itemIndex());
+    if (!linha) return;
+    session().form<Tfeditaritem>().abre(*linha);
 }
 
 void Tfescolhemesa::bsairmClick() {

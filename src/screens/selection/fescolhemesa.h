@@ -5,6 +5,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "screens/ordering/itens_mesa.h"
 
 namespace quorvel {
 
@@ -55,6 +56,8 @@ class Tfescolhemesa : public ui::Form {
     bool modoComanda() const;
     void limpa();
     void recusa(const std::string& texto);
+
+    ItensMesa itens_;  // the keys of the listed lines, in the list's order
 };
 
 }  // namespace quorvel
