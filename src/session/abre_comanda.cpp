@@ -1,9 +1,9 @@
 #include "session/abre_comanda.h"
 
-#include <optional>
-
 #include "platform/db/error.h"
+#include "platform/db/transaction.h"
 #include "session/cabecalho.h"
+#include "session/cabecalho_travado.h"
 #include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
@@ -11,16 +11,10 @@
 namespace quorvel {
 namespace {
 
-// The kind of the header of `numero`, or nullopt when there is none.
-std::optional<AberturaComanda> tipoDoCabecalho(db::Connection& conn, std::int64_t numero) {
-    db::ResultSet r = conn.select(
-        "select coalesce(comanda,'') as comanda, coalesce(numeromesajunta,0) as numeromesajunta "
-        "from fecorca where numero=?",
-        {numero});
-    if (r.rows.empty()) return std::nullopt;
-    const auto& row = r.rows.front();
-    if (row[1].asInteger() != 0) return AberturaComanda::eMesaJunta;
-    if (row[0].asString() != model::kSim) return AberturaComanda::eMesa;
+// How a header found under its lock answers a tab's opening.
+AberturaComanda tipoDoCabecalho(const Cabecalho& c) {
+    if (c.juntaEm != 0) return AberturaComanda::eMesaJunta;
+    if (!c.comanda) return AberturaComanda::eMesa;
     return AberturaComanda::jaAberta;
 }
 
@@ -35,8 +29,6 @@ CabecalhoComanda cabecalhoDaSessao(Tgeral& g, std::int64_t numero, std::int64_t 
 }
 
 AberturaComanda abreCabecalhoComanda(Tgeral& g, const CabecalhoComanda& c) {
-    db::Connection& conn = g.conexaousuarios;
-    if (auto tipo = tipoDoCabecalho(conn, c.numero)) return *tipo;
     std::vector<db::Param> valores{c.numero,
                                    dataSql(c.agora.date),
                                    timeText(c.agora.time),
@@ -53,19 +45,30 @@ AberturaComanda abreCabecalhoComanda(Tgeral& g, const CabecalhoComanda& c) {
                                    std::string(model::kSim),
                                    std::string(model::kSim)};
     valores.push_back(c.mesaassociada > 0 ? db::Param{c.mesaassociada} : db::Param{});
-    try {
-        conn.execute(
-            "insert into fecorca(numero,data,hora,cliente,nome,endereco,bairro,cidade,uf,cnpj_cpf,"
-            "inscricao_rg,telefone1,vendedor,mesaaberta,comanda,mesaassociada) "
-            "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            valores);
-    } catch (const db::DbError& e) {
-        if (!e.isUniqueViolation()) throw;
-        // A colleague opened the number in between: it is only "already open" if it is a tab.
-        if (auto tipo = tipoDoCabecalho(conn, c.numero)) return *tipo;
-        throw;
-    }
-    return AberturaComanda::aberta;
+    AberturaComanda resultado = AberturaComanda::aberta;
+    // The kind of the number is judged in the transaction that writes the header: a header found
+    // is locked first, and a colleague's insert of the same number in between shows as the
+    // unique key, after which the header he wrote is judged the same way.
+    db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
+        resultado = AberturaComanda::aberta;
+        if (auto h = travaCabecalho(t, c.numero)) {
+            resultado = tipoDoCabecalho(*h);
+            return;
+        }
+        try {
+            t.execute(
+                "insert into fecorca(numero,data,hora,cliente,nome,endereco,bairro,cidade,uf,cnpj_cpf,"
+                "inscricao_rg,telefone1,vendedor,mesaaberta,comanda,mesaassociada) "
+                "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                valores);
+        } catch (const db::DbError& e) {
+            if (!e.isUniqueViolation()) throw;
+            auto h = travaCabecalho(t, c.numero);
+            if (!h) throw;
+            resultado = tipoDoCabecalho(*h);
+        }
+    });
+    return resultado;
 }
 
 void esqueceCliente(Tgeral& g) {

@@ -25,10 +25,11 @@ struct CabecalhoComanda {
     std::int64_t mesaassociada = 0;
 };
 
-// Opens the tab's header unless the number has one. A number whose header is a table, or a table
-// joined into another, is refused; only the unique key of the insert is read as "a colleague
-// opened it meanwhile", and then the header found is judged the same way. Any other failure of
-// the database is thrown (DbError).
+// Opens the tab's header unless the number has one, as one unit of work: the header found is
+// locked and judged in the transaction that would write the new one. A number whose header is a
+// table, or a table joined into another, is refused; only the unique key of the insert is read as
+// "a colleague opened it meanwhile", and then the header found is judged the same way. Any other
+// failure of the database is thrown (DbError).
 AberturaComanda abreCabecalhoComanda(Tgeral& g, const CabecalhoComanda& c);
 
 // The customer picked for the next opening, with the header defaults: code "0", and a single

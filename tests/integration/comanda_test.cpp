@@ -195,6 +195,51 @@ TEST_F(Comandas, TheChooserOpensOnlyTabsAndRefusesEverythingElse) {
     EXPECT_EQ(b->top(), "ffuncoesmesa");
 }
 
+TEST_F(Comandas, ATabsLineOpensItsDetailsAndADeletionLeavesTheChoosersList) {
+    db->exec("update param2 set mesaac05='TRUE' where codigo=1");
+    db->exec("insert into fecorca(numero,mesaaberta,comanda) values(1005,'SIM','SIM')");
+    linha(1005, 1, 10, "PICANHA NA CHAPA");
+    linha(1005, 2, 13, "FEIJOADA COMPLETA");
+    abreComandas();
+    b->click("fmapacomandas", "teste1005");
+    ASSERT_EQ(b->items("fescolhemesa", "grade").size(), 2u);
+    b->listDblClick("fescolhemesa", "grade", 1);
+    ASSERT_EQ(b->top(), "feditaritem");
+    EXPECT_EQ(b->text("feditaritem", "memodescricao", "text").rfind("#2 - Cód : 13", 0), 0u);
+    // A tab's line is not moved to a table.
+    EXPECT_FALSE(b->control("feditaritem", "btransfere").props.at("visible").as_bool());
+    b->click("feditaritem", "bexclui");
+    EXPECT_EQ(b->top(), "fescolhemesa");
+    EXPECT_EQ(db->scalar("select list(sequencia) from orcamento where numero=1005"), "1");
+    EXPECT_EQ(b->items("fescolhemesa", "grade").size(), 1u);
+}
+
+TEST_F(Comandas, ATabGoneMeanwhileLeadsBackToTheTabMap) {
+    db->exec("insert into fecorca(numero,mesaaberta,comanda) values(1005,'SIM','SIM')");
+    db->exec("insert into fecorca(numero,mesaaberta,comanda,mesafecha) values(1006,'SIM','SIM','SIM')");
+    const std::vector<std::string> mudou{"<center>A mesa mudou de número ou foi encerrada</center>"};
+    abreComandas();
+    // Closed from the menu after a colleague cancelled it.
+    b->click("fmapacomandas", "teste1005");
+    b->click("fescolhemesa", "bconfirma");
+    ASSERT_EQ(b->top(), "ffuncoesmesa");
+    db->exec("delete from fecorca where numero=1005");
+    b->click("ffuncoesmesa", "bfecharmesa");
+    EXPECT_EQ(b->takeMessages(), mudou);
+    EXPECT_EQ(b->top(), "fmapacomandas");
+    EXPECT_EQ(botoes(), (std::vector<std::string>{"teste", "teste1006"}));
+    // Reopened after a colleague cancelled it while the question was open: nothing comes back.
+    b->click("fmapacomandas", "teste1006");
+    b->click("fescolhemesa", "bconfirma");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    db->exec("delete from fecorca where numero=1006");
+    b->answer(true);
+    EXPECT_EQ(b->takeMessages(), mudou);
+    EXPECT_EQ(b->top(), "fmapacomandas");
+    EXPECT_EQ(botoes(), std::vector<std::string>{"teste"});
+    EXPECT_EQ(conta("fecorca"), "0");
+}
+
 TEST_F(Comandas, AHeaderTheDatabaseRefusesOpensNoMenu) {
     abreComandas();
     confirma("4321");

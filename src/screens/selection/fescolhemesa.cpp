@@ -5,8 +5,10 @@
 #include "screens/ordering/itens_mesa.h"
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fpeganumeromesa.h"
+#include "screens/selection/volta_mapa.h"
 #include "screens/tableops/ffuncoesmesa.h"
 #include "session/abre_comanda.h"
+#include "session/cabecalho_travado.h"
 #include "session/model.h"
 #include "session/params.h"
 #include "session/routines.h"
@@ -205,7 +207,7 @@ bool Tfescolhemesa::adicionaprodutosM() {
     try {
         r = abreCabecalhoComanda(g, c);
     } catch (const std::exception& e) {
-        session().errorReport("Erro ao carregar orcamento", e);
+        avisaFalha(g, "Erro ao carregar orcamento", e);
         return false;
     }
     switch (r) {
@@ -243,23 +245,27 @@ void Tfescolhemesa::ReabrirMesa(bool AResult) {
 
 void Tfescolhemesa::liberaMesa() {
     Tgeral& g = geral();
-    std::uint64_t linhas = 0;
     try {
-        linhas = g.conexaousuarios.execute("update fecorca set mesafecha=" + quoted("") + " where numero=?",
-                                           {toInteger(g.gnumeromesa)});
-    } catch (const std::exception& e) {
-        session().errorReport("Erro ao Fechar Mesa ", e);
+        const std::int64_t numero = numeroAtual(g);
+        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
+            confereCabecalho(t, numero, modoComanda());
+            t.executeExactly(1, "update fecorca set mesafecha=? where numero=?", {std::string(), numero});
+        });
+    } catch (const MesaMudou& e) {
+        // Cancelled or changed by a colleague since the question: nothing was reopened.
+        avisaFalha(g, "Erro ao Fechar Mesa ", e);
+        voltaAoMapa(session());
         return;
-    }
-    if (linhas == 0) {
-        recusa("<center>" + std::string(modoComanda() ? "A comanda " : "A mesa ") + g.gnumeromesa +
-               " foi encerrada.</center>");
+    } catch (const std::exception& e) {
+        avisaFalha(g, "Erro ao Fechar Mesa ", e);
         return;
     }
     // The header is open again; nothing is written after the menu, so a number cancelled there
     // stays cancelled.
     try {
         session().form<Tffuncoesmesa>().showModal();
+    } catch (const MesaMudou&) {
+        // Gone meanwhile: the menu's own actions told the waiter.
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar tela de Cadastro de cliente", e);
         return;

@@ -6,6 +6,8 @@
 #include "screens/ordering/fnumerotransfereprod.h"
 #include "screens/ordering/fprodutosmesa.h"
 #include "screens/ordering/fquantidadeproduto.h"
+#include "screens/selection/fescolhemesa.h"
+#include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fmapamesas.h"
 #include "screens/tableops/ffuncoesmesa.h"
 
@@ -26,7 +28,10 @@ void voltaAoMapa(ui::Session& s) {
     fecha<Tfgrupos>(s);
     fecha<Tffuncoesmesa>(s);
     fecha<Tfmesa>(s);
+    // A tab's chooser served the number that is gone: the tab map under it takes its place.
+    fecha<Tfescolhemesa>(s);
     if (auto* mapa = s.findForm<Tfmapamesas>()) mapa->criabotao();
+    if (auto* comandas = s.findForm<Tfmapacomandas>()) comandas->criacomanda();
 }
 
 }  // namespace quorvel

@@ -3,8 +3,9 @@
 
 namespace quorvel {
 
-// Closes every screen of the current table or tab (contents, functions, ordering, item details)
-// and rebuilds the map: used when the table turned out to be gone, joined or renumbered.
+// Closes every screen of the current table or tab (contents, chooser, functions, ordering, item
+// details) and rebuilds the map underneath: used when the table or tab turned out to be gone,
+// joined or renumbered.
 void voltaAoMapa(ui::Session& s);
 
 }  // namespace quorvel
