@@ -26,7 +26,9 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for d in libfbclient2 libssl3 adduser systemd; do
   grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
-dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx ./postinst || fail "no postinst"
+# Listed first: grep -q stops reading early, which pipefail would count against tar.
+control="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)"
+grep -qx ./postinst <<<"$control" || fail "no postinst"
 
 unit="$root/lib/systemd/system/quorvel.service"
 for line in 'User=quorvel' 'Restart=on-failure' 'EnvironmentFile=-/etc/quorvel/quorvel.env' \
@@ -34,7 +36,8 @@ for line in 'User=quorvel' 'Restart=on-failure' 'EnvironmentFile=-/etc/quorvel/q
   grep -qx "$line" "$unit" || fail "the unit lacks $line"
 done
 
-"$root/usr/bin/quorvel" --version | grep -q '^quorvel [0-9]' || fail "quorvel --version does not answer"
+version="$("$root/usr/bin/quorvel" --version)" || fail "quorvel --version failed"
+grep -q '^quorvel [0-9]' <<<"$version" || fail "quorvel --version does not answer: $version"
 # The installed program finds /usr/share/quorvel (here under the scratch root) by itself; the
 # database is left out so that the check answers at once.
 out="$(QUORVEL_DATABASE_HOST= QUORVEL_DATABASE_PATH="$root/none.fdb" \
