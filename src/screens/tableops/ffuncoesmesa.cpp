@@ -2,12 +2,14 @@
 
 #include "printing/bill_query.h"
 #include "printing/printer_error.h"
-#include "screens/later.h"
 #include "screens/ordering/fgrupos.h"
 #include "screens/selection/fescolhemesa.h"
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fmapamesas.h"
 #include "screens/selection/volta_mapa.h"
+#include "screens/tableops/fjuntamesa.h"
+#include "screens/tableops/fliberarmesa.h"
+#include "screens/tableops/fnumtrocarmesa.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
 #include "session/params.h"
@@ -110,15 +112,31 @@ void Tffuncoesmesa::bnovoorcamentomClick() {
 }
 
 void Tffuncoesmesa::btrocamesaClick() {
-    naoDisponivel(session());
+    try {
+        session().form<Tfnumtrocarmesa>().show();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar tela de troca de mesa", e);
+    }
 }
 
 void Tffuncoesmesa::bliberarClick() {
-    naoDisponivel(session());
+    try {
+        session().form<Tfliberarmesa>().show();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar tela de liberação de mesa", e);
+    }
 }
 
 void Tffuncoesmesa::bjuntarmesaClick() {
-    naoDisponivel(session());
+    ui::ModalResult juntou = ui::ModalResult::none;
+    try {
+        juntou = session().form<Tfjuntamesa>().showModal();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar tela de junção de mesa", e);
+        return;
+    }
+    // After a join the table's functions are done with.
+    if (juntou == ui::ModalResult::ok) close();
 }
 
 void Tffuncoesmesa::brelatoriosmClick() {

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "platform/datetime.h"
+#include "platform/html.h"
+
+namespace quorvel {
+
+namespace db {
+class Connection;
+}
+namespace ui {
+class Session;
+}
+
+// The operations on whole tables: join, release, change of number. Each is one unit of work:
+// the headers it touches are locked in ascending number order, the state is read again under the
+// locks, every update and delete must touch the rows it expects, and any failure rolls all of it
+// back. A refusal answers the message for the waiter (nothing changed); a database failure
+// throws FalhaMesa (nothing changed either).
+
+// A database failure inside an operation. `texto` is the error report's leading text of the step
+// that failed; `causa` is the database error.
+struct FalhaMesa {
+    std::string texto;
+    std::exception_ptr causa;
+};
+// The error report of a failure, as the screens show it.
+void relataFalha(ui::Session& s, const FalhaMesa& f);
+
+// Joins table `outra` into table `atual`: outra's lines follow atual's highest line number
+// (given back in `tsequencia`), tables joined into outra follow it into atual, and outra's header
+// (created when it has none) points to atual.
+std::optional<Html> juntamesa(db::Connection& conn, std::int64_t atual, std::int64_t outra,
+                              const DateTime& agora, int& tsequencia);
+
+// Releases table `liberada` from the table it is joined into (given back in `tmesadestino`, empty
+// when it is not joined): its header goes; lines found under it move to that table.
+std::optional<Html> liberaMesa(db::Connection& conn, std::int64_t liberada, std::string& tmesadestino);
+
+// Moves table `atual` with its lines, the tables joined into it and the tabs tied to it to the
+// number `nova`, which must have neither a header nor lines (`numtrocamesa` gets the header
+// number found there, empty when none).
+std::optional<Html> trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova,
+                              std::string& numtrocamesa);
+
+// The messages of these operations.
+inline const Html kMesaComElaMesma{"Não é possível juntar a mesa com ela mesma"};
+inline const Html kMesaEmUso{"<center> A mesa está em uso, não é possível trocar </center>"};
+inline const Html kMesaNaoUnida{
+    "<center> A mesa não está unida a nenhuma outra mesa, então não precisa de liberação. </center>"};
+
+}  // namespace quorvel

@@ -1,0 +1,21 @@
+#include "screens/tableops/numero_mesa.h"
+
+#include "platform/format.h"
+
+namespace quorvel {
+
+std::variant<std::int64_t, Html> leNumeroMesa(std::string_view digitado, std::string_view qtdmesas) {
+    const std::string texto = trim(digitado);
+    if (texto.empty()) return kDigiteNumero;
+    for (char c : texto)
+        if (c < '0' || c > '9') return kNumeroInvalido;
+    const std::size_t inicio = texto.find_first_not_of('0');
+    if (inicio == std::string::npos) return kNumeroInvalido;  // 0, 00, ...
+    const std::int64_t limite = parseInteger(qtdmesas).value_or(0);
+    // More digits than any count can have is above it, however many there are.
+    const auto numero = texto.size() - inicio > 18 ? std::nullopt : parseInteger(texto);
+    if (!numero || *numero > limite) return kNumeroExcede;
+    return *numero;
+}
+
+}  // namespace quorvel

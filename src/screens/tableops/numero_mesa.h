@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+#include "platform/html.h"
+
+namespace quorvel {
+
+// A table number typed by the waiter on the join, release and change screens: digits only, from 1
+// to the operator's table count (gqtdmesas). Anything else answers the message to show; the text
+// never reaches SQL.
+std::variant<std::int64_t, Html> leNumeroMesa(std::string_view digitado, std::string_view qtdmesas);
+
+// The messages of a typed number.
+inline const Html kDigiteNumero{"<center>Digite o número<center>"};
+inline const Html kNumeroInvalido{"<center>Digite somente o número da mesa</center>"};
+inline const Html kNumeroExcede{"<center>Número da mesa excede a quantidade existente</center>"};
+
+}  // namespace quorvel
