@@ -234,7 +234,7 @@ TEST_F(TableOps, JoinsThatAreRefused) {
              t.db->exec("update fecorca set numeromesajunta=5 where numero=3");
              t.cabecalho(7);
          },
-         "<center>A mesa 3 está unida à mesa 5: junte as mesas na mesa 5.</center>"},
+         "<center>A mesa foi juntada à mesa 5</center>"},
         {"the current table was closed by a colleague meanwhile",
          [](TableOps& t) {
              t.db->exec("delete from fecorca where numero=3");

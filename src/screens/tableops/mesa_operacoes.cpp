@@ -1,7 +1,13 @@
 #include "screens/tableops/mesa_operacoes.h"
 
-#include "platform/db/connection.h"
+#include <algorithm>
+
+#include "platform/db/transaction.h"
 #include "platform/ui/session.h"
+#include "session/cabecalho_travado.h"
+#include "session/model.h"
+#include "session/routines.h"
+#include "session/tgeral.h"
 
 namespace quorvel {
 
@@ -9,20 +15,168 @@ void relataFalha(ui::Session& s, const FalhaMesa& f) {
     try {
         std::rethrow_exception(f.causa);
     } catch (const std::exception& e) {
-        s.errorReport(f.texto, e);
+        avisaFalha(Tgeral::of(s), f.texto, e);
     }
 }
 
-std::optional<Html> juntamesa(db::Connection&, std::int64_t, std::int64_t, const DateTime&, int&) {
-    return Html{"<center>Função ainda não disponível nesta versão.</center>"};
+namespace {
+
+// A refusal found inside the unit of work: what it did so far is rolled back.
+struct Recusada {
+    Html mensagem;
+};
+
+std::string n(std::int64_t v) {
+    return std::to_string(v);
 }
 
-std::optional<Html> liberaMesa(db::Connection&, std::int64_t, std::string&) {
-    return Html{"<center>Função ainda não disponível nesta versão.</center>"};
+std::int64_t ultimaSequencia(db::Transaction& t, std::int64_t numero) {
+    return proximaSequencia(t, numero) - 1;
 }
 
-std::optional<Html> trocamesa(db::Connection&, std::int64_t, std::int64_t, std::string&) {
-    return Html{"<center>Função ainda não disponível nesta versão.</center>"};
+std::int64_t linhasDe(db::Transaction& t, std::int64_t numero) {
+    return t.select("select count(*) from orcamento where numero=?", {numero}).rows[0][0].asInteger();
+}
+
+// Runs `corpo` as one unit of work. `passo` names the step that runs, for the error report.
+template <class F>
+std::optional<Html> unidade(db::Connection& conn, std::string& passo, F corpo) {
+    try {
+        db::unitOfWork(conn, [&](db::Transaction& t) { corpo(t); });
+    } catch (const Recusada& r) {
+        return r.mensagem;
+    } catch (const std::exception&) {
+        throw FalhaMesa{passo, std::current_exception()};
+    }
+    return std::nullopt;
+}
+
+// The other table of a join must be a table that is joined into none.
+void confereOutra(const std::optional<Cabecalho>& c, std::int64_t outra) {
+    if (!c) return;
+    if (c->comanda)
+        throw Recusada{
+            Html{"<center>O número " + n(outra) + " é de uma comanda: não é possível juntar.</center>"}};
+    if (c->juntaEm != 0)
+        throw Recusada{
+            Html{"<center>A mesa " + n(outra) + " já está unida à mesa " + n(c->juntaEm) + "</center>"}};
+}
+
+}  // namespace
+
+std::optional<Html> juntamesa(db::Connection& conn, std::int64_t atual, std::int64_t outra,
+                              const DateTime& agora, int& tsequencia) {
+    if (atual == outra) return kMesaComElaMesma;
+    std::string passo;
+    return unidade(conn, passo, [&](db::Transaction& t) {
+        passo = "Erro ao conferir mesa ";
+        const auto cabecalhos = travaCabecalhos(t, {atual, outra});
+        // The current table must still be this open table, joined into none.
+        if (!cabecalhos[0] || cabecalhos[0]->comanda) throw MesaMudou();
+        if (cabecalhos[0]->juntaEm != 0) throw MesaMudou(cabecalhos[0]->juntaEm);
+        confereOutra(cabecalhos[1], outra);
+
+        // pesquisa_max
+        passo = "Erro ao carregar ultima sequência ";
+        const std::int64_t ultima = ultimaSequencia(t, atual);
+        tsequencia = static_cast<int>(ultima);
+
+        // insereMesaDestino: a colleague opening it meanwhile wins the key; it is then taken as it is.
+        if (!cabecalhos[1]) {
+            passo = "Erro ao inserir mesa ";
+            try {
+                t.execute("insert into fecorca(numero,data,mesaaberta,hora) values(?," +
+                              quoted(isoDate(agora.date)) + ",?," + quoted(timeText(agora.time)) + ")",
+                          {outra, std::string(model::kSim)});
+            } catch (const db::DbError& e) {
+                if (!e.isUniqueViolation()) throw;
+                confereOutra(travaCabecalho(t, outra), outra);
+            }
+        }
+
+        // update_sequencia and the move in one statement: the lines never share numbers on the way.
+        passo = "Erro ao atualizar orcamento ";
+        t.execute("update orcamento set numero=?, sequencia=sequencia+? where numero=?",
+                  {atual, ultima, outra});
+        passo = "Erro ao atualizar fecorca ";
+        t.execute("update fecorca set numeromesajunta=? where numeromesajunta=?", {atual, outra});
+        t.executeExactly(
+            1, "update fecorca set numeromesajunta=? where numero=? and coalesce(numeromesajunta,0)=0",
+            {atual, outra});
+    });
+}
+
+std::optional<Html> liberaMesa(db::Connection& conn, std::int64_t liberada, std::string& tmesadestino) {
+    std::string passo;
+    return unidade(conn, passo, [&](db::Transaction& t) {
+        tmesadestino.clear();
+        passo = "Erro ao conferir mesa disponível ";
+        // Which table it is joined into is known only once it is read: both headers are then
+        // locked in order, and the answer read again under the locks.
+        std::int64_t host = 0;
+        std::optional<Cabecalho> doHost;
+        for (int tentativa = 0;; ++tentativa) {
+            const auto lido = travaCabecalho(t, liberada, false);
+            host = lido ? lido->juntaEm : 0;
+            if (host == 0) throw Recusada{kMesaNaoUnida};
+            const auto cabecalhos = travaCabecalhos(t, {liberada, host});
+            doHost = cabecalhos[1];
+            if (cabecalhos[0] && cabecalhos[0]->juntaEm == host) break;
+            if (tentativa == 2) throw MesaMudou();
+        }
+        tmesadestino = n(host);
+
+        // Lines a colleague still added under it follow the table it is joined into.
+        passo = "Erro ao atualizar orcamento ";
+        if (linhasDe(t, liberada) > 0) {
+            if (!doHost || doHost->comanda)
+                throw Recusada{Html{"<center>A mesa " + n(host) + ", à qual a mesa " + n(liberada) +
+                                    " está unida, foi encerrada.</center>"}};
+            t.execute("update orcamento set numero=?, sequencia=sequencia+? where numero=?",
+                      {host, ultimaSequencia(t, host), liberada});
+        }
+        // liberaMesa
+        passo = "Erro ao deletar fecorca ";
+        t.executeExactly(1, "delete from fecorca where numero=? and coalesce(numeromesajunta,0)<>0",
+                         {liberada});
+    });
+}
+
+std::optional<Html> trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova,
+                              std::string& numtrocamesa) {
+    numtrocamesa.clear();
+    if (nova == atual) {
+        numtrocamesa = n(atual);
+        return kMesaEmUso;
+    }
+    std::string passo;
+    return unidade(conn, passo, [&](db::Transaction& t) {
+        passo = "Erro ao conferir mesa disponível ";
+        const auto existente = travaCabecalho(t, nova, false);
+        numtrocamesa = existente ? n(existente->numero) : "";
+        if (existente) throw Recusada{kMesaEmUso};
+        confereCabecalho(t, atual, false);
+
+        // The header first: a header written for the new number meanwhile refuses it on the key,
+        // so two tables never end up under one number.
+        passo = "Erro ao realizar troca em fecorca ";
+        try {
+            t.executeExactly(1, "update fecorca set numero=? where numero=?", {nova, atual});
+        } catch (const db::DbError& e) {
+            if (!e.isUniqueViolation()) throw;
+            numtrocamesa = n(nova);
+            throw Recusada{kMesaEmUso};
+        }
+        // Lines under a number without a header are nobody's: such a number is not free either.
+        passo = "Erro ao conferir mesa disponível ";
+        if (linhasDe(t, nova) > 0) throw Recusada{kMesaEmUso};
+        passo = "Erro ao realizar troca em orcamento ";
+        t.execute("update orcamento set numero=? where numero=?", {nova, atual});
+        passo = "Erro ao atualizar fecorca2 ";
+        t.execute("update fecorca set numeromesajunta=? where numeromesajunta=?", {nova, atual});
+        passo = "Erro ao atualizar comandas associadas ";
+        t.execute("update fecorca set mesaassociada=? where mesaassociada=?", {nova, atual});
+    });
 }
 
 }  // namespace quorvel
