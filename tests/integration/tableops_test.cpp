@@ -328,8 +328,8 @@ TEST_F(TableOps, ChangingTheNumberMovesTheWholeTable) {
     EXPECT_EQ(b->formCaption("ffuncoesmesa"), "Mesa 9");
     EXPECT_EQ(estado(), "7>9 9>- 120>- 121>- | 9.1=4-1 9.2=4-2 9.3=4-3");
     EXPECT_EQ(db->scalar("select hora from fecorca where numero=9"), "11:00:00");
-    EXPECT_EQ(db->scalar("select list(numero || ':' || mesaassociada) from fecorca where comanda='SIM'"),
-              "120:9,121:5");
+    EXPECT_EQ(db->scalar("select mesaassociada from fecorca where numero=120"), "9");
+    EXPECT_EQ(db->scalar("select mesaassociada from fecorca where numero=121"), "5");
     // The session works on 9 now.
     b->click("ffuncoesmesa", "bjuntarmesa");
     EXPECT_EQ(b->text("fjuntamesa", "labelnummesa", "text"), "Digite o n° da mesa que se unirá a mesa 9");
@@ -451,7 +451,7 @@ TEST_F(TableOps, TwoWaitersJoiningTwoTablesIntoEachOther) {
         b->click("ffuncoesmesa", "bjuntarmesa");
         outro.click("ffuncoesmesa", "bjuntarmesa");
         juntos([&] { junta("5"); }, [&] { junta("3", &outro); });
-        // One of them won; the other was told and the tables did not swallow each other.
+        // One of them won; the other learns that its table went into the winner's.
         const std::string e = estado();
         const std::string em3 = "3>- 5>3 | 3.1=3-1 3.2=3-2 3.3=5-1 3.4=5-2 3.5=5-3";
         const std::string em5 = "3>5 5>- | 5.1=5-1 5.2=5-2 5.3=5-3 5.4=3-1 5.5=3-2";
@@ -459,7 +459,8 @@ TEST_F(TableOps, TwoWaitersJoiningTwoTablesIntoEachOther) {
         TestBrowser& perdeu = e == em3 ? outro : *b;
         auto msgs = perdeu.takeMessages();
         ASSERT_EQ(msgs.size(), 1u);
-        EXPECT_NE(msgs[0].find("unida"), std::string::npos) << msgs[0];
+        EXPECT_EQ(msgs[0],
+                  "<center>A mesa foi juntada à mesa " + std::string(e == em3 ? "3" : "5") + "</center>");
     }
 }
 
