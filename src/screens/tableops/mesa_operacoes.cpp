@@ -85,9 +85,8 @@ std::optional<Html> juntamesa(db::Connection& conn, std::int64_t atual, std::int
         if (!cabecalhos[1]) {
             passo = "Erro ao inserir mesa ";
             try {
-                t.execute("insert into fecorca(numero,data,mesaaberta,hora) values(?," +
-                              quoted(isoDate(agora.date)) + ",?," + quoted(timeText(agora.time)) + ")",
-                          {outra, std::string(model::kSim)});
+                t.execute("insert into fecorca(numero,data,mesaaberta,hora) values(?,?,?,?)",
+                          {outra, dataSql(agora.date), std::string(model::kSim), timeText(agora.time)});
             } catch (const db::DbError& e) {
                 if (!e.isUniqueViolation()) throw;
                 confereOutra(travaCabecalho(t, outra), outra);
