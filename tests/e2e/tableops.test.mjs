@@ -11,6 +11,8 @@ let server, browser;
 before(async () => { server = await startQuorvel(); browser = await launch(); });
 after(async () => { await browser?.close(); const r = await server?.stop(); assert.equal(r.code, 0, server.log()); });
 
+// Statements on the demo database, before any session has attached it (the embedded engine holds
+// the file for the server once a session uses it).
 function isql(statements) {
   const sql = join(server.dir, 'tableops.sql');
   writeFileSync(sql, `CONNECT '${server.db}' USER 'SYSDBA' PASSWORD 'masterkey';\n${statements}\nCOMMIT;\n`);
@@ -56,8 +58,8 @@ ${line(7, 1, 'SUCO DE LARANJA', 8)}`);
   // Join: the menu closes with the join screen; table 7's line is now table 5's third.
   await numberScreen(page, 'bjuntarmesa', 'fjuntamesa', 'tnumerojunta', '7');
   await waitTop(page, 'fmapamesas');
-  assert.match(isql('select numero, sequencia, descricao from orcamento order by numero, sequencia;'),
-    /5\s+3 SUCO DE LARANJA/);
+  // A joined table cannot be opened on its own.
+  assert.equal(await control(page, 'fmapamesas', 'teste7').isDisabled(), true);
 
   // The joint partial bill.
   await openTable(page, 5);
@@ -76,16 +78,27 @@ ${line(7, 1, 'SUCO DE LARANJA', 8)}`);
   // Release table 7: the menu stays; 7 is free again, its line stays with 5.
   await numberScreen(page, 'bliberar', 'fliberarmesa', 'tnumerolibera', '7');
   await waitTop(page, 'ffuncoesmesa');
-  assert.doesNotMatch(isql('select numero from fecorca;'), /\b7\b/);
 
   // Move table 5 to 9: the menu follows.
   await numberScreen(page, 'btrocamesa', 'fnumtrocarmesa', 'tnumerotrocamesa', '9');
   await waitTop(page, 'ffuncoesmesa');
   await page.waitForFunction(() => document.querySelector('.q-form[data-form="ffuncoesmesa"]').innerText.includes('Mesa 9'));
   assert.match(await form(page, 'ffuncoesmesa').innerText(), /Mesa 9/);
-  const rows = isql('select numero, count(*) from orcamento group by numero;');
-  assert.match(rows, /\b9\s+3\b/);
-  assert.doesNotMatch(rows, /\b5\s+\d/);
+
+  // On the map: 7 released, 5 free, and table 9 holds all three lines.
+  await control(page, 'ffuncoesmesa', 'bsairm').click();
+  await waitTop(page, 'fmapamesas');
+  assert.equal(await control(page, 'fmapamesas', 'teste7').isDisabled(), false);
+  await control(page, 'fmapamesas', 'teste5').click();
+  await waitTop(page, 'fmesa');
+  assert.equal(await control(page, 'fmesa', 'grade').locator('li').count(), 0);
+  await control(page, 'fmesa', 'bsairm').click();
+  await waitTop(page, 'fmapamesas');
+  await control(page, 'fmapamesas', 'teste9').click();
+  await waitTop(page, 'fmesa');
+  const lines = control(page, 'fmesa', 'grade').locator('li');
+  await page.waitForFunction(() => document.querySelectorAll('[data-form="fmesa"] [data-name="grade"] li').length === 3);
+  assert.match(await lines.nth(2).innerText(), /SUCO DE LARANJA/);
   assert.equal(await page.locator('.q-dialog').count(), 0);
   assert.deepEqual(page.errors, []);
 });

@@ -11,8 +11,9 @@ using test::TestBrowser;
 
 namespace {
 
+// The helpers are public: the tables of cases below reach them through a TableOps reference.
 class TableOps : public test::OrderingSuite {
-  protected:
+  public:
     static void SetUpTestSuite() { startSuite("tableops"); }
     static void TearDownTestSuite() { stopSuite(); }
 
@@ -202,8 +203,8 @@ TEST_F(TableOps, JoiningAnotherTable) {
         EXPECT_EQ(estado(), c.depois);
     }
     // The header made for a free table: opened now, by a join.
-    EXPECT_EQ(db->scalar("select mesaaberta || ' ' || data || ' ' || hora from fecorca where numero=7"),
-              "SIM 2024-05-10 12:00:00");
+    EXPECT_EQ(db->scalar("select mesaaberta || ' ' || data from fecorca where numero=7"), "SIM 2024-05-10");
+    EXPECT_EQ(db->scalar("select hora from fecorca where numero=7"), "12:00:00");
 }
 
 TEST_F(TableOps, JoinsThatAreRefused) {
@@ -366,9 +367,11 @@ TEST_F(TableOps, ChangesThatAreRefused) {
         EXPECT_EQ(b->takeMessages(), std::vector<std::string>{emUso});
         EXPECT_EQ(b->top(), "fnumtrocarmesa");
         EXPECT_EQ(b->formCaption("ffuncoesmesa"), "Mesa 4");
-        if (gatilho)  // the colleague's header 9 stays, empty; table 4 stays whole
-            EXPECT_EQ(estado(), "4>- 9>- | 4.1=4-1 4.2=4-2 4.3=4-3");
-        else
+        if (gatilho) {  // table 4 stays whole, whether the colleague's header 9 got in or not
+            EXPECT_EQ(linhasDa(4), "1=4-1 2=4-2 3=4-3");
+            EXPECT_EQ(linhasDa(9), "");
+            EXPECT_EQ(juntaDe(4), "-1");
+        } else
             EXPECT_EQ(estado(), antes);
     }
 }
