@@ -47,7 +47,7 @@ ${extraToml}
 [printers.map]
 ${map}
 `);
-  const env = { ...process.env, LSAN_OPTIONS: `suppressions=${join(root, 'tests/lsan.supp')}` };
+  const env = { ...process.env, LSAN_OPTIONS: `suppressions=${join(root, 'tests/lsan.supp')}:use_tls=0` };
   const proc = spawn(binary(), ['--config', config], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
   proc.stderr.on('data', (d) => { log += d; });
