@@ -3,6 +3,7 @@
 #include "platform/format.h"
 #include "platform/log.h"
 #include "printing/corta_papel.h"
+#include "session/model.h"
 #include "session/routines.h"
 
 namespace quorvel {
@@ -114,6 +115,10 @@ std::string Tgeral::desembaralhaSenha(std::string_view senha) {
     }
     if (!settings().passwordScramble) return {};
     return desembaralhaOctetos(senha, *settings().passwordScramble);
+}
+
+bool Tgeral::modoComanda() const {
+    return gcomanda == model::kSim;
 }
 
 }  // namespace quorvel

@@ -21,6 +21,8 @@ class Tgeral : public ui::SessionModule {
     Tgeral(ui::Session& session, std::shared_ptr<const AppContext> context);
     ~Tgeral() override;
     static Tgeral& of(ui::Session& s) { return s.module<Tgeral>(); }
+    // The session works on a tab (gcomanda "SIM"), not a table.
+    bool modoComanda() const;
 
     ui::Session& session() const { return *session_; }
     const SessionSettings& settings() const { return context_->settings; }
@@ -40,7 +42,7 @@ class Tgeral : public ui::SessionModule {
     std::string mesaac07, mesaac18, mesaac27, mesaac29, mesaac32;
     std::string caminhoimpressao;
     std::string caminhoimpressaomesa;
-    std::string gcomanda;
+    std::string gcomanda;  // "SIM" while the session works on a tab, not a table
     std::string gnumeromesa;
     std::string diversos;
     int tsequencia = 0;

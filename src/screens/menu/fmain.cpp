@@ -1,5 +1,6 @@
 #include "screens/menu/fmain.h"
 
+#include "screens/botao_vermelho.h"
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fmapamesas.h"
 #include "session/model.h"
@@ -69,11 +70,7 @@ Tfmain::Tfmain(ui::Session& session) : ui::Form(session, "fmain") {
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setColor("#ffffff");
     UnimPanel3.setBorder(true);
-    bsairm.setCaption("Sair"_html);
-    bsairm.setStyleClass("BotaoVermelho");
-    bsairm.setUi("action");
-    bsairm.setMask("Saindo ...");  // paletaSair
-    bsairm.onClick = [this] { bsairmClick(); };
+    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaSair
 }
 
 Tgeral& Tfmain::geral() const {

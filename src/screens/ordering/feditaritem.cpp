@@ -2,6 +2,7 @@
 
 #include "platform/format.h"
 #include "platform/log.h"
+#include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrupos.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/ordering/fnumerotransfereprod.h"
@@ -44,19 +45,12 @@ Tfeditaritem::Tfeditaritem(ui::Session& session) : ui::Form(session, "feditarite
     btransfere.setUi("action");
     btransfere.setMask("Aguarde ...");  // paletaTranferir
     btransfere.onClick = [this] { btransfereClick(); };
-    bexclui.setCaption(R"(Excluir ítem <i class="fa fa-trash-o fa1-x"></i>)"_html);
-    bexclui.setStyleClass("BotaoVermelho");
-    bexclui.setUi("action");
-    bexclui.setMask("Excluindo ...");  // paletaSair
-    bexclui.onClick = [this] { bexcluiClick(); };
+    botaoVermelho(bexclui, R"(Excluir ítem <i class="fa fa-trash-o fa1-x"></i>)"_html, "Excluindo ...",
+                  [this] { bexcluiClick(); });  // paletaSair
 }
 
 Tgeral& Tfeditaritem::geral() const {
     return Tgeral::of(session());
-}
-
-bool Tfeditaritem::comanda() const {
-    return geral().gcomanda == model::kSim;
 }
 
 void Tfeditaritem::abre(const ChaveItem& linha) {
@@ -72,7 +66,7 @@ void Tfeditaritem::onCreate() {
 
 void Tfeditaritem::onShow() {
     // Lines of a tab are not moved.
-    btransfere.setVisible(!comanda());
+    btransfere.setVisible(!geral().modoComanda());
     memodescricao.clear();
     Tgeral& g = geral();
     g.sqldiversos.close();
@@ -98,7 +92,7 @@ void Tfeditaritem::onShow() {
 }
 
 void Tfeditaritem::btransfereClick() {
-    if (comanda()) return;
+    if (geral().modoComanda()) return;
     try {
         session().form<Tfnumerotransfereprod>().showModal();
     } catch (const std::exception& e) {
@@ -122,7 +116,7 @@ bool Tfeditaritem::excluir() {
             " and orcamento.sequencia=" + std::to_string(chave.sequencia) +
             " and orcamento.codigo_produto=" + std::to_string(chave.codigo);
     const std::vector<db::Param> chaves{chave.numero, chave.sequencia, chave.codigo};
-    const bool tab = comanda();
+    const bool tab = geral().modoComanda();
 
     // One unit of work: the line is read by its three keys, the cancellation ticket printed, and
     // under the header's lock the delete (of exactly that line), the audit entry and the subtotal
@@ -193,7 +187,7 @@ bool Tfeditaritem::excluir() {
 
 void Tfeditaritem::atualizaLista() {
     auto* escolhe = session().findForm<Tfescolhemesa>();
-    if (comanda()) {
+    if (geral().modoComanda()) {
         if (escolhe) escolhe->buscap();
         // Tab mode stays on.
         geral().gcomanda = model::kSim;

@@ -46,7 +46,6 @@ class Tfeditaritem : public ui::Form {
 
   private:
     Tgeral& geral() const;
-    bool comanda() const;
 };
 
 }  // namespace quorvel

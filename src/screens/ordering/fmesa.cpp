@@ -1,10 +1,12 @@
 #include "screens/ordering/fmesa.h"
 
+#include "screens/botao_vermelho.h"
 #include "screens/ordering/feditaritem.h"
 #include "screens/ordering/itens_mesa.h"
 #include "screens/selection/fmapamesas.h"
 #include "screens/selection/volta_mapa.h"
 #include "screens/tableops/ffuncoesmesa.h"
+#include "screens/tableops/reabre_mesa.h"
 #include "session/abre_comanda.h"
 #include "session/cabecalho.h"
 #include "session/cabecalho_travado.h"
@@ -33,11 +35,7 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     bconfirma.setUi("action");
     bconfirma.setMask("Aguarde ...");  // paletaConfirma
     bconfirma.onClick = [this] { bconfirmaClick(); };
-    bsairm.setCaption("Voltar"_html);
-    bsairm.setStyleClass("BotaoVermelho");
-    bsairm.setUi("action");
-    bsairm.setMask("Saindo ...");  // paletaVoltar
-    bsairm.onClick = [this] { bsairmClick(); };
+    botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaVoltar
     setBackButton(bsairm);
     ltotal.setTextAlign("center");
 }
@@ -115,7 +113,7 @@ void Tfmesa::insertFecorca() {
         const std::int64_t numero = numeroAtual(g);
         const std::string sql = insertFecorcaSql(
             CabecalhoMesa{std::to_string(numero), session().now(), g.codcliente, g.nomecliente, g.cpfcliente,
-                          g.rgcliente, g.fonecliente, g.codvendedor, g.gcomanda == model::kSim});
+                          g.rgcliente, g.fonecliente, g.codvendedor, g.modoComanda()});
         // An open header stays as it is; a table joined into another is not opened again under its
         // own number. Only the unique key means "opened by a colleague just now": any other refusal
         // goes to the caller, and the functions menu does not open.
@@ -160,21 +158,7 @@ void Tfmesa::abrirMesaFechada(bool AResult) {
 }
 
 void Tfmesa::liberarMesa() {
-    Tgeral& g = geral();
-    try {
-        const std::int64_t numero = numeroAtual(g);
-        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            confereCabecalho(t, numero, g.gcomanda == model::kSim);
-            t.executeExactly(1, "update fecorca set mesafecha=? where numero=?", {std::string(), numero});
-        });
-    } catch (const MesaMudou& e) {
-        avisaFalha(g, "Erro ao Fechar Mesa ", e);
-        voltaAoMapa(session());
-        return;
-    } catch (const std::exception& e) {
-        avisaFalha(g, "Erro ao Fechar Mesa ", e);
-        return;
-    }
+    if (!reabreMesa(session())) return;
     // The header was just reopened: nothing is written after the menu, so a table cancelled there
     // stays cancelled.
     try {

@@ -1,6 +1,7 @@
 #include "screens/ordering/fnumerotransfereprod.h"
 
 #include "platform/format.h"
+#include "screens/botao_vermelho.h"
 #include "screens/ordering/feditaritem.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/selection/volta_mapa.h"
@@ -28,11 +29,7 @@ Tfnumerotransfereprod::Tfnumerotransfereprod(ui::Session& session)
     btransfere.setUi("action");
     btransfere.setMask("Aguarde ...");  // paletaTransferir
     btransfere.onClick = [this] { btransfereClick(); };
-    bsair.setCaption("Cancelar"_html);
-    bsair.setStyleClass("BotaoVermelho");
-    bsair.setUi("action");
-    bsair.setMask("Saindo ...");  // paletaSair
-    bsair.onClick = [this] { bsairClick(); };
+    botaoVermelho(bsair, "Cancelar"_html, "Saindo ...", [this] { bsairClick(); });  // paletaSair
 }
 
 Tgeral& Tfnumerotransfereprod::geral() const {

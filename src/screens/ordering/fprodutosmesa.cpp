@@ -1,6 +1,7 @@
 #include "screens/ordering/fprodutosmesa.h"
 
 #include "platform/format.h"
+#include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrade.h"
 #include "screens/ordering/fquantidadeproduto.h"
 #include "session/model.h"
@@ -30,11 +31,7 @@ Tfprodutosmesa::Tfprodutosmesa(ui::Session& session) : ui::Form(session, "fprodu
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setStyleClass("TelaAzul");
-    bsairm.setCaption("Sair"_html);
-    bsairm.setStyleClass("BotaoVermelho");
-    bsairm.setUi("action");
-    bsairm.setMask("Saindo ...");  // paletaSair
-    bsairm.onClick = [this] { bsairmClick(); };
+    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaSair
     setBackButton(bsairm);
 }
 
@@ -48,7 +45,7 @@ void Tfprodutosmesa::onCreate() {
 
 void Tfprodutosmesa::onShow() {
     Tgeral& g = geral();
-    setCaption((g.gcomanda == model::kSim ? "Adicionar a Comanda " : "Adicionar a Mesa ") + g.gnumeromesa);
+    setCaption((g.modoComanda() ? "Adicionar a Comanda " : "Adicionar a Mesa ") + g.gnumeromesa);
     buscaProdutos();
 }
 

@@ -77,7 +77,7 @@ void Tfquantidadeproduto::onCreate() {
 
 void Tfquantidadeproduto::onShow() {
     bconfirmaqtde.setCaption(
-        Html{std::string(geral().gcomanda == model::kSim ? "Adicionar a Comanda" : "Adicionar a Mesa") +
+        Html{std::string(geral().modoComanda() ? "Adicionar a Comanda" : "Adicionar a Mesa") +
              R"( <i class="fa fa-plus-square-o fa-1x"></i>)"});
     if (!carregaProduto()) {
         // Gone from the back office, or no longer sold at tables, since the list was shown.
@@ -192,7 +192,7 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
         db::unitOfWork(
             g.conexaousuarios,
             [&](db::Transaction& t) {
-                confereCabecalho(t, numero, g.gcomanda == model::kSim);
+                confereCabecalho(t, numero, g.modoComanda());
                 sequencia = proximaSequencia(t, numero);
                 t.execute(
                     "insert into "

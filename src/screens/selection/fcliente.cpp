@@ -7,7 +7,6 @@
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fmapamesas.h"
 #include "session/abre_comanda.h"
-#include "session/model.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -132,7 +131,7 @@ void Tfcliente::UnimURLFrame1AjaxEvent(const std::string& EventName,
     if (EventName == "Voltar") {
         esqueceCliente(g);
         close();
-        if (g.gcomanda == model::kSim)
+        if (g.modoComanda())
             session().form<Tfmapacomandas>().show();
         else
             session().form<Tfmapamesas>().show();
@@ -142,7 +141,7 @@ void Tfcliente::UnimURLFrame1AjaxEvent(const std::string& EventName,
             return;
         }
         close();
-        if (g.gcomanda == model::kSim) {
+        if (g.modoComanda()) {
             g.gnumeromesa.clear();
             session().form<Tfescolhemesa>().show();
         } else {

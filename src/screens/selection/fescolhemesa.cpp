@@ -1,12 +1,14 @@
 #include "screens/selection/fescolhemesa.h"
 
 #include "platform/format.h"
+#include "screens/botao_vermelho.h"
 #include "screens/ordering/feditaritem.h"
 #include "screens/ordering/itens_mesa.h"
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fpeganumeromesa.h"
 #include "screens/selection/volta_mapa.h"
 #include "screens/tableops/ffuncoesmesa.h"
+#include "screens/tableops/reabre_mesa.h"
 #include "session/abre_comanda.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
@@ -38,11 +40,7 @@ Tfescolhemesa::Tfescolhemesa(ui::Session& session) : ui::Form(session, "fescolhe
     bconfirma.setUi("action");
     bconfirma.setMask("Carregando tela de cadastro ...");  // paletacadastro
     bconfirma.onClick = [this] { bconfirmaClick(); };
-    bsairm.setCaption("Voltar"_html);
-    bsairm.setStyleClass("BotaoVermelho");
-    bsairm.setUi("action");
-    bsairm.setMask("Saindo ...");  // paletaSair
-    bsairm.onClick = [this] { bsairmClick(); };
+    botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaSair
     setBackButton(bsairm);
 }
 
@@ -50,13 +48,9 @@ Tgeral& Tfescolhemesa::geral() const {
     return Tgeral::of(session());
 }
 
-bool Tfescolhemesa::modoComanda() const {
-    return geral().gcomanda == model::kSim;
-}
-
 void Tfescolhemesa::onShow() {
     tnumeromesa.clear();
-    if (modoComanda()) {
+    if (geral().modoComanda()) {
         setCaption("Comanda ");
         labelinfo.setCaption("Digite o número da comanda ");
         bconfirma.setCaption(R"(<i class="fa fa-check fa-1x"></i> Confirmar Comanda)"_html);
@@ -118,7 +112,7 @@ void Tfescolhemesa::bconfirmaClick() {
         recusa("<center>Digite um número de 1 a " + std::to_string(kMaiorNumero) + "</center>");
         return;
     }
-    if (!modoComanda()) {
+    if (!geral().modoComanda()) {
         if (*valor > parseInteger(g.gqtdmesas).value_or(0)) {
             recusa("<center>Número da mesa excede a quantidade existente</center>");
             return;
@@ -155,7 +149,7 @@ void Tfescolhemesa::situacaoMesa() {
     }
     const bool existe = !g.sqldiversos.isEmpty();
     const bool fechando = g.sqldiversos.text("mesafecha") == model::kSim;
-    if (modoComanda() && existe) {
+    if (geral().modoComanda() && existe) {
         // A table's number is never served as a tab, nor reopened as one.
         if (g.sqldiversos.field("numeromesajunta").asInteger() != 0 ||
             g.sqldiversos.text("comanda") != model::kSim) {
@@ -168,7 +162,7 @@ void Tfescolhemesa::situacaoMesa() {
         perguntaMesaFecha();
         return;
     }
-    if (!modoComanda()) return;
+    if (!geral().modoComanda()) return;
     if (!adicionaprodutosM()) return;
     try {
         session().form<Tffuncoesmesa>().showModal();
@@ -244,22 +238,7 @@ void Tfescolhemesa::ReabrirMesa(bool AResult) {
 }
 
 void Tfescolhemesa::liberaMesa() {
-    Tgeral& g = geral();
-    try {
-        const std::int64_t numero = numeroAtual(g);
-        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            confereCabecalho(t, numero, modoComanda());
-            t.executeExactly(1, "update fecorca set mesafecha=? where numero=?", {std::string(), numero});
-        });
-    } catch (const MesaMudou& e) {
-        // Cancelled or changed by a colleague since the question: nothing was reopened.
-        avisaFalha(g, "Erro ao Fechar Mesa ", e);
-        voltaAoMapa(session());
-        return;
-    } catch (const std::exception& e) {
-        avisaFalha(g, "Erro ao Fechar Mesa ", e);
-        return;
-    }
+    if (!reabreMesa(session())) return;
     // The header is open again; nothing is written after the menu, so a number cancelled there
     // stays cancelled.
     try {

@@ -53,7 +53,6 @@ class Tfescolhemesa : public ui::Form {
 
   private:
     Tgeral& geral() const;
-    bool modoComanda() const;
     void limpa();
     void recusa(const std::string& texto);
 

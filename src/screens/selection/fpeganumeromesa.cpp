@@ -2,6 +2,7 @@
 
 #include "platform/format.h"
 #include "platform/ui/session.h"
+#include "screens/botao_vermelho.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -20,11 +21,7 @@ Tfpeganumeromesa::Tfpeganumeromesa(ui::Session& session) : ui::Form(session, "fp
     bconfirma.setUi("action");
     bconfirma.setMask("Aguarde ...");
     bconfirma.onClick = [this] { bconfirmaClick(); };
-    bvolta.setCaption("Cancelar"_html);
-    bvolta.setStyleClass("BotaoVermelho");
-    bvolta.setUi("action");
-    bvolta.setMask("Aguarde ...");
-    bvolta.onClick = [this] { bvoltaClick(); };
+    botaoVermelho(bvolta, "Cancelar"_html, "Aguarde ...", [this] { bvoltaClick(); });
     setBackButton(bvolta);
 }
 

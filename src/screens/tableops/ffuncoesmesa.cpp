@@ -2,6 +2,7 @@
 
 #include "printing/bill_query.h"
 #include "printing/printer_error.h"
+#include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrupos.h"
 #include "screens/selection/fescolhemesa.h"
 #include "screens/selection/fmapacomandas.h"
@@ -67,11 +68,7 @@ Tffuncoesmesa::Tffuncoesmesa(ui::Session& session) : ui::Form(session, "ffuncoes
     UnimPanel3.setBorder(true);
     UnimPanel3.setHeight(50);
     UnimPanel3.setStyleClass("TelaAzul");
-    bsairm.setCaption("Sair"_html);
-    bsairm.setStyleClass("BotaoVermelho");
-    bsairm.setUi("action");
-    bsairm.setMask("Saindo ...");  // paletaSair
-    bsairm.onClick = [this] { bsairmClick(); };
+    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaSair
     setBackButton(bsairm);
 }
 
@@ -79,16 +76,12 @@ Tgeral& Tffuncoesmesa::geral() const {
     return Tgeral::of(session());
 }
 
-bool Tffuncoesmesa::modoComanda() const {
-    return geral().gcomanda == model::kSim;
-}
-
 void Tffuncoesmesa::onCreate() {
     fitToScreen(20);
 }
 
 void Tffuncoesmesa::onShow() {
-    if (!modoComanda()) {
+    if (!geral().modoComanda()) {
         setCaption("Mesa " + geral().gnumeromesa);
         return;
     }
@@ -156,8 +149,9 @@ void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText)
     // A table that is gone (cancelled, joined, renumbered) has no bill to print.
     try {
         const std::int64_t numero = numeroAtual(g);
-        db::unitOfWork(g.conexaousuarios,
-                       [&](db::Transaction& t) { confereCabecalho(t, numero, modoComanda(), false); });
+        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
+            confereCabecalho(t, numero, geral().modoComanda(), false);
+        });
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao imprimir a conta ", e);
         voltaAoMapa(session());
@@ -202,8 +196,8 @@ void Tffuncoesmesa::bcancelamesaClick() {
 }
 
 void Tffuncoesmesa::perguntacancelamento() {
-    Html pergunta = modoComanda() ? "Deseja realmente Cancelar esta comanda?"_html
-                                  : "Deseja realmente Cancelar esta mesa?"_html;
+    Html pergunta = geral().modoComanda() ? "Deseja realmente Cancelar esta comanda?"_html
+                                          : "Deseja realmente Cancelar esta mesa?"_html;
     // The answer comes later: it goes to the menu only if the menu is still open then.
     ui::Session& s = session();
     s.ask(pergunta, [&s](bool yes) {
@@ -227,7 +221,7 @@ void Tffuncoesmesa::CancelarMesa(bool AResult) {
         fechaGrupos();
         throw;  // a database error ends the cancellation before anything is deleted
     }
-    const bool comanda = modoComanda();
+    const bool comanda = geral().modoComanda();
     deleteM();
     close();
     fechaGrupos();
@@ -247,7 +241,7 @@ void Tffuncoesmesa::deleteM() {
     try {
         const std::int64_t numero = numeroAtual(g);
         db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            confereCabecalho(t, numero, modoComanda());
+            confereCabecalho(t, numero, geral().modoComanda());
             t.execute("delete from orcamento where numero=?", {numero});
             if (t.execute("delete from fecorca where numero=? or numeromesajunta=?", {numero, numero}) == 0)
                 throw db::RowCountError(1, 0);
@@ -257,9 +251,10 @@ void Tffuncoesmesa::deleteM() {
         return;
     } catch (const std::exception& e) {
         avisaFalha(g, "Erro ao cancelar ", e);
-        session().showMessage(Html{"<center>Cancelamento não concluído: " +
-                                   html::escape((modoComanda() ? "a comanda " : "a mesa ") + g.gnumeromesa) +
-                                   " continua aberta.</center>"});
+        session().showMessage(
+            Html{"<center>Cancelamento não concluído: " +
+                 html::escape((geral().modoComanda() ? "a comanda " : "a mesa ") + g.gnumeromesa) +
+                 " continua aberta.</center>"});
         return;
     }
     session().showMessage("Cancelada com sucesso"_html);
@@ -274,7 +269,7 @@ void Tffuncoesmesa::fechaMesa() {
     try {
         const std::int64_t numero = numeroAtual(g);
         db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            confereCabecalho(t, numero, modoComanda());
+            confereCabecalho(t, numero, geral().modoComanda());
             t.executeExactly(1, "update fecorca set mesafecha=? where numero=?",
                              {std::string(model::kSim), numero});
         });
@@ -294,7 +289,7 @@ void Tffuncoesmesa::bsairmClick() {
 }
 
 void Tffuncoesmesa::onClose() {
-    if (modoComanda()) return;
+    if (geral().modoComanda()) return;
     if (auto* mapa = session().findForm<Tfmapamesas>()) mapa->criabotao();
 }
 

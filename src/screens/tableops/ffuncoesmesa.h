@@ -54,7 +54,6 @@ class Tffuncoesmesa : public ui::Form {
 
   private:
     Tgeral& geral() const;
-    bool modoComanda() const;
 };
 
 }  // namespace quorvel
