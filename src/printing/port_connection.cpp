@@ -175,6 +175,7 @@ void PortConnection::escreve(std::string_view bytes, Clock::time_point deadline)
         ssize_t n = tipo_ == Tipo::tcp ? ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL)
                                        : ::write(fd_.get(), bytes.data(), bytes.size());
         if (n > 0) {
+            enviados_ += static_cast<std::size_t>(n);
             bytes.remove_prefix(static_cast<std::size_t>(n));
             continue;
         }

@@ -30,6 +30,8 @@ class PortConnection {
     // taken as ready: many network printers never answer status queries.
     void verificaStatus();
     void envia(std::string_view bytes);
+    // Bytes the port has accepted so far: from the first one on, part of the print may be on paper.
+    std::size_t enviados() const { return enviados_; }
     // Waits until the printer has taken every byte sent, then releases the port. After a
     // network print the connection is closed cleanly, so the next connection to the same
     // printer (the paper cut) is served after this one.
@@ -47,6 +49,7 @@ class PortConnection {
     PortTimeouts t_;
     Tipo tipo_;
     UniqueFd fd_;
+    std::size_t enviados_ = 0;
 };
 
 // Opens the port, checks the printer's status when asked, sends the bytes and releases it.

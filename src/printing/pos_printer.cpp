@@ -43,8 +43,12 @@ std::string PosPrinter::renderizar(const std::string& AString, bool PulaLinha, b
 
 PrintJob PosPrinter::trabalho(const std::string& AString, const std::string& depois,
                               std::string rotulo) const {
-    return PrintJob{ports_.resolve(porta_), renderizar(AString, false, true, true, 1) + depois,
-                    std::move(rotulo), respondeStatus(modelo_)};
+    PrintJob job;
+    job.porta = ports_.resolve(porta_);
+    job.bytes = renderizar(AString, false, true, true, 1) + depois;
+    job.rotulo = std::move(rotulo);
+    job.verificarStatus = respondeStatus(modelo_);
+    return job;
 }
 
 void PosPrinter::Imprimir(const std::string& AString, bool PulaLinha, bool DecodificarTags,

@@ -180,6 +180,7 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.integer("security", "signin_lock_minutes", s.signinLockMinutes);
     src.integer("printers", "timeout_seconds", s.printerTimeoutSeconds);
     src.integer("printers", "retry_minutes", s.printerRetryMinutes);
+    src.text("printers", "queue_file", s.printerQueueFile);
     if (auto n = src.node("printers", "map")) {
         if (auto t = n->as_table()) {
             for (auto&& [k, v] : *t) {

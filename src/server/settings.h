@@ -45,6 +45,7 @@ struct Settings {
     std::map<std::string, std::string> printerMap;  // stored path (upper case) -> local path or tcp:host:port
     int printerTimeoutSeconds = 5;
     int printerRetryMinutes = 5;
+    std::string printerQueueFile;  // the retry queue kept across restarts; empty: memory only
 
     // [log]
     log::Level logLevel = log::Level::info;

@@ -55,6 +55,7 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
     printing::PrintQueue::Options retry;
     retry.prazo = std::chrono::minutes(std::max(0, settings.printerRetryMinutes));
     retry.timeouts = timeouts;
+    retry.arquivo = settings.printerQueueFile;
     context->printQueue = std::make_shared<printing::PrintQueue>(retry);
     SignInGuard::Limits limits;
     limits.delayAfter = settings.signinDelayAfter;

@@ -1,8 +1,8 @@
 #include "session/tgeral.h"
 
 #include "platform/format.h"
+#include "platform/html.h"
 #include "platform/log.h"
-#include "printing/corta_papel.h"
 #include "session/model.h"
 #include "session/routines.h"
 
@@ -103,8 +103,16 @@ printing::PosPrinter Tgeral::novaImpressora() const {
     return p;
 }
 
-bool Tgeral::CortaPapel(const std::string& impressora, const std::string& Porta) {
-    return printing::CortaPapel(impressora, Porta, clientparam2.text("mesaac18"), context_->printers);
+void Tgeral::avisaImpressoesDesistidas() {
+    auto desistidas = filaImpressao().desistencias(bancoAtual() + "|" + trim(gnumeromesa));
+    if (desistidas.empty()) return;
+    std::string texto = "<center><b>Pedido não impresso!</b></center>";
+    for (const auto& d : desistidas)
+        texto += "<br><b>" + html::escape(d.rotulo) +
+                 "</b>: a impressora não voltou a tempo e o pedido não foi "
+                 "impresso.";
+    texto += "<br><br>Avise o setor e chame o responsável.";
+    session_->showMessage(Html{texto});
 }
 
 std::string Tgeral::desembaralhaSenha(std::string_view senha) {

@@ -104,9 +104,13 @@ class Tgeral : public ui::SessionModule {
     std::string textoAuditoria(std::string_view historico) const;
     // A receipt printer on the installation's ports (the forms' ACBrPosPrinter1).
     printing::PosPrinter novaImpressora() const;
-    // The paper cut after a print: the cut of printer `impressora` written to `Porta` when the
-    // operator's cut flag (mesaac18 of clientparam2) is on. Both printing forms use this one.
-    bool CortaPapel(const std::string& impressora, const std::string& Porta);
+    // The database this session works in, as "host:path".
+    std::string bancoAtual() const { return tip + ":" + tcaminhobanco; }
+    // Tells the waiter of the production tickets of the current table that the print queue gave
+    // up on (each is told once).
+    void avisaImpressoesDesistidas();
+    // The printer ports of the installation.
+    const printing::PrinterPorts& impressoras() const { return context_->printers; }
     // The queue that tries failed prints again in the background.
     printing::PrintQueue& filaImpressao() const { return *context_->printQueue; }
 

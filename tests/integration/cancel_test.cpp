@@ -120,4 +120,26 @@ TEST_F(Cancel, AFailedDeleteLeavesTheWholeTable) {
     db->exec("drop exception e_bloqueado");
 }
 
+// A kitchen printer that is off does not lose the cancellation ticket: the table goes, the waiter
+// is told, and the ticket waits in the print queue until the printer is back.
+TEST_F(Cancel, ACancellationTicketWaitsForItsPrinter) {
+    db->exec("update param2 set mesaac07='TRUE' where codigo=1");
+    db->exec("update grupos set caminhoimpressaomesa='\\\\CAIXA\\MORTA' where codigo=2");
+    linha(5, 1, 10, "PICANHA NA CHAPA", ",ncontrole,imprimiuproducao", ",50,'SIM'");
+    abreMesa(5);
+    cancela(true);
+    auto msgs = b->takeMessages();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_NE(msgs[0].find("<b>PRATOS</b>"), std::string::npos) << msgs[0];
+    EXPECT_EQ(msgs[1], "Cancelada com sucesso");
+    EXPECT_EQ(conta("fecorca where numero=5"), "0");
+    ASSERT_EQ(server->context().printQueue->pending().size(), 1u);
+    std::filesystem::create_directories(pasta / "desligada");
+    server->context().printQueue->retryNow();
+    EXPECT_TRUE(server->context().printQueue->pending().empty());
+    auto t = printing::decodePrintFile(pasta / "desligada" / "morta.prn").texts();
+    EXPECT_TRUE(contem(t, "=====  C A N C E L A M E N T O  ========"));
+    EXPECT_TRUE(contem(t, "01     1,000  PICANHA NA CHAPA"));
+}
+
 }  // namespace

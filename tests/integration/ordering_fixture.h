@@ -42,6 +42,8 @@ class OrderingSuite : public ::testing::Test {
         std::filesystem::remove_all(pasta);
         std::filesystem::create_directories(pasta);
         relogio = std::make_unique<Relogio>();
+        // A network printer that jams after 300 bytes until a test lets it read again.
+        rede = std::make_unique<printing::NetworkPrinter>(printing::NetworkPrinter::Options{{}, true, 300});
         db = std::make_unique<FreshDatabase>(name);
         server = std::make_unique<TestServer>(
             *db,
@@ -50,6 +52,7 @@ class OrderingSuite : public ::testing::Test {
                     s.printerMap[std::string("\\\\CAIXA\\") + p] = arquivo(p).string();
                 // A printer in a folder that is not there (yet): a dead printer.
                 s.printerMap["\\\\CAIXA\\MORTA"] = (pasta / "desligada" / "morta.prn").string();
+                s.printerMap["\\\\CAIXA\\REDE"] = rede->address();
                 s.printerTimeoutSeconds = 1;
             },
             [] { return relogio->get(); });
@@ -58,6 +61,7 @@ class OrderingSuite : public ::testing::Test {
         server.reset();
         db.reset();
         relogio.reset();
+        rede.reset();
         std::filesystem::remove_all(pasta);
     }
 
@@ -172,6 +176,7 @@ class OrderingSuite : public ::testing::Test {
     static inline std::unique_ptr<Relogio> relogio;
     static inline std::unique_ptr<FreshDatabase> db;
     static inline std::unique_ptr<TestServer> server;
+    static inline std::unique_ptr<printing::NetworkPrinter> rede;
     std::unique_ptr<TestBrowser> b;
 };
 

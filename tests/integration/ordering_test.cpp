@@ -212,16 +212,44 @@ TEST_F(Ordering, BadQuantitiesAreRefusedAndTheScreenStaysForACorrection) {
     EXPECT_EQ(linhaDb("quantidade,totalitem", 4, 2), "99999|8989910,1");
 }
 
-TEST_F(Ordering, ARefusedInsertIsReportedAndLosesNothingElse) {
+// Notes longer than their column: the browser stops typing there; a longer text that comes all
+// the same is refused with a message, and the screen keeps the product and the notes.
+TEST_F(Ordering, ANoteLongerThanItsColumnIsRefusedAndKept) {
     abreGrupos(6);
     b->click("fgrupos", "UnimButton1");
     b->change("fprodutosmesa", "tdescricao", "pudim");
     b->listClick("fprodutosmesa", "grade", 0);
-    b->type("fquantidadeproduto", "memo", std::string(600, 'x'));  // longer than the notes column
+    EXPECT_EQ(b->number("fquantidadeproduto", "memo", "maxLength"), 500);
+    const std::string longa = "é" + std::string(500, 'x');
+    b->type("fquantidadeproduto", "memo", longa);
     b->click("fquantidadeproduto", "bconfirmaqtde");
-    EXPECT_EQ(b->takeMessages(), std::vector<std::string>{"Não consegui gravar o ítem"});
-    EXPECT_EQ(b->top(), "fprodutosmesa");
+    auto msgs = b->takeMessages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_NE(msgs[0].find("500"), std::string::npos) << msgs[0];
+    EXPECT_EQ(b->top(), "fquantidadeproduto");
+    EXPECT_EQ(b->text("fquantidadeproduto", "memo", "text"), longa);
     EXPECT_EQ(db->scalar("select count(*) from orcamento"), "0");
+    // 500 characters, accented ones included, fit.
+    b->type("fquantidadeproduto", "memo", longa.substr(0, longa.size() - 1));
+    b->click("fquantidadeproduto", "bconfirmaqtde");
+    EXPECT_EQ(b->top(), "fprodutosmesa");
+    EXPECT_EQ(db->scalar("select char_length(texto_servico) from orcamento where numero=6"), "500");
+}
+
+// A tap made on the list as the page showed it, while a search was still on its way: the search
+// rebuilt the list, and the tap must not pick whatever now stands at that place.
+TEST_F(Ordering, ATapOnAListTheSearchReplacedPicksNothing) {
+    abreGrupos(8);
+    b->click("fgrupos", "UnimButton1");
+    b->change("fprodutosmesa", "tdescricao", "pudim");
+    const auto visto = b->listVersion("fprodutosmesa", "grade");
+    b->change("fprodutosmesa", "tdescricao", "picanha");
+    ASSERT_GE(indice("fprodutosmesa", "grade", "PICANHA"), 0);
+    b->listClickOn("fprodutosmesa", "grade", 0, visto);
+    EXPECT_EQ(b->top(), "fprodutosmesa");
+    b->listClick("fprodutosmesa", "grade", indice("fprodutosmesa", "grade", "PICANHA"));
+    EXPECT_EQ(b->top(), "fquantidadeproduto");
+    EXPECT_EQ(b->text("fquantidadeproduto", "memodescricao", "text"), "Cód: 10\nPICANHA NA CHAPA");
 }
 
 TEST_F(Ordering, CodesAreCheckedAgainstTheDatabaseWhenTapped) {
@@ -262,7 +290,9 @@ TEST_F(Ordering, CodesAreCheckedAgainstTheDatabaseWhenTapped) {
     b->sendEvent(json::object{{"form", "fprodutosmesa"},
                               {"control", "grade"},
                               {"event", "click"},
-                              {"params", json::object{{"index", picanha}, {"text", " Cód: 1 or 1=1</"}}}});
+                              {"params", json::object{{"index", picanha},
+                                                         {"version", b->listVersion("fprodutosmesa", "grade")},
+                                                         {"text", " Cód: 1 or 1=1</"}}}});
     ASSERT_EQ(b->top(), "fquantidadeproduto");
     EXPECT_EQ(b->text("fquantidadeproduto", "memodescricao", "text"), "Cód: 10\nPICANHA NA CHAPA");
     b->click("fquantidadeproduto", "bvolta");

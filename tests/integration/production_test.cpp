@@ -8,7 +8,16 @@ namespace {
 
 class Production : public test::OrderingSuite {
   protected:
-    static void SetUpTestSuite() { startSuite("production"); }
+    static void SetUpTestSuite() {
+        startSuite("production");
+        // The database refuses to mark lines printed while the store's name reads FALHA: a
+        // database error in the middle of a send, switched on and off by a test.
+        db->exec("create exception e_falha_teste 'falha de teste'");
+        db->exec(
+            "create trigger t_falha_teste for orcamento before update as begin if (new.imprimiuproducao = "
+            "'SIM' and exists(select 1 from lojas where codigo=1 and nome='FALHA')) then exception "
+            "e_falha_teste; end");
+    }
     static void TearDownTestSuite() { stopSuite(); }
 
     // Lines of groups 2, 5 and 2 at table `mesa`; group 5 prints in the kitchen too.
@@ -149,8 +158,8 @@ TEST_F(Production, LineLayoutAndWhatATicketTakes) {
         "insert into orcamento(numero,sequencia,codigo_produto,codigoprincipal,descricao,unidade,preco_venda,"
         "quantidade,totalitem,vendedor,texto_servico) values(15,105,12,12,'FRANGO GRELHADO','UN',42,2,84,2,"
         "'  bem passado  ')");
-    linha(15, 106, 13, "FEIJOADA", ",produziu", ",'SIM'");        // produced: never on a ticket
-    linha(15, 107, 14, "COMIDA POR QUILO", ",ncontrole", ",77");  // sent earlier: not this send
+    linha(15, 106, 13, "FEIJOADA", ",produziu", ",'SIM'");  // produced: never on a ticket
+    linha(15, 107, 14, "COMIDA POR QUILO", ",ncontrole,imprimiuproducao", ",77,'SIM'");  // sent earlier
     envia(15);
     const std::string n = db->scalar("select ncontrole from orcamento where numero=15 and sequencia=105");
     auto c = corpo(linhas("COZINHA"));
@@ -159,7 +168,7 @@ TEST_F(Production, LineLayoutAndWhatATicketTakes) {
                                      "05     2,000  FRANGO GRELHADO", "bem passado", std::string(40, '.')}));
     // The produced line was stamped with the send all the same, and marked with it.
     EXPECT_EQ(db->scalar("select ncontrole from orcamento where numero=15 and sequencia=106"), n);
-    EXPECT_EQ(db->scalar("select coalesce(imprimiuproducao,'-') from orcamento where sequencia=107"), "-");
+    EXPECT_EQ(db->scalar("select ncontrole from orcamento where sequencia=107"), "77");
 }
 
 TEST_F(Production, ServiceNumbersAndTheirDailyRestart) {
@@ -180,14 +189,15 @@ TEST_F(Production, ServiceNumbersAndTheirDailyRestart) {
     EXPECT_EQ(std::count(cozinha.begin(), cozinha.end(), "S E N H A:  1"), 2);
     EXPECT_TRUE(contem(cozinha, "S E N H A:  2"));
 
-    // The first number of a new day continues the count, then the counter starts again.
+    // A new day starts the count again before its first number is taken, so that no number
+    // comes twice on one day.
     relogio->set(DateTime{Date{2024, 5, 11}, TimeOfDay{11, 0, 0, 0}});
     linha(18, 1, 10, "PICANHA");
     linha(19, 1, 10, "PICANHA");
     enviaDeNovo(18);
     enviaDeNovo(19);
-    EXPECT_EQ(db->scalar("select senhaatendimento from fecorca where numero=18"), "3");
-    EXPECT_EQ(db->scalar("select senhaatendimento from fecorca where numero=19"), "1");
+    EXPECT_EQ(db->scalar("select senhaatendimento from fecorca where numero=18"), "1");
+    EXPECT_EQ(db->scalar("select senhaatendimento from fecorca where numero=19"), "2");
     EXPECT_EQ(db->scalar("select dataultimasenha from lojas where codigo=1"), "11/05/2024");
 
     // param77 off: no new number, but a stored one is still printed.
@@ -232,8 +242,9 @@ TEST_F(Production, ADeadPrinterTellsTheWaiterAndItsTicketComesOutOnceItIsBack) {
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_NE(msgs[0].find("Pedido não impresso"), std::string::npos) << msgs[0];
     EXPECT_NE(msgs[0].find("<b>PRATOS</b>"), std::string::npos) << msgs[0];
-    EXPECT_NE(msgs[0].find("MORTA"), std::string::npos) << msgs[0];  // the error names the printer
-    EXPECT_NE(msgs[0].find("tentada de novo"), std::string::npos) << msgs[0];
+    EXPECT_NE(msgs[0].find("chame o responsável"), std::string::npos) << msgs[0];
+    EXPECT_EQ(msgs[0].find("morta.prn"), std::string::npos) << msgs[0];  // the technical detail is logged
+    EXPECT_NE(msgs[0].find("assim que ela voltar"), std::string::npos) << msgs[0];
     auto lines = consoleLines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) {
@@ -253,7 +264,94 @@ TEST_F(Production, ADeadPrinterTellsTheWaiterAndItsTicketComesOutOnceItIsBack) {
     auto t = papel.texts();
     EXPECT_TRUE(contem(t, "Setor: PRATOS"));
     EXPECT_TRUE(contem(t, "01     1,000  PICANHA NA CHAPA"));
+    EXPECT_FALSE(contem(t, "2ª VIA  *VERIFIQUE SE JÁ FOI PRODUZIDO *"));  // nothing of it had left
     EXPECT_EQ(papel.cuts.size(), 1u);
+
+    // Sending again finds nothing left to print.
+    b = std::make_unique<test::TestBrowser>(server->port());
+    abreGrupos(11);
+    b->click("fgrupos", "bsairm");
+    EXPECT_TRUE(b->dialogs().empty());
+    EXPECT_EQ(printing::decodePrintFile(pasta / "desligada" / "morta.prn").texts(), t);
+}
+
+// A database error in the middle of a send leaves its lines stamped and not printed: the waiter
+// is told in plain words and stays on the groups screen, and the next "Sair" sends them without
+// asking again (they were sent already), exactly once.
+TEST_F(Production, ASendCutByADatabaseErrorGoesOutWithTheNextSair) {
+    linha(8, 1, 10, "PICANHA NA CHAPA");
+    linha(8, 2, 1, "COCA-COLA LATA");
+    abreGrupos(8);
+    const std::string loja = db->scalar("select nome from lojas where codigo=1");
+    db->exec("update lojas set nome='FALHA' where codigo=1");
+    b->click("fgrupos", "bsairm");
+    b->answer(true);
+    db->exec("update lojas set nome='" + loja + "' where codigo=1");
+    auto msgs = b->takeMessages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_NE(msgs[0].find("Pedido não impresso"), std::string::npos) << msgs[0];
+    EXPECT_NE(msgs[0].find("chame o responsável"), std::string::npos) << msgs[0];
+    EXPECT_EQ(msgs[0].find("falha de teste"), std::string::npos) << msgs[0];  // the detail is logged
+    EXPECT_EQ(b->top(), "fgrupos");
+    EXPECT_FALSE(imprimiu("COZINHA"));
+    EXPECT_FALSE(imprimiu("BAR"));
+    EXPECT_TRUE(server->context().printQueue->pending().empty());
+    const std::string n = ncontrole(8);
+    EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=8 and ncontrole=" + n +
+                         " and imprimiuproducao is null"),
+              "2");
+
+    b->takeScripts();
+    b->click("fgrupos", "bsairm");
+    EXPECT_TRUE(b->dialogs().empty());
+    EXPECT_EQ(b->top(), "fmapamesas");
+    auto cozinha = linhas("COZINHA");
+    auto bar = linhas("BAR");
+    EXPECT_EQ(std::count(cozinha.begin(), cozinha.end(), "01     1,000  PICANHA NA CHAPA"), 1);
+    EXPECT_EQ(std::count(bar.begin(), bar.end(), "02     1,000  COCA-COLA LATA"), 1);
+    EXPECT_TRUE(contem(cozinha, "PEDIDO: " + n));
+    EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=8 and imprimiuproducao='SIM'"), "2");
+    // The waiter sees what went where.
+    auto scripts = b->takeScripts();
+    EXPECT_TRUE(std::any_of(scripts.begin(), scripts.end(), [](const std::string& s) {
+        return s.rfind("Ext.example.msg(", 0) == 0 && s.find("BEBIDAS: 1") != std::string::npos &&
+               s.find("PRATOS: 1") != std::string::npos;
+    }));
+
+    // And a later "Sair" has nothing to send.
+    b = std::make_unique<test::TestBrowser>(server->port());
+    abreGrupos(8);
+    b->click("fgrupos", "bsairm");
+    EXPECT_TRUE(b->dialogs().empty());
+    EXPECT_EQ(linhas("COZINHA"), cozinha);
+}
+
+// The kitchen's network printer stops taking the ticket midway: the waiter is told, and once the
+// printer reads again the kitchen gets a second copy, marked as such, never the original twice.
+TEST_F(Production, APrinterThatStopsMidTicketGetsASecondCopy) {
+    db->exec("update grupos set caminhoimpressaomesa='\\\\CAIXA\\REDE' where codigo=2");
+    // A long order: more than the socket buffers take while the printer does not read.
+    for (int i = 1; i <= 30; ++i)
+        linha(9, i, 10, "PICANHA NA CHAPA", ",texto_servico", ",'" + std::string(450, 'n') + "'");
+    envia(9);
+    auto msgs = b->takeMessages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_NE(msgs[0].find("<b>PRATOS</b>"), std::string::npos) << msgs[0];
+    EXPECT_NE(msgs[0].find("2ª via"), std::string::npos) << msgs[0];
+    auto pendentes = server->context().printQueue->pending();
+    ASSERT_EQ(pendentes.size(), 1u);
+    EXPECT_TRUE(pendentes[0].segundaVia);
+
+    rede->readAll();
+    server->context().printQueue->retryNow();
+    EXPECT_TRUE(server->context().printQueue->pending().empty());
+    ASSERT_TRUE(rede->waitForConnections(2));
+    auto conexoes = rede->connections();
+    ASSERT_EQ(conexoes.size(), 2u);
+    EXPECT_EQ(conexoes[0].size(), 300u);
+    auto segunda = printing::decodePrint(conexoes[1]).texts();
+    EXPECT_TRUE(contem(segunda, "2ª VIA  *VERIFIQUE SE JÁ FOI PRODUZIDO *"));
+    EXPECT_TRUE(contem(segunda, "01     1,000  PICANHA NA CHAPA"));
 }
 
 }  // namespace

@@ -220,10 +220,21 @@ void TestBrowser::click(const std::string& f, const std::string& c) {
     event(f, c, wire::ev::click, {});
 }
 void TestBrowser::listClick(const std::string& f, const std::string& l, int i) {
-    event(f, l, wire::ev::click, {{"index", i}});
+    event(f, l, wire::ev::click, {{"index", i}, {"version", listVersion(f, l)}});
 }
 void TestBrowser::listDblClick(const std::string& f, const std::string& l, int i) {
-    event(f, l, wire::ev::dblclick, {{"index", i}});
+    event(f, l, wire::ev::dblclick, {{"index", i}, {"version", listVersion(f, l)}});
+}
+void TestBrowser::listClickOn(const std::string& f, const std::string& l, int i, std::int64_t version) {
+    event(f, l, wire::ev::click, {{"index", i}, {"version", version}});
+}
+std::int64_t TestBrowser::listVersion(const std::string& f, const std::string& l) const {
+    auto fi = forms_.find(f);
+    if (fi == forms_.end()) return 0;
+    auto ci = fi->second.controls.find(l);
+    if (ci == fi->second.controls.end()) return 0;
+    auto v = ci->second.props.find("version");
+    return v != ci->second.props.end() && v->value().is_int64() ? v->value().as_int64() : 0;
 }
 void TestBrowser::type(const std::string& f, const std::string& c, const std::string& t) {
     typed_[f][c] = t;

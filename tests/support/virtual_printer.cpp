@@ -426,7 +426,7 @@ namespace quorvel::printing {
 NetworkPrinter::NetworkPrinter(Options o) : options_(std::move(o)) {
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listen_ < 0) throw std::runtime_error("socket failed");
-    if (!options_.reads) {
+    if (!options_.reads || options_.stopsReadingAfter > 0) {
         int small = 1;  // the kernel raises it to its minimum
         ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     }
@@ -490,15 +490,34 @@ void NetworkPrinter::serve() {
     }
 }
 
+void NetworkPrinter::readAll() {
+    std::lock_guard lock(m_);
+    options_.stopsReadingAfter = 0;
+}
+
 void NetworkPrinter::serveConnection(int fd) {
     std::string bytes;
     std::size_t scanned = 0;
+    std::size_t limit = 0;
+    {
+        std::lock_guard lock(m_);
+        limit = options_.stopsReadingAfter;
+    }
     while (true) {
+        if (limit > 0 && bytes.size() >= limit) {
+            // Jammed: what came so far is on paper, the rest is never taken.
+            std::lock_guard lock(m_);
+            held_.push_back(fd);
+            done_.push_back(std::move(bytes));
+            cv_.notify_all();
+            return;
+        }
         pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         if (::poll(p, 2, -1) < 0) continue;
         if (p[1].revents) break;
         char buf[4096];
-        auto n = ::read(fd, buf, sizeof buf);
+        std::size_t want = limit > 0 ? std::min(sizeof buf, limit - bytes.size()) : sizeof buf;
+        auto n = ::read(fd, buf, want);
         if (n <= 0) break;
         bytes.append(buf, static_cast<std::size_t>(n));
         // Answer each complete status query once.

@@ -86,6 +86,9 @@ class NetworkPrinter {
     struct Options {
         std::map<int, unsigned char> status;  // answer to DLE EOT n
         bool reads = true;  // false: accepts connections and never reads them, with a tiny buffer
+        // Above 0: reads that many bytes of each connection, keeps them as that connection's
+        // bytes at once, and then stops reading it (a printer that jams mid-ticket); tiny buffer.
+        std::size_t stopsReadingAfter = 0;
     };
     NetworkPrinter() : NetworkPrinter(Options{}) {}
     explicit NetworkPrinter(Options o);
@@ -99,6 +102,8 @@ class NetworkPrinter {
     std::vector<std::string> connections() const;
     // Waits until n connections have been served and closed; false when that takes too long.
     bool waitForConnections(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // Connections from now on are read to their end again (the printer is back).
+    void readAll();
     // A port on 127.0.0.1 that nothing listens on (connections are refused).
     static int unusedPort();
 

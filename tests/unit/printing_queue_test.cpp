@@ -12,6 +12,7 @@
 #include "printing/print_queue.h"
 #include "printing/printer_error.h"
 #include "printing_fixture.h"
+#include "virtual_printer.h"
 
 using namespace quorvel::printing;
 using test::readFile;
@@ -27,7 +28,24 @@ PrintQueue::Options opcoes(std::chrono::milliseconds prazo = std::chrono::minute
 }
 
 PrintJob job(const test::TempDir& dir, const std::string& file, std::string bytes, std::string rotulo) {
-    return PrintJob{test::portsFor().resolve((dir / file).string()), std::move(bytes), std::move(rotulo)};
+    PrintJob j;
+    j.porta = test::portsFor().resolve((dir / file).string());
+    j.bytes = std::move(bytes);
+    j.rotulo = std::move(rotulo);
+    return j;
+}
+
+// A ticket with its second copy, for a port; larger than what the socket buffers of a jammed
+// printer can take.
+PrintJob ticket(const std::string& porta, std::string rotulo, std::string mesa = {}) {
+    PrintJob j;
+    j.porta = test::portsFor().resolve(porta);
+    j.bytes = "ORIGINAL\r\n" + std::string(100000, 'x') + "\r\n";
+    j.rotulo = std::move(rotulo);
+    j.verificarStatus = false;
+    j.bytesSegundaVia = "2a VIA\r\n" + std::string(100000, 'x') + "\r\n";
+    j.mesa = std::move(mesa);
+    return j;
 }
 }  // namespace
 
@@ -56,16 +74,89 @@ TEST(PrintingQueue, PrintsOnceThePortWorksInOrderPerPort) {
     EXPECT_EQ(readFile(dir / "bar.prn"), "bar\r\n");
 }
 
-TEST(PrintingQueue, GivesUpWhenTheTimeIsOver) {
+TEST(PrintingQueue, GivesUpWhenTheTimeIsOverAndTellsItOnceForItsTable) {
     test::TempDir dir;
     PrintQueue fila(opcoes(std::chrono::milliseconds(0)));
     fila.enqueue(job(dir, "falta/t.prn", "x", "Mesa 1, setor COZINHA"));
-    ASSERT_EQ(fila.pending().size(), 1u);
+    auto comMesa = job(dir, "falta/u.prn", "y", "Mesa 2, COZINHA");
+    comMesa.mesa = "banco|2";
+    fila.enqueue(std::move(comMesa));
+    ASSERT_EQ(fila.pending().size(), 2u);
     fila.retryNow();
     EXPECT_TRUE(fila.pending().empty());
     std::filesystem::create_directory(dir / "falta");
     fila.retryNow();
     EXPECT_FALSE(std::filesystem::exists(dir / "falta/t.prn"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "falta/u.prn"));
+    EXPECT_TRUE(fila.desistencias("banco|1").empty());
+    auto desistidas = fila.desistencias("banco|2");
+    ASSERT_EQ(desistidas.size(), 1u);
+    EXPECT_EQ(desistidas[0].rotulo, "Mesa 2, COZINHA");
+    EXPECT_TRUE(fila.desistencias("banco|2").empty());
+}
+
+// A printer that stops taking the bytes mid-ticket: the try fails after part of it may be on
+// paper, so the next try sends the second copy, never the original again.
+TEST(PrintingQueue, APrinterThatStopsMidTicketGetsTheSecondCopy) {
+    NetworkPrinter impressora(NetworkPrinter::Options{{}, true, 200});
+    PrintQueue fila(opcoes());
+    auto id = fila.registra(ticket(impressora.address(), "Mesa 4, COZINHA"));
+    EXPECT_EQ(fila.pending().size(), 1u);
+    Tentativa t = fila.tentaAgora(id);
+    EXPECT_FALSE(t.impresso);
+    EXPECT_TRUE(t.podeTerSaido) << t.erro;
+    ASSERT_TRUE(impressora.waitForConnections(1));
+    EXPECT_EQ(impressora.connections()[0].size(), 200u);
+    ASSERT_EQ(fila.pending().size(), 1u);
+    EXPECT_TRUE(fila.pending()[0].segundaVia);
+
+    impressora.readAll();
+    fila.retryNow();
+    EXPECT_TRUE(fila.pending().empty());
+    ASSERT_TRUE(impressora.waitForConnections(2));
+    EXPECT_EQ(impressora.connections()[1].rfind("2a VIA", 0), 0u);
+
+    // Refused before a byte left: the original goes again.
+    auto fechada = ticket("tcp:127.0.0.1:" + std::to_string(NetworkPrinter::unusedPort()), "Mesa 5, BAR");
+    id = fila.registra(std::move(fechada));
+    t = fila.tentaAgora(id);
+    EXPECT_FALSE(t.impresso);
+    EXPECT_FALSE(t.podeTerSaido) << t.erro;
+    EXPECT_FALSE(fila.pending()[0].segundaVia);
+}
+
+// The queue is kept in its file: a restart takes up what was waiting. A ticket handed over and
+// not yet tried when the program stopped may have reached the paper: it comes back as the second
+// copy; one known to have failed before any byte left comes back as the original.
+TEST(PrintingQueue, SurvivesARestart) {
+    test::TempDir dir;
+    auto o = opcoes();
+    o.arquivo = (dir / "fila.txt").string();
+    {
+        PrintQueue fila(o);
+        auto id = fila.registra(ticket((dir / "cozinha/t.prn").string(), "Mesa 6, COZINHA", "b|6"));
+        EXPECT_FALSE(fila.tentaAgora(id).impresso);
+        fila.registra(ticket((dir / "bar/t.prn").string(), "Mesa 6, BAR", "b|6"));
+        auto dropped = fila.registra(ticket((dir / "bar/t.prn").string(), "Mesa 7, BAR"));
+        fila.descarta(dropped);
+    }
+    std::filesystem::create_directory(dir / "cozinha");
+    std::filesystem::create_directory(dir / "bar");
+    PrintQueue depois(o);
+    auto pendentes = depois.pending();
+    ASSERT_EQ(pendentes.size(), 2u);
+    EXPECT_EQ(pendentes[0].rotulo, "Mesa 6, COZINHA");
+    EXPECT_EQ(pendentes[0].tentativas, 1);
+    EXPECT_FALSE(pendentes[0].segundaVia);
+    EXPECT_TRUE(pendentes[1].segundaVia);
+    depois.retryNow();
+    EXPECT_TRUE(depois.pending().empty());
+    EXPECT_EQ(readFile(dir / "cozinha/t.prn").rfind("ORIGINAL", 0), 0u);
+    EXPECT_EQ(readFile(dir / "bar/t.prn").rfind("2a VIA", 0), 0u);
+    EXPECT_EQ(readFile(dir / "bar/t.prn").find("ORIGINAL"), std::string::npos);
+    // Nothing left for a third start.
+    PrintQueue terceira(o);
+    EXPECT_TRUE(terceira.pending().empty());
 }
 
 TEST(PrintingQueue, BackgroundRetriesWithoutBeingAsked) {

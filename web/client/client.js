@@ -459,8 +459,11 @@
       var now = Date.now();
       var second = last.index === index && now - last.time < timing.doubleTap;
       last = second ? { index: -1, time: 0 } : { index: index, time: now };
-      if (second && has(ctl, 'dblclick')) sendEvent(f.name, ctl.name, 'dblclick', { index: index });
-      else if (!second && has(ctl, 'click')) sendEvent(f.name, ctl.name, 'click', { index: index });
+      // The list's version names the items this index was counted in: the server drops a tap
+      // on a list it has rebuilt meanwhile (a search still on its way).
+      var params = { index: index, version: ctl.props.version };
+      if (second && has(ctl, 'dblclick')) sendEvent(f.name, ctl.name, 'dblclick', params);
+      else if (!second && has(ctl, 'click')) sendEvent(f.name, ctl.name, 'click', params);
     });
   }
 

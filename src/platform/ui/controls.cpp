@@ -1,5 +1,7 @@
 #include "platform/ui/controls.h"
 
+#include "platform/log.h"
+
 namespace quorvel::ui {
 namespace {
 // Handlers are copied before they run: a handler may free its own control (a map rebuild).
@@ -44,6 +46,7 @@ std::vector<std::string> Memo::lines() const {
 
 void ListBox::clear() {
     set("items", json::array());
+    set("version", ++version_);
     itemIndex_ = -1;
 }
 
@@ -72,6 +75,13 @@ void ListBox::handleEvent(const Event& ev) {
     if (it == ev.params.end() || !it->value().is_int64()) return;
     auto index = it->value().as_int64();
     if (index < 0 || static_cast<std::size_t>(index) >= count()) return;
+    // An index counted in items the list no longer holds would pick another item.
+    auto v = ev.params.find("version");
+    const std::int64_t visto = v != ev.params.end() && v->value().is_int64() ? v->value().as_int64() : 0;
+    if (visto != version_) {
+        log::debug("", "tap on " + name() + " dropped: the list changed since it was shown");
+        return;
+    }
     itemIndex_ = static_cast<int>(index);
     run(ev.name == wire::ev::click ? onClick : onDblClick);
 }

@@ -83,6 +83,8 @@ class Memo : public Control {
     void addLine(std::string_view line);
     std::vector<std::string> lines() const;
     void setReadOnly(bool r) { set("readOnly", r); }
+    // The browser stops typing at n characters.
+    void setMaxLength(int n) { set("maxLength", n); }
     bool takesValue() const override { return !boolProp("readOnly", false); }
     void applyValue(const std::string& v) override { setText(v); }
 };
@@ -105,7 +107,8 @@ class ScrollBox : public Panel {
 };
 
 // A list whose items are HTML. A tap selects the item and fires onClick; a double tap fires
-// onDblClick with the item selected.
+// onDblClick with the item selected. Each clear() starts a new version of the list, and a tap
+// counts only on the version it was made on.
 class ListBox : public Control {
   public:
     ListBox(Control* parent, std::string name) : Control(parent, std::move(name), "list") {}
@@ -125,6 +128,8 @@ class ListBox : public Control {
 
   private:
     int itemIndex_ = -1;
+    // Counts the rebuilds; a tap carries the version it was made on.
+    std::int64_t version_ = 0;
 };
 
 // A frame showing an HTML page set by the server. The page sends named events with named text

@@ -6,15 +6,17 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "printing/production_print.h"
 
 namespace quorvel {
 
 class Tgeral;
 
 // The product groups: where the waiter starts adding products to the current table or tab, and
-// where leaving sends the new lines to production. The control number, the service number and
-// the production ticket routines live here too; the cancellation of a table uses them through an
-// instance that is never shown.
+// where leaving sends the new lines to production. The control and service numbers
+// (session/numeros.h) and the production tickets (printing/production_print.h) are reached
+// through this form's routines; the cancellation of a table uses them through an instance that
+// is never shown.
 class Tfgrupos : public ui::Form {
   public:
     explicit Tfgrupos(ui::Session& session);
@@ -22,10 +24,6 @@ class Tfgrupos : public ui::Form {
     ui::Button UnimButton1{this, "UnimButton1"};
     ui::ListBox grade{this, "grade"};
     ui::Button bsairm{this, "bsairm"};
-
-    // The production ticket while it is built: the header's lines and one ticket's body lines.
-    std::vector<std::string> memocabecalho;
-    std::vector<std::string> memoitens;
 
     // Control number of the current send (decimal digits); emptied when the screen closes.
     std::string generator;
@@ -52,29 +50,28 @@ class Tfgrupos : public ui::Form {
     // The stored service number of the table, or of sale `numerovenda` when the table has no
     // header; 0 when there is none.
     std::int64_t pegasenhaatendimento(std::int64_t tmesa, std::int64_t numerovenda);
-    // Prints the production tickets of table `mesa` (see the ticket layout in
-    // printing/production_ticket.h), marks the printed lines and closes this form.
-    void imprimeproducao(std::int64_t mesa, std::int64_t nitem, const std::string& tproduzidos,
-                         std::int64_t numsecao, std::int64_t ncontrole, bool cancelamento, bool segundavia,
-                         bool entrega, bool comanda);
+    // Prints the production tickets of table `mesa` (see printing/production_print.h), marks the
+    // printed lines, tells the waiter about tickets that did not print and closes this form when
+    // it built a ticket. Database errors are thrown.
+    printing::ResultadoProducao imprimeproducao(std::int64_t mesa, std::int64_t nitem,
+                                                const std::string& tproduzidos, std::int64_t numsecao,
+                                                std::int64_t ncontrole, bool cancelamento, bool segundavia,
+                                                bool entrega, bool comanda);
 
   protected:
     void onShow() override;   // UnimFormShow
     void onClose() override;  // UnimFormClose
 
   private:
-    struct Falha {
-        std::string setor;
-        std::string erro;
-        bool naFila = false;
-    };
     Tgeral& geral() const;
-    void enviaProducao(bool comanda);
-    // Prints one ticket; a failure is written to the console, queued for another try and
-    // remembered in `falhas` for the waiter.
-    void imprimeTicket(const std::string& texto, std::string caminho, std::string modelo,
-                       const std::string& setor, std::int64_t mesa, bool comanda, std::vector<Falha>& falhas);
-    void avisaFalhas(const std::vector<Falha>& falhas, std::int64_t mesa, bool comanda);
+    // Stamps the unsent lines and sends them with the earlier ones still not printed. False when
+    // nothing could be stamped or a ticket could not be built: the screen then stays open.
+    bool enviaProducao(bool comanda);
+    // Sends every control number of the table whose lines are stamped and not printed.
+    bool enviaPendentes(bool comanda);
+    // The passing notice of a send: each sector and its number of lines.
+    void avisaEnvio(const std::vector<printing::ResultadoProducao>& resultados);
+    void avisaFalhas(const std::vector<printing::FalhaProducao>& falhas, std::int64_t mesa, bool comanda);
     void console(const std::string& texto);
 
     std::mt19937 sorteio_{std::random_device{}()};  // random service numbers (param105)

@@ -51,6 +51,7 @@ void Tfmesa::onCreate() {
 void Tfmesa::onShow() {
     setCaption("Mesa " + geral().gnumeromesa);
     buscaitens();
+    geral().avisaImpressoesDesistidas();
 }
 
 void Tfmesa::buscaitens() {

@@ -54,6 +54,7 @@ Tfquantidadeproduto::Tfquantidadeproduto(ui::Session& session) : ui::Form(sessio
     UnimLabel1.setCaption("Observações");
     UnimLabel1.setAlign(ui::Align::top);
     memo.setAlign(ui::Align::top);
+    memo.setMaxLength(kMaxObservacoes);
 
     UnimPanel3.setAlign(ui::Align::bottom);
     bconfirmaqtde.setStyleClass("BotaoVerde");
@@ -163,6 +164,13 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
     auto quantidade = leQuantidade();
     if (!quantidade || *quantidade <= Fixed{}) {
         session().showMessage("Quantidade inválida"_html);
+        return;
+    }
+    // Longer notes would make the database refuse the line: the waiter shortens them, nothing
+    // typed is lost.
+    if (charCount(memo.text()) > kMaxObservacoes) {
+        session().showMessage(Html{"<center>As observações passam de " + std::to_string(kMaxObservacoes) +
+                                   " letras: encurte-as para adicionar o produto.</center>"});
         return;
     }
     if (!produto_) {

@@ -48,6 +48,8 @@ class Tfquantidadeproduto : public ui::Form {
     std::optional<Fixed> leQuantidade() const;
     // Largest quantity of one line: the kitchen ticket shows quantities in 10 columns ("99.999,000").
     static constexpr std::int64_t kMaxQuantidade = 99999;
+    // The width of orcamento.texto_servico.
+    static constexpr int kMaxObservacoes = 500;
 
   protected:
     void onCreate() override;  // UnimFormCreate

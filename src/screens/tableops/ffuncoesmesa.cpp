@@ -1,6 +1,8 @@
 #include "screens/tableops/ffuncoesmesa.h"
 
+#include "platform/log.h"
 #include "printing/bill_query.h"
+#include "printing/corta_papel.h"
 #include "printing/printer_error.h"
 #include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrupos.h"
@@ -176,15 +178,13 @@ void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText)
         throw printing::PrinterError(e.kind(), std::string("A conta parcial não foi impressa. ") + e.what());
     }
     try {
-        CortaPapel("DARUMA", g.caminhoimpressaomesa);
+        printing::CortaPapel("DARUMA", g.caminhoimpressaomesa, g.clientparam2.text("mesaac18"),
+                             g.impressoras());
     } catch (const printing::PrinterError& e) {
         throw printing::PrinterError(
             e.kind(), std::string("A conta parcial foi impressa, mas o papel não foi cortado. ") + e.what());
     }
-}
-
-bool Tffuncoesmesa::CortaPapel(const std::string& impressora, const std::string& Porta) {
-    return geral().CortaPapel(impressora, Porta);
+    g.ExtAlerta("Conta", "Parcial impressa");
 }
 
 void Tffuncoesmesa::bcancelamesaClick() {
@@ -217,9 +217,18 @@ void Tffuncoesmesa::CancelarMesa(bool AResult) {
         Tfgrupos& grupos = session().form<Tfgrupos>();
         grupos.aleteraGenerator();
         grupos.imprimeproducao(toInteger(g.gnumeromesa), 0, "", 0, 0, true, false, false, false);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Without its ticket the kitchen would go on cooking: nothing is deleted, and the table
+        // can be cancelled again.
         fechaGrupos();
-        throw;  // a database error ends the cancellation before anything is deleted
+        log::warn(session().id(),
+                  "cancellation of " + g.gnumeromesa + " stopped, its ticket not built: " + e.what());
+        session().showMessage(
+            Html{"<center><b>Cancelamento não feito!</b></center>" +
+                 html::escape((g.modoComanda() ? "Comanda " : "Mesa ") + g.gnumeromesa) +
+                 "<br><br>O pedido de cancelamento não pôde ser lido no banco de dados, e nada "
+                 "foi apagado. Tente de novo; se não der certo, chame o responsável."});
+        return;
     }
     const bool comanda = geral().modoComanda();
     deleteM();

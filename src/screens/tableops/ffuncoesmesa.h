@@ -44,8 +44,6 @@ class Tffuncoesmesa : public ui::Form {
     void bsairmClick();
     // Callback of the prompt for the number of people: prints the partial bill.
     void ImprimirContaParcial(bool AResult, const std::string& AText);
-    // Sends the paper cut of printer `impressora` to `Porta` when the operator's cut flag is on.
-    bool CortaPapel(const std::string& impressora, const std::string& Porta);
 
   protected:
     void onCreate() override;  // UnimFormCreate
