@@ -1,5 +1,6 @@
 #include "printing/production_print.h"
 
+#include "platform/db/transaction.h"
 #include "platform/format.h"
 #include "platform/log.h"
 #include "printing/corta_papel.h"
@@ -8,6 +9,8 @@
 
 namespace quorvel::printing {
 namespace {
+// The back office's yes mark: a line whose ticket went to the print queue.
+constexpr const char* kSim = "SIM";
 const char* const kImpressoraProducao = "impressora de produção";
 
 }  // namespace
@@ -87,7 +90,10 @@ std::vector<ItemProducao> ImpressaoProducao::leItens(const PedidoProducao& pedid
             params.emplace_back(pedido.ncontrole);
             // A send takes only lines no ticket has taken yet: sending a control number again
             // after some of its tickets went out prints only the rest.
-            if (!pedido.cancelamento) sql += " and coalesce(orcamento.imprimiuproducao,'')<>'SIM' ";
+            if (!pedido.cancelamento) {
+                sql += " and coalesce(orcamento.imprimiuproducao,'')<>cast(? as varchar(3)) ";
+                params.emplace_back(std::string(kSim));
+            }
         }
         sql += parametros_.ticketUnico
                    ? " order by orcamento.sequencia"
@@ -186,24 +192,31 @@ ResultadoProducao ImpressaoProducao::imprime(const PedidoProducao& pedidoDado, s
 
 bool ImpressaoProducao::marcaImpressas(const PedidoProducao& pedido, std::int64_t nitem,
                                        const std::vector<std::int64_t>& sequencias) {
-    if (nitem > 0) {
-        conexao_.execute("update orcamento set imprimiuproducao='SIM' where sequencia=? and numero=?",
-                         {nitem, pedido.mesa});
-        return true;
-    }
     // A whole-table cancellation marks nothing: its lines are deleted next.
-    if (pedido.ncontrole <= 0 || sequencias.empty()) return true;
-    // The mark is also the claim: when another waiter's send of the same lines marked them
-    // first, this one touches no row and leaves the ticket to it.
-    std::string sql =
-        "update orcamento set imprimiuproducao='SIM' where ncontrole=? and numero=? and "
-        "coalesce(imprimiuproducao,'')<>'SIM' and sequencia in (";
-    std::vector<db::Param> params{pedido.ncontrole, pedido.mesa};
-    for (std::size_t i = 0; i < sequencias.size(); ++i) {
-        sql += i == 0 ? "?" : ",?";
-        params.emplace_back(sequencias[i]);
-    }
-    return conexao_.execute(sql + ")", params) > 0;
+    if (nitem <= 0 && (pedido.ncontrole <= 0 || sequencias.empty())) return true;
+    bool nosso = false;
+    db::unitOfWork(conexao_, [&](db::Transaction& t) {
+        // Under the header's lock, so that two waiters sending the same table take turns here.
+        t.select("select numero from fecorca where numero=? with lock", {pedido.mesa});
+        if (nitem > 0) {
+            t.execute("update orcamento set imprimiuproducao=? where sequencia=? and numero=?",
+                      {std::string(kSim), nitem, pedido.mesa});
+            nosso = true;
+            return;
+        }
+        // The mark is also the claim: when another waiter's send of the same lines marked them
+        // first, this one touches no row and leaves the ticket to it.
+        std::string sql =
+            "update orcamento set imprimiuproducao=? where ncontrole=? and numero=? and "
+            "coalesce(imprimiuproducao,'')<>? and sequencia in (";
+        std::vector<db::Param> params{std::string(kSim), pedido.ncontrole, pedido.mesa, std::string(kSim)};
+        for (std::size_t i = 0; i < sequencias.size(); ++i) {
+            sql += i == 0 ? "?" : ",?";
+            params.emplace_back(sequencias[i]);
+        }
+        nosso = t.execute(sql + ")", params) > 0;
+    });
+    return nosso;
 }
 
 void ImpressaoProducao::imprimeTicket(const Ticket& ticket, Destino destino, const PedidoProducao& pedido,

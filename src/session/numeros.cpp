@@ -19,8 +19,8 @@ std::int64_t novoNumeroDeControle(db::Connection& conexao) {
                                           ",1) as generator FROM RDB$DATABASE"));
 }
 
-std::uint64_t carimbaLinhas(db::Connection& conexao, std::int64_t mesa, std::int64_t ncontrole) {
-    return conexao.execute(
+std::uint64_t carimbaLinhas(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole) {
+    return t.execute(
         " update orcamento set orcamento.ncontrole=? where coalesce(orcamento.ncontrole,0)=0 and "
         "orcamento.numero=?",
         {ncontrole, mesa});

@@ -5,6 +5,7 @@
 
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
+#include "platform/db/transaction.h"
 
 namespace quorvel {
 
@@ -16,8 +17,9 @@ namespace quorvel {
 std::int64_t novoNumeroDeControle(db::Connection& conexao);
 
 // Stamps `ncontrole` on every line of table `mesa` that has no control number yet; answers how
-// many lines it stamped. Throws db::DbError.
-std::uint64_t carimbaLinhas(db::Connection& conexao, std::int64_t mesa, std::int64_t ncontrole);
+// many lines it stamped. Part of the send's unit of work, under the header's lock. Throws
+// db::DbError.
+std::uint64_t carimbaLinhas(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole);
 
 // The control numbers of table `mesa` whose lines were stamped and never marked printed
 // (imprimiuproducao not 'SIM', not produced), lowest first: a send whose tickets did not reach

@@ -291,8 +291,8 @@ TEST_F(Ordering, CodesAreCheckedAgainstTheDatabaseWhenTapped) {
                               {"control", "grade"},
                               {"event", "click"},
                               {"params", json::object{{"index", picanha},
-                                                         {"version", b->listVersion("fprodutosmesa", "grade")},
-                                                         {"text", " Cód: 1 or 1=1</"}}}});
+                                                      {"version", b->listVersion("fprodutosmesa", "grade")},
+                                                      {"text", " Cód: 1 or 1=1</"}}}});
     ASSERT_EQ(b->top(), "fquantidadeproduto");
     EXPECT_EQ(b->text("fquantidadeproduto", "memodescricao", "text"), "Cód: 10\nPICANHA NA CHAPA");
     b->click("fquantidadeproduto", "bvolta");

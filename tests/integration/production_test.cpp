@@ -1,6 +1,7 @@
 // Sending to production: tickets per product group or one single ticket, the printers and their
 // fall-backs, the line layout, control and service numbers, and a printer that is down.
 #include "ordering_fixture.h"
+#include "session/cabecalho_travado.h"
 
 using namespace quorvel;
 
@@ -355,3 +356,20 @@ TEST_F(Production, APrinterThatStopsMidTicketGetsASecondCopy) {
 }
 
 }  // namespace
+
+// A colleague cancelled the table while this waiter was adding products: "Sair" stamps nothing,
+// says the table is gone and goes back to the map.
+TEST_F(Production, ASendToATableThatIsGoneStampsNothing) {
+    linha(10, 1, 10, "PICANHA NA CHAPA");
+    abreGrupos(10);
+    db->exec("delete from fecorca where numero=10");
+    b->click("fgrupos", "bsairm");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    b->answer(true);
+    auto msgs = b->takeMessages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_NE(msgs[0].find(kMesaMudou), std::string::npos) << msgs[0];
+    EXPECT_EQ(b->top(), "fmapamesas");
+    EXPECT_EQ(db->scalar("select coalesce(ncontrole,0) from orcamento where numero=10"), "0");
+    EXPECT_FALSE(imprimiu("COZINHA"));
+}

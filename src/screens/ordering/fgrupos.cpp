@@ -8,6 +8,8 @@
 #include "screens/ordering/fprodutosmesa.h"
 #include "screens/selection/fescolhemesa.h"
 #include "screens/selection/fmapamesas.h"
+#include "screens/selection/volta_mapa.h"
+#include "session/cabecalho_travado.h"
 #include "session/model.h"
 #include "session/numeros.h"
 #include "session/params.h"
@@ -136,6 +138,11 @@ bool Tfgrupos::enviaProducao(bool comanda) {
     // A number left from an earlier send must not pass for this one's.
     generator.clear();
     aleteraGenerator();
+    if (mesaMudou_) {
+        // The table is gone: its screens close and the map shows what became of it.
+        voltaAoMapa(session());
+        return true;
+    }
     if (generator.empty()) return false;
     return enviaPendentes(comanda);
 }
@@ -143,6 +150,7 @@ bool Tfgrupos::enviaProducao(bool comanda) {
 bool Tfgrupos::enviaPendentes(bool comanda) {
     Tgeral& g = geral();
     const std::int64_t mesa = toInteger(g.gnumeromesa);
+    if (mesa <= 0) return true;
     std::vector<printing::ResultadoProducao> resultados;
     try {
         for (std::int64_t ncontrole : controlesNaoImpressos(g.conexaousuarios, mesa))
@@ -204,6 +212,7 @@ void Tfgrupos::onClose() {
 
 void Tfgrupos::aleteraGenerator() {
     Tgeral& g = geral();
+    mesaMudou_ = false;
     std::int64_t numero = 0;
     try {
         numero = novoNumeroDeControle(g.conexaousuarios);
@@ -211,12 +220,27 @@ void Tfgrupos::aleteraGenerator() {
         session().errorReport("Erro ao selecionar/mudar generator ", e);
         return;
     }
-    generator = std::to_string(numero);
+    // The stamp runs under the header's lock, on the table the waiter works on: a colleague may
+    // have cancelled, joined or renumbered it while products were being added. When it fails,
+    // nothing is stamped and `generator` stays empty, so nothing is sent under a number that
+    // marks no line.
     try {
-        carimbaLinhas(g.conexaousuarios, toInteger(g.gnumeromesa), numero);
+        const std::int64_t mesa = numeroAtual(g);
+        const bool comanda = g.gcomanda == model::kSim;
+        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
+            confereCabecalho(t, mesa, comanda);
+            carimbaLinhas(t, mesa, numero);
+        });
+    } catch (const MesaMudou& e) {
+        mesaMudou_ = true;
+        avisaFalha(g, "Erro ao alterar ncontrole ", e);
+        return;
     } catch (const std::exception& e) {
-        session().errorReport("Erro ao alterar ncontrole ", e);
+        log::warn(session().id(), "lines of " + g.gnumeromesa + " not stamped: " + e.what());
+        avisaFalha(g, "Erro ao alterar ncontrole ", e);
+        return;
     }
+    generator = std::to_string(numero);
 }
 
 void Tfgrupos::gerasenhaatendimento(std::int64_t tmesa) {

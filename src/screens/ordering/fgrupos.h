@@ -45,6 +45,8 @@ class Tfgrupos : public ui::Form {
 
     // Takes the next control number into `generator` and stamps it on the unsent lines.
     void aleteraGenerator();
+    // The last aleteraGenerator found the table gone; the waiter was told.
+    bool mesaMudou() const { return mesaMudou_; }
     // Issues a service number for table `tmesa` into senhaatendimento and its header.
     void gerasenhaatendimento(std::int64_t tmesa);
     // The stored service number of the table, or of sale `numerovenda` when the table has no
@@ -74,6 +76,8 @@ class Tfgrupos : public ui::Form {
     void avisaFalhas(const std::vector<printing::FalhaProducao>& falhas, std::int64_t mesa, bool comanda);
     void console(const std::string& texto);
 
+    // The last aleteraGenerator found the table gone (cancelled, joined or renumbered).
+    bool mesaMudou_ = false;
     std::mt19937 sorteio_{std::random_device{}()};  // random service numbers (param105)
 };
 

@@ -216,6 +216,12 @@ void Tffuncoesmesa::CancelarMesa(bool AResult) {
     try {
         Tfgrupos& grupos = session().form<Tfgrupos>();
         grupos.aleteraGenerator();
+        if (grupos.mesaMudou()) {
+            // A colleague cancelled, joined or renumbered it meanwhile: the waiter was told.
+            fechaGrupos();
+            voltaAoMapa(session());
+            return;
+        }
         grupos.imprimeproducao(toInteger(g.gnumeromesa), 0, "", 0, 0, true, false, false, false);
     } catch (const std::exception& e) {
         // Without its ticket the kitchen would go on cooking: nothing is deleted, and the table
