@@ -14,6 +14,8 @@ class Histogram {
     static constexpr std::array<double, 11> kBounds{0.001, 0.005, 0.01, 0.025, 0.05, 0.1,
                                                     0.25,  0.5,   1.0,  2.5,   5.0};
     void observe(std::chrono::steady_clock::duration d);
+    // Observations so far.
+    std::uint64_t count() const { return count_.load(std::memory_order_relaxed); }
     // The lines of the histogram `name` with the labels `labels` ("kind=\"click\"" or empty).
     void write(std::string& out, std::string_view name, std::string_view labels) const;
 
@@ -21,6 +23,22 @@ class Histogram {
     std::array<std::atomic<std::uint64_t>, kBounds.size()> buckets_{};  // not cumulative
     std::atomic<std::uint64_t> count_{0};
     std::atomic<std::uint64_t> sumMicros_{0};
+};
+
+// Observes the time from its construction to its end into `h` (none when null), however the
+// scope is left.
+class Timed {
+  public:
+    explicit Timed(Histogram* h) : h_(h), start_(std::chrono::steady_clock::now()) {}
+    ~Timed() {
+        if (h_) h_->observe(std::chrono::steady_clock::now() - start_);
+    }
+    Timed(const Timed&) = delete;
+    Timed& operator=(const Timed&) = delete;
+
+  private:
+    Histogram* h_;
+    std::chrono::steady_clock::time_point start_;
 };
 
 // What the server counts while it works, owned by the server's context. Safe to use from many

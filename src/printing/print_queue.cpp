@@ -210,10 +210,11 @@ void PrintQueue::registraResultado(std::deque<Entry>::iterator it, const Tentati
     const std::string destino = it->job.porta.destino();
     const std::string tentativas = std::to_string(it->tentativas) + (it->tentativas == 1 ? " try" : " tries");
     auto agora = Clock::now();
+    auto& porta = portas_[destino];
+    porta.destino = destino;
     if (t.impresso) {
-        auto& p = portas_[destino];
-        p.destino = destino;
-        p.ultimoSucesso = std::chrono::system_clock::now();
+        ++porta.impressos;
+        porta.ultimoSucesso = std::chrono::system_clock::now();
         if (it->tentativas > 1)
             log::info("", "printed after " + tentativas + (it->podeTerSaido ? " (second copy): " : ": ") +
                               it->job.rotulo + " on " + destino);
@@ -225,6 +226,7 @@ void PrintQueue::registraResultado(std::deque<Entry>::iterator it, const Tentati
                   "print stopped after part of it may have reached the paper; it goes again as a second "
                   "copy: " +
                       it->job.rotulo + " on " + destino + ": " + t.erro);
+    ++porta.falhas;
     it->podeTerSaido = it->podeTerSaido || t.podeTerSaido;
     it->ultimoErro = t.erro;
     it->proxima = agora + opcoes_.intervalo;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -49,6 +50,8 @@ struct EstadoPorta {
     std::string destino;
     std::optional<std::chrono::system_clock::time_point> ultimoSucesso;
     std::size_t pendentes = 0;
+    std::uint64_t impressos = 0;  // since the start: jobs that went through
+    std::uint64_t falhas = 0;     // since the start: tries that failed
 };
 
 // Every production print goes through this queue, shared by all sessions: a session hands its

@@ -1,6 +1,7 @@
 #include "server/monitor.h"
 
 #include <boost/json.hpp>
+#include <ctime>
 
 #include "platform/db/connection.h"
 #include "session/app_context.h"
@@ -10,7 +11,8 @@ namespace quorvel {
 MonitorSources monitorSources(std::shared_ptr<const AppContext> context) {
     MonitorSources s;
     s.metrics = std::make_shared<metrics::Registry>();
-    if (auto queue = context->printQueue) s.queued = [queue] { return queue->pending(); };
+    if (auto queue = context->printQueue) s.printers = [queue] { return queue->portas(); };
+    s.database = context->attachments;
     s.probeDatabase = [context] {
         const SessionSettings& s = context->settings;
         db::ConnectParams p;
@@ -61,12 +63,31 @@ std::optional<std::string> Monitor::databaseProblem() {
     return lastProblem_;
 }
 
-std::map<std::string, std::size_t> Monitor::queuedByPrinter() const {
-    std::map<std::string, std::size_t> out;
-    if (src_.queued)
-        for (const auto& q : src_.queued()) ++out[q.destino];
-    return out;
+std::vector<printing::EstadoPorta> Monitor::printers() const {
+    return src_.printers ? src_.printers() : std::vector<printing::EstadoPorta>{};
 }
+
+namespace {
+std::int64_t unixSeconds(std::chrono::system_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+std::string isoUtc(std::chrono::system_clock::time_point t) {
+    std::time_t s = std::chrono::system_clock::to_time_t(t);
+    std::tm tm{};
+    gmtime_r(&s, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+// One series line per printer: `name{printer="..."[,extra]} value`.
+void perPrinter(std::string& out, std::string_view name, const std::string& printer, std::string_view extra,
+                const std::string& value) {
+    out += std::string(name) + "{printer=\"" + metrics::labelValue(printer) + "\"" + std::string(extra) +
+           "} " + value + "\n";
+}
+}  // namespace
 
 http::Response Monitor::healthz() {
     namespace json = boost::json;
@@ -80,8 +101,15 @@ http::Response Monitor::healthz() {
     body["database"] = std::move(db);
     body["sessions"] = src_.sessions ? src_.sessions() : 0;
     json::array printers;
-    for (const auto& [printer, n] : queuedByPrinter())
-        printers.push_back({{"printer", printer}, {"queued", n}});
+    for (const auto& p : this->printers()) {
+        json::object o{{"printer", p.destino},
+                       {"queued", p.pendentes},
+                       {"printed", p.impressos},
+                       {"failed", p.falhas},
+                       {"last_success", nullptr}};
+        if (p.ultimoSucesso) o["last_success"] = isoUtc(*p.ultimoSucesso);
+        printers.push_back(std::move(o));
+    }
     body["printers"] = std::move(printers);
 
     http::Response r;
@@ -98,11 +126,33 @@ http::Response Monitor::metrics() {
     out += "# TYPE quorvel_sessions_live gauge\n";
     out += "quorvel_sessions_live " + std::to_string(src_.sessions ? src_.sessions() : 0) + "\n";
     if (src_.metrics) out += src_.metrics->text();
+    if (src_.database) {
+        out +=
+            "# HELP quorvel_db_statement_seconds Time of each statement run on the database, commits "
+            "included.\n";
+        out += "# TYPE quorvel_db_statement_seconds histogram\n";
+        src_.database->statements().write(out, "quorvel_db_statement_seconds", "");
+    }
+    const auto ports = printers();
     out += "# HELP quorvel_prints_queued Prints waiting for another try, by printer.\n";
     out += "# TYPE quorvel_prints_queued gauge\n";
-    for (const auto& [printer, n] : queuedByPrinter())
-        out += "quorvel_prints_queued{printer=\"" + metrics::labelValue(printer) + "\"} " +
-               std::to_string(n) + "\n";
+    for (const auto& p : ports)
+        perPrinter(out, "quorvel_prints_queued", p.destino, "", std::to_string(p.pendentes));
+    out += "# HELP quorvel_prints_total Tries to print since the start, by printer and result.\n";
+    out += "# TYPE quorvel_prints_total counter\n";
+    for (const auto& p : ports) {
+        perPrinter(out, "quorvel_prints_total", p.destino, ",result=\"printed\"",
+                   std::to_string(p.impressos));
+        perPrinter(out, "quorvel_prints_total", p.destino, ",result=\"failed\"", std::to_string(p.falhas));
+    }
+    out +=
+        "# HELP quorvel_printer_last_success_seconds When a print last went through, by printer (Unix "
+        "time).\n";
+    out += "# TYPE quorvel_printer_last_success_seconds gauge\n";
+    for (const auto& p : ports)
+        if (p.ultimoSucesso)
+            perPrinter(out, "quorvel_printer_last_success_seconds", p.destino, "",
+                       std::to_string(unixSeconds(*p.ultimoSucesso)));
     http::Response r;
     r.contentType = "text/plain; version=0.0.4; charset=utf-8";
     r.body = std::move(out);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/pool.h"
 #include "platform/metrics.h"
 #include "printing/print_queue.h"
 #include "server/http_server.h"
@@ -25,11 +26,12 @@ struct MonitorSettings {
 // Reads [monitor] from the settings file and QUORVEL_MONITOR_* (defined with the other settings).
 MonitorSettings loadMonitorSettings(const std::string& file, const std::map<std::string, std::string>& env);
 
-// What the health and metrics pages read: the server's counters, the prints waiting for
-// another try, the number of live sessions and a probe of the database.
+// What the health and metrics pages read: the server's counters, the printers the print queue
+// dealt with, the number of live sessions, the database's statements and a probe of it.
 struct MonitorSources {
     std::shared_ptr<metrics::Registry> metrics;
-    std::function<std::vector<printing::PendingPrint>()> queued;
+    std::function<std::vector<printing::EstadoPorta>()> printers;
+    std::shared_ptr<const db::AttachmentPool> database;
     std::function<std::size_t()> sessions;
     // Runs one cheap statement; throws when the database does not answer.
     std::function<void()> probeDatabase;
@@ -40,9 +42,9 @@ struct AppContext;
 // the default database through its shared attachments.
 MonitorSources monitorSources(std::shared_ptr<const AppContext> context);
 
-// GET /healthz: the server is up, the database answers, and per printer the tickets waiting for
-// another try; 200 when the database answers, else 503. GET /metrics: the counters in the
-// Prometheus text format. Neither shows a setting, a password or a key.
+// GET /healthz: the server is up, the database answers, and per printer its last success and
+// the tickets waiting for another try; 200 when the database answers, else 503. GET /metrics:
+// the counters in the Prometheus text format. Neither shows a setting, a password or a key.
 class Monitor {
   public:
     Monitor(MonitorSources sources, bool healthz, bool metrics);
@@ -56,8 +58,8 @@ class Monitor {
     // The database's state, probed at most once at a time: a slow database holds one request,
     // the others get the last answer.
     std::optional<std::string> databaseProblem();
-    // Tickets waiting, by printer (where the map sends them).
-    std::map<std::string, std::size_t> queuedByPrinter() const;
+    // The printers the print queue has dealt with (where the map sends them).
+    std::vector<printing::EstadoPorta> printers() const;
 
     MonitorSources src_;
     bool healthz_, metrics_;

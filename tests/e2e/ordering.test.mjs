@@ -83,6 +83,9 @@ test('two products from the kitchen and the bar reach their printers', async () 
   assert.match(await pergunta.locator('.q-dialog-text').innerText(), /Deseja enviar para Produção\?/);
   await pergunta.locator('button', { hasText: 'Sim' }).click();
   await waitTop(page, 'fmapamesas');
+  // A passing notice says where the order went and how many lines each sector got.
+  const aviso = page.locator('.q-notice', { hasText: 'Pedido enviado' });
+  assert.match(await aviso.innerText(), /Pedido enviado — PRATOS: 1, BEBIDAS: 1/);
 
   const cozinha = server.decoded('COZINHA');
   assert.match(cozinha, /MESA: 3 +1 - MARIA APARECIDA/);

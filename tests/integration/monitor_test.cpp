@@ -60,14 +60,29 @@ TEST_F(MonitorPages, CountersMoveWhileAWaiterSendsToProduction) {
               series(after, "quorvel_event_seconds_count{kind=\"click\"}"));
     EXPECT_GE(series(after, "quorvel_event_seconds_count{kind=\"answer\"}"), 1);
     EXPECT_EQ(series(after, "quorvel_prints_queued{printer=\"" + morta + "\"}"), 1) << after;
+    const std::string cozinha = arquivo("COZINHA").string();
+    EXPECT_EQ(series(after, "quorvel_prints_total{printer=\"" + cozinha + "\",result=\"printed\"}"), 1);
+    EXPECT_EQ(series(after, "quorvel_prints_total{printer=\"" + morta + "\",result=\"failed\"}"), 1);
+    EXPECT_GT(series(after, "quorvel_printer_last_success_seconds{printer=\"" + cozinha + "\"}"), 0);
+    // The send read and wrote the table's lines: the statements reached the database.
+    EXPECT_GT(series(after, "quorvel_db_statement_seconds_count"),
+              series(before, "quorvel_db_statement_seconds_count"));
+    EXPECT_EQ(series(after, "quorvel_db_statement_seconds_bucket{le=\"+Inf\"}"),
+              series(after, "quorvel_db_statement_seconds_count"));
 
     auto health = boost::json::parse(page("/healthz")).as_object();
     EXPECT_EQ(health.at("status"), "ok");
     EXPECT_EQ(health.at("database").at("ok"), true);
     EXPECT_EQ(health.at("sessions"), 1);
-    ASSERT_EQ(health.at("printers").as_array().size(), 1u) << health;
-    EXPECT_EQ(health.at("printers").as_array()[0].at("printer"), morta.c_str());
-    EXPECT_EQ(health.at("printers").as_array()[0].at("queued"), 1);
+    const auto& printers = health.at("printers").as_array();
+    ASSERT_EQ(printers.size(), 2u) << health;
+    for (const auto& p : printers) {
+        const bool down = p.at("printer") == morta.c_str();
+        EXPECT_TRUE(down || p.at("printer") == cozinha.c_str()) << p;
+        EXPECT_EQ(p.at("queued"), down ? 1 : 0) << p;
+        EXPECT_EQ(p.at("printed"), down ? 0 : 1) << p;
+        EXPECT_EQ(p.at("last_success").is_null(), down) << p;
+    }
 }
 
 TEST(MonitorSettingsTest, OwnListenerOnePageOffAndADatabaseThatDoesNotAnswer) {

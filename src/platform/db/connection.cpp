@@ -95,7 +95,12 @@ StatementResult Connection::statement(const std::string& sql, const std::vector<
         std::unique_ptr<Attachment>& a;
         ~GiveBack() { impl.giveBack(std::move(a)); }
     } back{*impl_, a};
+    metrics::Timed timed(statementTimes());
     return a->run(sql, params, read);
+}
+
+metrics::Histogram* Connection::statementTimes() const {
+    return impl_->pool ? &impl_->pool->statements() : nullptr;
 }
 
 std::unique_ptr<Attachment> Connection::borrow() {

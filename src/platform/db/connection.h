@@ -74,6 +74,8 @@ class Connection {
     // An attachment held for a transaction of the caller's, and given back after it.
     std::unique_ptr<Attachment> borrow();
     void giveBack(std::unique_ptr<Attachment> attachment);
+    // Where the time of each statement goes: the pool's, none without one.
+    metrics::Histogram* statementTimes() const;
     StatementResult statement(const std::string& sql, const std::vector<Param>& params, bool read);
     struct Impl;
     ConnectParams params_;

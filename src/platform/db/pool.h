@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/metrics.h"
+
 namespace quorvel::db {
 
 class Attachment;
@@ -25,6 +27,10 @@ class AttachmentPool {
     AttachmentPool& operator=(const AttachmentPool&) = delete;
 
     std::size_t idle() const;
+    // The time of every statement run on the pool's attachments (commits included), for the
+    // metrics page: its count is the statements that reached the database.
+    metrics::Histogram& statements() { return statements_; }
+    const metrics::Histogram& statements() const { return statements_; }
 
   private:
     friend class Connection;
@@ -32,6 +38,7 @@ class AttachmentPool {
     void give(std::unique_ptr<Attachment> attachment);
     struct State;
     std::unique_ptr<State> state_;
+    metrics::Histogram statements_;
     std::jthread sweeper_;  // last, so that it stops before the state it looks at goes
 };
 

@@ -33,11 +33,13 @@ bool Transaction::active() const {
 
 ResultSet Transaction::select(const std::string& sql, const std::vector<Param>& params) {
     if (!active()) throw DbError("The transaction has already ended");
+    metrics::Timed timed(conn_->statementTimes());
     return att_->runIn(tra_->p, sql, params).rows;
 }
 
 std::uint64_t Transaction::execute(const std::string& sql, const std::vector<Param>& params) {
     if (!active()) throw DbError("The transaction has already ended");
+    metrics::Timed timed(conn_->statementTimes());
     return att_->runIn(tra_->p, sql, params).affected;
 }
 
@@ -56,6 +58,7 @@ void Transaction::commit() {
         std::unique_ptr<Attachment>& att;
         ~Back() { conn->giveBack(std::move(att)); }
     } back{conn_, att_};
+    metrics::Timed timed(conn_->statementTimes());
     att_->finish(t, true);
 }
 
