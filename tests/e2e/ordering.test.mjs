@@ -85,7 +85,7 @@ test('two products from the kitchen and the bar reach their printers', async () 
   await waitTop(page, 'fmapamesas');
   // A passing notice says where the order went and how many lines each sector got.
   const aviso = page.locator('.q-notice', { hasText: 'Pedido enviado' });
-  assert.match(await aviso.innerText(), /Pedido enviado — PRATOS: 1, BEBIDAS: 1/);
+  assert.match(await aviso.innerText(), /Pedido enviado — BEBIDAS: 1, PRATOS: 1/);
 
   const cozinha = server.decoded('COZINHA');
   assert.match(cozinha, /MESA: 3 +1 - MARIA APARECIDA/);
