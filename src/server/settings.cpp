@@ -166,6 +166,7 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.text("database", "user", s.dbUser);
     src.text("database", "password", s.dbPassword);
     src.text("database", "charset", s.dbCharset);
+    src.integer("database", "call_timeout_seconds", s.dbCallTimeoutSeconds);
     src.text("security", "signin_cipher_key", s.signinCipherKey);
     int scramble = -1;
     src.integer("security", "password_scramble", scramble);
@@ -217,6 +218,8 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     if (s.sessionTimeoutMinutes < 1) src.fail("setting server.session_timeout_minutes must be at least 1");
     if (s.requestWaitSeconds < 1) src.fail("setting server.request_wait_seconds must be at least 1");
     if (s.maxSessions < 1) src.fail("setting server.max_sessions must be at least 1");
+    if (s.dbCallTimeoutSeconds < 0)
+        src.fail("setting database.call_timeout_seconds must not be negative (0: no time-out)");
     if (s.maxUnacknowledgedPerAddress < 1)
         src.fail("setting server.max_unacknowledged_per_address must be at least 1");
     if (s.signinDelayAfter < 0 || s.signinLockAfter < 1 || s.signinLockMinutes < 0)

@@ -33,6 +33,7 @@ struct Settings {
     std::string dbUser = "sysdba";
     std::string dbPassword;
     std::string dbCharset = "UTF8";
+    int dbCallTimeoutSeconds = 30;  // a call the server has not answered by then is cancelled; 0: never
 
     // [security]
     std::string signinCipherKey;          // key of the cipher form of stored passwords

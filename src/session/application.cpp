@@ -48,7 +48,9 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
                                         .dbCharset = settings.dbCharset,
                                         .signinCipherKey = settings.signinCipherKey,
                                         .passwordScramble = settings.passwordScramble};
-    context->attachments = std::make_shared<db::AttachmentPool>();
+    context->attachments =
+        std::make_shared<db::AttachmentPool>(8, std::chrono::seconds(60), std::chrono::seconds(5),
+                                             std::chrono::seconds(settings.dbCallTimeoutSeconds));
     context->templates = loadTemplates(webRoot);
     auto timeouts = printing::PortTimeouts::forSeconds(settings.printerTimeoutSeconds);
     context->printers = printing::PrinterPorts(settings.printerMap, timeouts);

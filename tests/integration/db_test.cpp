@@ -193,3 +193,28 @@ TEST_F(QueryLayer, IdleAttachmentsAreDetachedWithoutFurtherUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A statement that runs past the pool's call limit is cancelled: the caller gets an error that
+// names the time-out, and the attachment goes on serving the next statements (no cancel left
+// pending on it).
+TEST_F(QueryLayer, AStatementPastTheCallLimitIsCancelled) {
+    auto pool = std::make_shared<db::AttachmentPool>(2, std::chrono::seconds(60), std::chrono::seconds(5),
+                                                     std::chrono::seconds(1));
+    db::Connection a(db->params());
+    a.share(pool);
+    const auto id = a.select("select current_connection from rdb$database").rows[0][0].asInteger();
+    try {
+        // Half a billion rows: minutes of work.
+        a.select("select count(*) from rdb$fields a, rdb$fields b, rdb$fields c, rdb$fields d");
+        ADD_FAILURE() << "the statement was not cut short";
+    } catch (const db::DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("did not answer within 1 s"), std::string::npos) << e.what();
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(a.select("select current_connection from rdb$database").rows[0][0].asInteger(), id);
+    EXPECT_EQ(pool->idle(), 1u);
+}
+
+}  // namespace

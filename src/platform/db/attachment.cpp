@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/charset.h"
+#include "platform/db/call_watch.h"
 #include "platform/format.h"
 
 namespace quorvel::db {
@@ -74,6 +75,15 @@ std::vector<unsigned char> buildDpb(const ConnectParams& p, bool create, int pag
     std::vector<unsigned char> out(buf, buf + b->getBufferLength(&st));
     b->dispose();
     return out;
+}
+
+// The error of a call the watch cut short says so: the client library's own text ("operation
+// was cancelled", a network error) does not tell the owner that the server stopped answering.
+DbError timedOut(const DbError& e, const CallWatch* watch) {
+    const auto limit = std::chrono::duration_cast<std::chrono::seconds>(watch->limit()).count();
+    return DbError("The database server did not answer within " +
+                       std::to_string(std::max<long long>(limit, 1)) + " s: " + e.what(),
+                   e.sqlState(), e.gdsCode());
 }
 
 void freeStatement(IStatement* stmt) {
@@ -174,6 +184,7 @@ void Attachment::freeKept() {
 
 void Attachment::detach() {
     if (!att_) return;
+    CallWatch::Guard watching(watch_, att_);
     freeKept();
     dropReader();
     try {
@@ -186,6 +197,7 @@ void Attachment::detach() {
 }
 
 bool Attachment::alive() {
+    CallWatch::Guard watching(watch_, att_);
     try {
         Status st;
         att_->ping(&st);
@@ -415,12 +427,14 @@ DbError Attachment::recover(const FbException& e, Ref<ITransaction>& tra, IState
 // ---- a unit of work: a transaction of the caller's own
 
 ITransaction* Attachment::begin() {
+    CallWatch::Guard watching(watch_, att_);
     try {
         Status st;
         return att_->startTransaction(&st, static_cast<unsigned>(tpb_.size()), tpb_.data());
     } catch (const FbException& e) {
         DbError err = toDbError(e);
         if (isConnectionLost(err.gdsCode())) forget();
+        if (watching.cancelled()) throw timedOut(err, watch_);
         throw err;
     }
 }
@@ -431,6 +445,7 @@ void Attachment::finish(ITransaction* tra, bool commit) {
         tra->release();
         return;
     }
+    CallWatch::Guard watching(watch_, att_);
     try {
         Status st;
         if (commit)
@@ -450,7 +465,7 @@ void Attachment::finish(ITransaction* tra, bool commit) {
         }
         if (tra) tra->release();
         if (isConnectionLost(err.gdsCode())) forget();
-        if (commit) throw err;
+        if (commit) throw watching.cancelled() ? timedOut(err, watch_) : err;
     }
 }
 
@@ -470,6 +485,7 @@ StatementResult Attachment::execute(const std::string& sql, const std::vector<Pa
     Ref<ITransaction> tra;     // the statement's own transaction, when it writes
     Ref<IStatement> prepared;  // prepared for this call (not yet kept)
     IStatement* used = nullptr;
+    CallWatch::Guard watching(watch_, att_);
     try {
         Status st;
         if (!read && !outer)
@@ -499,7 +515,9 @@ StatementResult Attachment::execute(const std::string& sql, const std::vector<Pa
         }
         return out;
     } catch (const FbException& e) {
-        throw recover(e, tra, used, prepared, read);
+        DbError err = recover(e, tra, used, prepared, read);
+        if (watching.cancelled()) throw timedOut(err, watch_);
+        throw err;
     }
 }
 

@@ -11,6 +11,8 @@
 
 namespace quorvel::db {
 
+class CallWatch;
+
 struct StatementResult {
     ResultSet rows;
     std::uint64_t affected = 0;
@@ -41,6 +43,9 @@ class Attachment {
     // Commits or rolls back; the transaction is released either way (also when the attachment
     // is gone). Errors of the commit are DbError.
     void finish(fb::ITransaction* tra, bool commit);
+
+    // Calls that wait on the server from now on are watched by `watch` (none: not watched).
+    void watchBy(CallWatch* watch) { watch_ = watch; }
 
     bool attached() const { return att_ != nullptr; }
     const std::string& key() const { return key_; }
@@ -87,6 +92,7 @@ class Attachment {
                     const fb::Ref<fb::IStatement>& prepared, bool read);
 
     fb::IAttachment* att_ = nullptr;
+    CallWatch* watch_ = nullptr;
     std::string key_;  // the parameters it was made with (see keyOf)
     std::vector<unsigned char> tpb_, readTpb_;
     // Reads share one read-only, read-committed transaction: each statement still sees what is

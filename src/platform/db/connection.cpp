@@ -29,11 +29,15 @@ struct Connection::Impl {
     std::unique_ptr<Attachment> borrow(const ConnectParams& p) {
         std::unique_ptr<Attachment> a = pool ? pool->take(key) : std::move(own);
         if (!a || !a->attached()) a = Attachment::open(p);
+        if (pool) a->watchBy(pool->calls_.get());
         return a;
     }
     // Back after the statement; an attachment the server dropped is not kept.
     void giveBack(std::unique_ptr<Attachment> a) {
-        if (!a->attached()) return;
+        if (!a->attached()) {
+            if (pool) pool->suspect(key);
+            return;
+        }
         if (pool)
             pool->give(std::move(a));
         else

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/db/attachment.h"
+#include "platform/db/call_watch.h"
 
 namespace quorvel::db {
 
@@ -34,8 +35,8 @@ struct AttachmentPool::State {
 };
 
 AttachmentPool::AttachmentPool(std::size_t idlePerDatabase, std::chrono::seconds maxIdle,
-                               std::chrono::seconds checkAfter)
-    : state_(std::make_unique<State>()) {
+                               std::chrono::seconds checkAfter, std::chrono::milliseconds callLimit)
+    : calls_(std::make_unique<CallWatch>(callLimit)), state_(std::make_unique<State>()) {
     state_->idlePerDatabase = idlePerDatabase;
     state_->maxIdle = maxIdle;
     state_->checkAfter = checkAfter;
@@ -76,6 +77,13 @@ std::unique_ptr<Attachment> AttachmentPool::take(const std::string& key) {
         if (std::chrono::steady_clock::now() - a->idleSince < state_->checkAfter || a->alive()) return a;
         a->forget();
     }
+}
+
+void AttachmentPool::suspect(const std::string& key) {
+    std::lock_guard g(state_->lock);
+    const auto checked = std::chrono::steady_clock::now() - state_->checkAfter;
+    auto [from, to] = state_->idle.equal_range(key);
+    for (auto it = from; it != to; ++it) it->second->idleSince = std::min(it->second->idleSince, checked);
 }
 
 void AttachmentPool::give(std::unique_ptr<Attachment> a) {

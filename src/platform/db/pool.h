@@ -10,18 +10,21 @@
 namespace quorvel::db {
 
 class Attachment;
+class CallWatch;
 
 // Attachments shared by the connections that use the same parameters, one statement at a time:
 // a server with many sessions keeps a few attachments to the back-office database instead of
 // one per session (each costs the engine about a megabyte). Attachments left idle longer than
 // `maxIdle` (looked at by a sweeper thread of the pool, so a quiet server lets them go too), or
 // beyond `idlePerDatabase`, are detached; one idle for `checkAfter` or more is pinged before it
-// is used again. Safe to use from many threads.
+// is used again. A call on one of its attachments that waits on the server longer than
+// `callLimit` is cancelled (see CallWatch; zero: never). Safe to use from many threads.
 class AttachmentPool {
   public:
     explicit AttachmentPool(std::size_t idlePerDatabase = 8,
                             std::chrono::seconds maxIdle = std::chrono::seconds(60),
-                            std::chrono::seconds checkAfter = std::chrono::seconds(5));
+                            std::chrono::seconds checkAfter = std::chrono::seconds(5),
+                            std::chrono::milliseconds callLimit = std::chrono::seconds(30));
     ~AttachmentPool();
     AttachmentPool(const AttachmentPool&) = delete;
     AttachmentPool& operator=(const AttachmentPool&) = delete;
@@ -36,7 +39,12 @@ class AttachmentPool {
     friend class Connection;
     std::unique_ptr<Attachment> take(const std::string& key);
     void give(std::unique_ptr<Attachment> attachment);
+    // One attachment of `key` lost its server (restarted, or gone from the network): the idle
+    // ones are asked before they are used again, so that a waiter does not meet the same error
+    // once for each of them.
+    void suspect(const std::string& key);
     struct State;
+    std::unique_ptr<CallWatch> calls_;  // before the state: idle attachments detach under watch
     std::unique_ptr<State> state_;
     metrics::Histogram statements_;
     std::jthread sweeper_;  // last, so that it stops before the state it looks at goes
