@@ -167,6 +167,7 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.text("database", "password", s.dbPassword);
     src.text("database", "charset", s.dbCharset);
     src.integer("database", "call_timeout_seconds", s.dbCallTimeoutSeconds);
+    src.integer("database", "map_refresh_ms", s.mapRefreshMs);
     src.text("security", "signin_cipher_key", s.signinCipherKey);
     int scramble = -1;
     src.integer("security", "password_scramble", scramble);

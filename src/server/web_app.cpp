@@ -177,6 +177,7 @@ void WebApp::handle(http::Request req, http::Respond respond) {
     std::string path = req.target.substr(0, req.target.find('?'));
     if (req.method == "POST" && path == "/api/session") return createSession(req, std::move(respond));
     if (req.method == "POST" && path == "/api/event") return postEvent(req, std::move(respond));
+    if (req.method == "POST" && path == "/api/poll") return poll(req, std::move(respond));
     if (req.method != "GET" && req.method != "HEAD")
         return respond(http::Response{405, "text/plain; charset=utf-8", "method not allowed", {}, {}});
 
@@ -318,6 +319,13 @@ void WebApp::postEvent(const http::Request& req, http::Respond respond) {
         if (session->finished()) return respond(jsonResponse(410, json::object{{"error", "session ended"}}));
         return respond(jsonResponse(429, json::object{{"error", "too many events"}}));
     }
+}
+
+void WebApp::poll(const http::Request& req, http::Respond respond) {
+    // The same gate as an event: a live session's own id, nothing else to name.
+    auto session = sessions_.find(req.header("x-quorvel-session"));
+    if (!session || !session->poll(replyTo(respond, false, secureCookies_)))
+        return respond(jsonResponse(410, json::object{{"error", "session ended"}}));
 }
 
 }  // namespace quorvel

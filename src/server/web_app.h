@@ -18,6 +18,7 @@ namespace quorvel {
 //                               {sid} of before, that session under a new sid with all its
 //                               screens, or a new one with {ended: "inactivity"} when it timed out
 //   POST /api/event             an event of the session named by the X-Quorvel-Session header
+//   POST /api/poll              the push channel of that session: held until its screens change
 class WebApp {
   public:
     // `secureCookies`: the server speaks TLS, so its cookies are never sent over plain HTTP.
@@ -45,6 +46,7 @@ class WebApp {
     bool reattachSession(const std::string& sid, int width, int height, const http::Request& req,
                          http::Respond& respond);
     void postEvent(const http::Request& req, http::Respond respond);
+    void poll(const http::Request& req, http::Respond respond);
 
     std::filesystem::path root_;
     ui::SessionRegistry& sessions_;

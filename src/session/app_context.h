@@ -7,6 +7,7 @@
 #include "printing/port.h"
 #include "printing/print_queue.h"
 #include "session/signin_guard.h"
+#include "session/vista_mesas.h"
 
 namespace quorvel {
 
@@ -30,8 +31,9 @@ struct SessionSettings {
 };
 
 // What every session shares: its settings, the page templates, the attachments to the
-// database, the printer ports of the installation and the queue of prints that failed and are
-// tried again. Made where the application is wired together (session/application.h).
+// database, the printer ports of the installation, the queue of prints that failed and are
+// tried again, and the view of the tables' states that the maps read. Made where the application is wired
+// together (session/application.h).
 struct AppContext {
     SessionSettings settings;
     std::shared_ptr<db::AttachmentPool> attachments;
@@ -39,6 +41,8 @@ struct AppContext {
     printing::PrinterPorts printers;
     std::shared_ptr<printing::PrintQueue> printQueue;
     std::shared_ptr<SignInGuard> signinGuard;
+    // The shared view of the table states, one per database.
+    std::shared_ptr<VistasMesas> mapas;
 };
 
 }  // namespace quorvel

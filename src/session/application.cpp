@@ -64,6 +64,8 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
     limits.lockAfter = settings.signinLockAfter;
     limits.lock = std::chrono::minutes(settings.signinLockMinutes);
     context->signinGuard = std::make_shared<SignInGuard>(limits);
+    context->mapas =
+        std::make_shared<VistasMesas>(context->attachments, std::chrono::milliseconds(settings.mapRefreshMs));
     return context;
 }
 

@@ -1,5 +1,7 @@
 #include "session/tgeral.h"
 
+#include <stdexcept>
+
 #include "platform/format.h"
 #include "platform/html.h"
 #include "platform/log.h"
@@ -16,6 +18,18 @@ Tgeral::Tgeral(ui::Session& session, std::shared_ptr<const AppContext> context)
     tip = settings().dbHost;
     conexaousuarios.beforeConnect = [this](db::ConnectParams& p) { conexaousuariosBeforeConnect(p); };
     if (context_->attachments) conexaousuarios.share(context_->attachments);
+    // Whatever this session writes may change a table's state: the maps must not show the state
+    // of before. Statements that touch neither headers nor lines cost one refresh at most.
+    conexaousuarios.afterWrite = [this] {
+        if (context_->mapas) vistaMesas()->invalida();
+    };
+}
+
+std::shared_ptr<VistaMesas> Tgeral::vistaMesas() const {
+    db::ConnectParams p = conexaousuarios.params();
+    conexaousuariosBeforeConnect(p);
+    if (!context_->mapas) throw std::logic_error("the application was wired without the tables' view");
+    return context_->mapas->de(p);
 }
 
 Tgeral::~Tgeral() = default;

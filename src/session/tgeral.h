@@ -109,6 +109,8 @@ class Tgeral : public ui::SessionModule {
     // Tells the waiter of the production tickets of the current table that the print queue gave
     // up on (each is told once).
     void avisaImpressoesDesistidas();
+    // The shared view of the table states of this session's database.
+    std::shared_ptr<VistaMesas> vistaMesas() const;
     // The printer ports of the installation.
     const printing::PrinterPorts& impressoras() const { return context_->printers; }
     // The queue that tries failed prints again in the background.

@@ -256,6 +256,32 @@ void TestBrowser::ajax(const std::string& f, const std::string& frame, const std
 void TestBrowser::tick(const std::string& f, const std::string& t) {
     event(f, t, wire::ev::timer, {});
 }
+
+void TestBrowser::sync() {
+    event("", "", wire::ev::sync, {});
+}
+
+std::future<std::pair<int, std::string>> TestBrowser::listen(std::string sid) const {
+    if (sid.empty()) sid = sid_;
+    return std::async(std::launch::async, [port = port_, sid] {
+        net::io_context ioc;
+        beast::tcp_stream stream(ioc);
+        stream.connect(
+            net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+        http::request<http::string_body> req{http::verb::post, "/api/poll", 11};
+        req.set(http::field::host, "127.0.0.1");
+        req.set("X-Quorvel-Session", sid);
+        req.body() = "{}";
+        req.prepare_payload();
+        http::write(stream, req);
+        beast::flat_buffer buffer;
+        http::response<http::string_body> res;
+        http::read(stream, buffer, res);
+        beast::error_code ec;
+        stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
+        return std::make_pair(static_cast<int>(res.result_int()), res.body());
+    });
+}
 void TestBrowser::closeButton(const std::string& f) {
     event(f, "", wire::ev::close, {});
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,6 +58,11 @@ class TestBrowser {
     void ajax(const std::string& form, const std::string& frame, const std::string& name,
               const std::vector<std::string>& args);
     void tick(const std::string& form, const std::string& timer);
+    // The "sync" event a browser sends once its push channel said its screens changed.
+    void sync();
+    // Opens the push channel of session `sid` (this browser's when empty) on a thread of its own:
+    // the status and body of the answer, once the server gives it.
+    std::future<std::pair<int, std::string>> listen(std::string sid = {}) const;
     void closeButton(const std::string& form);
     // Answers the oldest open question or prompt.
     void answer(bool yes, const std::string& text = {});

@@ -19,6 +19,9 @@ Settings testSettings(const FreshDatabase& db) {
     // Tests that are not about guessing may fail sign-ins freely; those that are set limits.
     s.signinDelayAfter = 1000;
     s.signinLockAfter = 1000;
+    // Tests write through their own connection and look at the maps at once: the shared view of
+    // the tables is read afresh each time, unless a test is about its interval.
+    s.mapRefreshMs = 0;
     return s;
 }
 

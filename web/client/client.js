@@ -5,11 +5,14 @@
 //   POST /api/session {width, height[, sid]}            -> {sid, ops[, ended]}
 //   POST /api/event {seq, form, control, event, params, values}, header X-Quorvel-Session
 //                                                       -> {ops}
+//   POST /api/poll {}, same header (held until the screens change) -> {changed}
 //   operations: form, formset, add, set, remove, close, stack, message, ask, prompt, script,
 //               end, fatal (and "gone", the client's own for a 410)
-//   events:     click, dblclick, change, exit, ajax, timer, close, answer, resize, ack
+//   events:     click, dblclick, change, exit, ajax, timer, close, answer, resize, ack, sync
 // One event is in flight at a time. A lost answer makes the client send the same event with the
 // same seq again; the server never runs it twice and answers it with what the first one got.
+// The push channel only says "changed": the difference comes as the answer to a "sync" event, in
+// line with the others, so that answers are applied in the order the server made them.
 (function () {
   'use strict';
 
@@ -41,6 +44,7 @@
     forms: {},          // name -> {el, body, props, controls: {name -> ctl}}
     stack: [],          // form names, bottom to top
     inFlight: null,     // the event whose answer is awaited
+    listening: false,   // the push channel's request is out
     queue: [],          // events waiting for the one in flight
     dialogs: [],        // message boxes and questions, shown one at a time
     dialogOpen: false,
@@ -61,11 +65,11 @@
   var PROMPT_MAX_CHARS = 1000;
   var VALUE_MAX_CHARS = 10000;
 
-  function post(path, body) {
+  function post(path, body, timeoutMs) {
     var headers = { 'Content-Type': 'application/json' };
     if (state.sid) headers['X-Quorvel-Session'] = state.sid;
     var abort = typeof AbortController === 'function' ? new AbortController() : null;
-    var timer = abort ? setTimeout(function () { abort.abort(); }, REQUEST_TIMEOUT_MS) : null;
+    var timer = abort ? setTimeout(function () { abort.abort(); }, timeoutMs || REQUEST_TIMEOUT_MS) : null;
     return fetch(path, { method: 'POST', headers: headers, body: JSON.stringify(body), credentials: 'same-origin',
                          signal: abort ? abort.signal : undefined })
       .then(function (r) {
@@ -111,6 +115,7 @@
       apply(r.ops || []);
       if (r.ended === 'inactivity') queueDialog({ kind: 'message', html: 'Sessão encerrada por inatividade' });
       sendEvent('', '', 'ack', {});
+      listen();
     }, function (err) {
       showOffline();
       // A session too busy to be taken back now keeps it under the id it was given.
@@ -120,16 +125,35 @@
     });
   }
 
+  // The push channel: the server holds it until the session's screens changed (a table another
+  // waiter opened) and then says so; a "sync" event brings the difference. A dropped channel is
+  // asked again after a pause; the screens' timers keep them fresh meanwhile.
+  var POLL_TIMEOUT_MS = 40000;
+  function listen() {
+    if (state.ended || state.listening || !state.sid) return;
+    state.listening = true;
+    post('/api/poll', {}, POLL_TIMEOUT_MS).then(function (r) {
+      state.listening = false;
+      if (r.ops) { apply(r.ops); return; }  // the session is gone
+      if (r.changed) sendEvent('', '', 'sync', {});
+      listen();
+    }, function () {
+      state.listening = false;
+      setTimeout(listen, retryDelay());
+    });
+  }
+
   // Events go one at a time; an answer carries what changed while the session handled it.
   function sendEvent(form, control, name, params) {
     if (state.ended) return;
     var ev = { form: form, control: control, event: name, params: params || {} };
-    if (name === 'timer') {
-      // A tick that is already waiting is enough.
-      var key = form + '/' + control;
-      if (state.inFlight && state.inFlight.event === 'timer' && state.inFlight.key === key) return;
+    if (name === 'timer' || name === 'sync') {
+      // A tick that is already waiting is enough; so is a sync not yet sent (one on its way may
+      // have been answered before the latest change).
+      var key = form + '/' + control + '/' + name;
+      if (name === 'timer' && state.inFlight && state.inFlight.key === key) return;
       for (var i = 0; i < state.queue.length; i++)
-        if (state.queue[i].event === 'timer' && state.queue[i].key === key) return;
+        if (state.queue[i].key === key) return;
       ev.key = key;
     }
     state.queue.push(ev);

@@ -99,8 +99,13 @@ StatementResult Connection::statement(const std::string& sql, const std::vector<
         std::unique_ptr<Attachment>& a;
         ~GiveBack() { impl.giveBack(std::move(a)); }
     } back{*impl_, a};
-    metrics::Timed timed(statementTimes());
-    return a->run(sql, params, read);
+    StatementResult r;
+    {
+        metrics::Timed timed(statementTimes());
+        r = a->run(sql, params, read);
+    }
+    if (!read && afterWrite) afterWrite();
+    return r;
 }
 
 metrics::Histogram* Connection::statementTimes() const {

@@ -52,6 +52,9 @@ class Connection {
     void share(std::shared_ptr<AttachmentPool> pool);
     // Runs each time the connection is about to attach and may adjust the parameters.
     std::function<void(ConnectParams&)> beforeConnect;
+    // Runs after a statement without rows, or a transaction, has committed (views of the data
+    // that this process keeps learn that they are out of date).
+    std::function<void()> afterWrite;
     const ConnectParams& params() const { return params_; }
     // Checks the parameters by attaching (with a pool, an idle attachment may stand for it);
     // no-op when open.

@@ -60,6 +60,7 @@ void Transaction::commit() {
     } back{conn_, att_};
     metrics::Timed timed(conn_->statementTimes());
     att_->finish(t, true);
+    if (conn_->afterWrite) conn_->afterWrite();
 }
 
 void Transaction::rollback() {

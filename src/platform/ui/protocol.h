@@ -15,6 +15,12 @@
 // sends the next. Status 410 means the session is gone; 400 (malformed) and 429 (flooded) drop the
 // event and the session goes on.
 //
+// The push channel: POST /api/poll with the same header is held by the server until the session's
+// screens changed outside an event (another waiter opened a table) or about 25 s passed, and
+// answers {"changed": true|false}; after true the client sends the event "sync", whose answer
+// brings the difference. The client polls again at once, after a pause when the request failed;
+// the screens' own timers keep working whether the channel is up or not.
+//
 // `seq` numbers a session's events, so that a repeat is safe: when an answer is lost on the way
 // the client sends the same event with the same `seq` again, and the session never runs it twice.
 // It answers the repeat with what the first one got (once that is ready, if it still runs); a
@@ -53,6 +59,7 @@ inline constexpr std::string_view close = "close";        // the close button of
 inline constexpr std::string_view answer = "answer";      // to question `dialog`: `yes` and `text`
 inline constexpr std::string_view resize = "resize";      // the screen's new `width` and `height`
 inline constexpr std::string_view ack = "ack";            // the first screen has arrived
+inline constexpr std::string_view sync = "sync";          // the push channel said the screens changed
 }  // namespace ev
 
 // The events a control may take; a control's props list those it takes, and the client sends

@@ -111,6 +111,8 @@ void SessionRegistry::reap(std::chrono::steady_clock::time_point now) {
             else if (!s->acknowledged() && now - created_[it->first] > unacknowledged_)
                 why = "never reached a browser";
             if (!why) s->expireWaiting(now, limits_.requestWait);
+            s->expirePoll(now, why ? std::chrono::steady_clock::duration::zero()
+                                   : std::chrono::steady_clock::duration(limits_.pollWait));
             if (why) {
                 log::info(it->first, std::string("session ") + why);
                 if (why == std::string_view("timed out")) timedOut_[it->first] = now;
@@ -157,7 +159,10 @@ void SessionRegistry::shutdown() {
             log::error("",
                        std::to_string(threads_->running) + " session(s) did not end in time; left behind");
     }
-    for (auto& [id, s] : all) s->expireWaiting(std::chrono::steady_clock::now(), std::chrono::seconds(0));
+    for (auto& [id, s] : all) {
+        s->expireWaiting(std::chrono::steady_clock::now(), std::chrono::seconds(0));
+        s->expirePoll(std::chrono::steady_clock::now(), std::chrono::seconds(0));
+    }
     all.clear();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }

@@ -20,6 +20,8 @@ struct SessionLimits {
     std::size_t maxUnacknowledgedPerAddress = 20;
     // How long a request may wait for its session before it is told to ask again.
     std::chrono::seconds requestWait{20};
+    // How long the push channel's request is held when nothing changes.
+    std::chrono::seconds pollWait{25};
     // How long a shutdown waits for the session threads to end.
     std::chrono::seconds shutdownWait{5};
 };

@@ -304,6 +304,8 @@ void Session::dispatchEvent(const Event& ev) {
         acknowledged_ = true;
         return;
     }
+    // Nothing to run: its answer carries what changed since the last one.
+    if (ev.name == wire::ev::sync) return;
     if (ev.name == wire::ev::resize) {
         auto w = ev.params.find("width"), h = ev.params.find("height");
         if (w != ev.params.end() && w->value().is_int64() && h != ev.params.end() && h->value().is_int64()) {

@@ -82,6 +82,16 @@ class Session : public std::enable_shared_from_this<Session> {
     // changes reaches the browser with the answer to the next event. False when the session has
     // ended.
     bool call(std::function<void()> task);
+    // The push channel of the browser (a long poll): `reply` gets {"changed": true} once push()
+    // is called, at once when a push came since the last poll, or {"changed": false} when
+    // expirePoll finds it waited longer than its bound. A newer poll answers an older one first.
+    // The browser then sends a "sync" event, whose answer carries the difference in the order of
+    // the other answers. At most one poll and one flag are kept, however little the browser reads.
+    // False when the session has ended.
+    bool poll(ReplyFn reply);
+    // Tells the browser that its screens changed outside an event (from any thread).
+    void push();
+    void expirePoll(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration bound);
     // A reloaded page takes the session back: `reply` gets every screen and open question as if
     // they were new. False when the session has ended.
     bool reattach(ReplyFn reply, std::map<std::string, std::string> cookies, int screenWidth,
@@ -221,6 +231,9 @@ class Session : public std::enable_shared_from_this<Session> {
     std::optional<Reply> lastReply_;  // its answer, for a browser that lost it
     ReplyFn duplicateWaiter_;         // a repeat that came while it was being handled
     std::vector<std::shared_ptr<Waiting>> waiting_;
+    ReplyFn poller_;  // the push channel's request, held until a push or its bound
+    std::chrono::steady_clock::time_point pollSince_;
+    bool pushed_ = false;  // a push no poll has taken yet
 
     // The session thread's own.
     std::map<std::type_index, std::shared_ptr<Form>> live_;

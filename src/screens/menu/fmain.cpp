@@ -6,6 +6,7 @@
 #include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
+#include "session/vista_mesas.h"
 
 namespace quorvel {
 namespace {
@@ -98,18 +99,13 @@ void Tfmain::onshow() {
     g.gtemposemconsumo = g.sqldiversos.text("temposemconsumo");
     g.gproducao = g.sqldiversos.text("mesaac13");
 
-    g.sqlcomandas.close();
-    g.sqlcomandas.setSql("select numero,comanda from fecorca where comanda=" + quoted(model::kSim));
-    g.sqlcomandas.open();
-    g.gqtdcomandas = std::to_string(g.sqlcomandas.recordCount());
+    // Both counters from the tables' shared view: every tab header, every open table that is not
+    // a tab. A failed read stops here, as a failed statement would.
+    const auto estado = g.vistaMesas()->estado();
+    estado->confirma();
+    g.gqtdcomandas = std::to_string(estado->qtdComandas());
     bcomandas.setBadge(g.gqtdcomandas);
-
-    g.sqlmesas.close();
-    g.sqlmesas.setSql(
-        "select count(fecorca.numero)as mesas from fecorca where fecorca.mesaaberta =" + quoted(model::kSim) +
-        " AND coalesce(fecorca.comanda," + quoted("") + ")<>" + quoted(model::kSim));
-    g.sqlmesas.open();
-    bmapamesas.setBadge(g.sqlmesas.text("mesas") + " / " + g.gqtdmesas);
+    bmapamesas.setBadge(std::to_string(estado->qtdMesasAbertas()) + " / " + g.gqtdmesas);
 
     g.sqlparams.close();
     g.sqlparams.setSql(paramsSql());

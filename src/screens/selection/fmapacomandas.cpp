@@ -10,6 +10,7 @@
 #include "session/params.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
+#include "session/vista_mesas.h"
 
 namespace quorvel {
 namespace {
@@ -17,17 +18,13 @@ constexpr int kColunas = 5;
 constexpr int kPassoLinha = 60;
 }  // namespace
 
-std::vector<ComandaAberta> leComandasAbertas(db::Query& q) {
+std::vector<ComandaAberta> comandasAbertas(const EstadoMesas& estado) {
+    estado.confirma();
     // Headers without a number are debris of the back office, not tabs a waiter can open.
-    q.close();
-    q.setSql("select numero,data,hora,vendedor,coalesce(mesafecha," + quoted("") +
-             ") as mesafecha from fecorca where coalesce(fecorca.comanda," + quoted("") + ") like " +
-             quoted(model::kSim) + " and fecorca.numero>0 order by fecorca.numero");
-    q.open();
     std::vector<ComandaAberta> comandas;
-    for (q.first(); !q.eof(); q.next())
-        comandas.push_back({q.field("numero").asInteger(),
-                            q.text("mesafecha") == model::kSim ? EstadoMesa::fechamento : EstadoMesa::livre});
+    for (const CabecalhoMapa* c : estado.comandas())
+        comandas.push_back(
+            {*c->numero, c->mesafecha == model::kSim ? EstadoMesa::fechamento : EstadoMesa::livre});
     return comandas;
 }
 
@@ -50,7 +47,7 @@ Tfmapacomandas::Tfmapacomandas(ui::Session& session) : ui::Form(session, "fmapac
 
     timer.setInterval(5000);
     // Tabs opened or closed by colleagues show up without leaving the map.
-    timer.onTimer = [this] { criacomanda(); };
+    timer.onTimer = [this] { criacomanda(false); };
 }
 
 Tgeral& Tfmapacomandas::geral() const {
@@ -59,30 +56,35 @@ Tgeral& Tfmapacomandas::geral() const {
 
 void Tfmapacomandas::onCreate() {
     timer.setEnabled(true);
+    aoVivo_ = std::make_unique<MapaAoVivo>(session(), geral().vistaMesas(), [this] {
+        if (isShown()) criacomanda(false);
+    });
 }
 
 void Tfmapacomandas::onShow() {
     criacomanda();
 }
 
-void Tfmapacomandas::criacomanda() {
+void Tfmapacomandas::criacomanda(bool lerParametros) {
     Tgeral& g = geral();
     UnimScrollBox1.freeOwnedChildren();
 
     const int passo = static_cast<int>(std::lround(session().screenWidth() / static_cast<double>(kColunas)));
     const int largura = passo - 15;
 
-    g.sqlpedidospendentes.close();
-    g.sqlpedidospendentes.setSql(Tfmapamesas::mesasSql(g.gusuario));
-    try {
-        g.sqlpedidospendentes.open();
-    } catch (const std::exception& e) {
-        session().errorReport("Erro ao carregar Pedidos Pendentes ", e);
-        return;
+    if (lerParametros) {
+        g.sqlpedidospendentes.close();
+        g.sqlpedidospendentes.setSql(Tfmapamesas::mesasSql(g.gusuario));
+        try {
+            g.sqlpedidospendentes.open();
+        } catch (const std::exception& e) {
+            session().errorReport("Erro ao carregar Pedidos Pendentes ", e);
+            return;
+        }
     }
     std::vector<ComandaAberta> comandas;
     try {
-        comandas = leComandasAbertas(g.sqldiversos);
+        comandas = comandasAbertas(*g.vistaMesas()->estado());
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar estado da mesa", e);
         return;

@@ -3,14 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/query.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "screens/selection/legenda_mesa.h"
+#include "screens/selection/mapa_ao_vivo.h"
 
 namespace quorvel {
 
 class Tgeral;
+struct EstadoMesas;
 
 // One open tab as the tab map shows it.
 struct ComandaAberta {
@@ -18,13 +19,15 @@ struct ComandaAberta {
     EstadoMesa estado = EstadoMesa::livre;
 };
 
-// The open tabs in number order with the state each one shows: free, or in closing. Read with
-// one statement; every screen that draws tabs takes their state from here.
-std::vector<ComandaAberta> leComandasAbertas(db::Query& q);
+// The open tabs in number order with the state each one shows: free, or in closing, from the
+// tables' shared view; every screen that draws tabs takes their state from here. Raises the
+// view's error when its read failed.
+std::vector<ComandaAberta> comandasAbertas(const EstadoMesas& estado);
 
-// The tab map: a new-tab button followed by one button per open tab, rebuilt from the database
-// every 5 seconds like the table map. A tap leads to the chooser, where the tab's number is
-// confirmed (or to the customer identification first, for a new tab when the operator asks it).
+// The tab map: a new-tab button followed by one button per open tab, rebuilt every 5 seconds
+// (and whenever the tables' shared view changes) like the table map. A tap leads to the chooser, where the
+// tab's number is confirmed (or to the customer identification first, for a new tab when the operator asks
+// it).
 class Tfmapacomandas : public ui::Form {
   public:
     explicit Tfmapacomandas(ui::Session& session);
@@ -34,8 +37,9 @@ class Tfmapacomandas : public ui::Form {
     ui::Button bvolta{&UnimPanel3, "bvolta"};
     ui::Timer timer{this, "timer"};
 
-    // Rebuilds every button from the database; the chooser calls it when it is left.
-    void criacomanda();
+    // Rebuilds every button from the tables' shared view; the chooser calls it when it is left. The
+    // timer leaves out the operator's parameter read, as on the table map.
+    void criacomanda(bool lerParametros = true);
     // Tap on the button named `nome`: "teste" (new tab) or "teste" and the tab number.
     void acaoBotao(std::string nome);
     void bvoltaClick();
@@ -48,6 +52,8 @@ class Tfmapacomandas : public ui::Form {
 
   private:
     Tgeral& geral() const;
+    // Rebuilds the map when the tables' shared view changes, while the map lives.
+    std::unique_ptr<MapaAoVivo> aoVivo_;
     void abreEscolha();
 };
 

@@ -11,6 +11,7 @@
 #include "session/params.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
+#include "session/vista_mesas.h"
 
 namespace quorvel {
 namespace {
@@ -66,6 +67,9 @@ Tgeral& Tfmapamesas::geral() const {
 
 void Tfmapamesas::onCreate() {
     timer.setEnabled(true);
+    aoVivo_ = std::make_unique<MapaAoVivo>(session(), geral().vistaMesas(), [this] {
+        if (isShown()) criabotao(false);
+    });
 }
 
 void Tfmapamesas::onShow() {
@@ -73,40 +77,42 @@ void Tfmapamesas::onShow() {
 }
 
 void Tfmapamesas::timerTimer() {
-    criabotao();
+    criabotao(false);
 }
 
-void Tfmapamesas::criabotao() {
+void Tfmapamesas::criabotao(bool lerParametros) {
     Tgeral& g = geral();
     UnimScrollBox1.freeOwnedChildren();
 
     const int passo = static_cast<int>(std::lround(session().screenWidth() / static_cast<double>(kColunas)));
     const int largura = passo - 15;
 
-    g.sqlpedidospendentes.close();
-    g.sqlpedidospendentes.setSql(mesasSql(g.gusuario));
-    try {
-        g.sqlpedidospendentes.open();
-    } catch (const std::exception& e) {
-        session().errorReport("Erro ao carregar Pedidos Pendentes ", e);
-        return;
+    if (lerParametros) {
+        g.sqlpedidospendentes.close();
+        g.sqlpedidospendentes.setSql(mesasSql(g.gusuario));
+        try {
+            g.sqlpedidospendentes.open();
+        } catch (const std::exception& e) {
+            session().errorReport("Erro ao carregar Pedidos Pendentes ", e);
+            return;
+        }
     }
 
     // The count comes from the session; a text that is not a number stops the map here.
     const std::int64_t mesas = toInteger(g.gqtdmesas);
+    if (mesas < 1) return;
+    // Every table's state from the server's shared view, read once for the whole map.
+    std::shared_ptr<const EstadoMesas> estado;
+    try {
+        estado = g.vistaMesas()->estado();
+        estado->confirma();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar estado da mesa", e);
+        return;
+    }
     // Times of day only: a line from before midnight is not idle just after it.
     const long agora = session().now().time.msSinceMidnight();
     for (std::int64_t n = 1; n <= mesas; ++n) {
-        g.sqldiversos.close();
-        g.sqldiversos.setSql(estadoSql());
-        g.sqldiversos.setParams({n});
-        try {
-            g.sqldiversos.open();
-        } catch (const std::exception& e) {
-            session().errorReport("Erro ao carregar estado da mesa", e);
-            return;
-        }
-
         const auto i = static_cast<int>(n - 1);
         auto& b = UnimScrollBox1.add<ui::Button>("teste" + std::to_string(n));
         b.setBounds(8 + passo * (i % kColunas), 10 + kPassoLinha * (i / kColunas), largura, kAlturaBotao);
@@ -114,12 +120,13 @@ void Tfmapamesas::criabotao() {
         std::string nome = b.name();
         b.onClick = [this, nome] { acaoBotao(nome); };
 
-        if (g.sqldiversos.field("numero").asInteger() != n) {
+        const CabecalhoMapa* c = estado->mesa(n);
+        if (!c) {
             b.setCaption(legendaMesa(EstadoMesa::livre, n));
             continue;
         }
-        const bool fechando = g.sqldiversos.text("mesafecha") == model::kSim;
-        const std::int64_t junta = g.sqldiversos.field("numeromesajunta").asInteger();
+        const bool fechando = c->mesafecha == model::kSim;
+        const std::int64_t junta = c->numeromesajunta;
         if (junta != 0) {
             b.setEnabled(false);
             b.setCaption(legendaMesa(EstadoMesa::junta, n, junta));
@@ -127,7 +134,7 @@ void Tfmapamesas::criabotao() {
             b.setCaption(legendaMesa(fechando ? EstadoMesa::fechamento : EstadoMesa::ocupada, n));
         }
         const std::int64_t limite = toInteger(g.gtemposemconsumo);
-        const long ultimo = g.sqldiversos.field("hora").asTime().msSinceMidnight();
+        const long ultimo = c->hora.asTime().msSinceMidnight();
         if (ultimo + limite * 60000 < agora && !fechando && junta == 0)
             b.setCaption(legendaMesa(EstadoMesa::ociosa, n));
     }

@@ -4,14 +4,15 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "screens/selection/mapa_ao_vivo.h"
 
 namespace quorvel {
 
 class Tgeral;
 
 // The table map: one button per table of the establishment, coloured by the table's state and
-// rebuilt from the database every 5 seconds, so that what other waiters do shows up. A tap opens
-// the table's contents.
+// rebuilt every 5 seconds (and whenever the tables' shared view changes), so that what other
+// waiters do shows up. A tap opens the table's contents.
 class Tfmapamesas : public ui::Form {
   public:
     explicit Tfmapamesas(ui::Session& session);
@@ -21,8 +22,10 @@ class Tfmapamesas : public ui::Form {
     ui::Button bvolta{&UnimPanel3, "bvolta"};
     ui::Timer timer{this, "timer"};
 
-    // Rebuilds every table button from the database; other screens call it to refresh the map.
-    void criabotao();
+    // Rebuilds every table button from the server's shared view of the tables; other screens call
+    // it to refresh the map. The timer leaves out the operator's parameter read, whose answer the
+    // map does not use, so that a map on the screen costs the database nothing of its own.
+    void criabotao(bool lerParametros = true);
     // Tap on the table button named `nome` ("teste" and the table number).
     void acaoBotao(std::string nome);
     void timerTimer();
@@ -30,8 +33,8 @@ class Tfmapamesas : public ui::Form {
 
     // The statement that reads the operator's number of tables.
     static std::string mesasSql(const std::string& usuario);
-    // The statement that reads the state of one table, its number bound (run for every table on
-    // every rebuild).
+    // The statement that reads the state of one table, its number bound: what the shared view
+    // must answer for every table (the tests hold the two side by side).
     static std::string estadoSql();
 
     // Height of the table buttons; rows are 60 pixels apart.
@@ -44,6 +47,8 @@ class Tfmapamesas : public ui::Form {
 
   private:
     Tgeral& geral() const;
+    // Rebuilds the map when the tables' shared view changes, while the map lives.
+    std::unique_ptr<MapaAoVivo> aoVivo_;
 };
 
 }  // namespace quorvel
