@@ -81,8 +81,8 @@ TEST_F(TableFunctions, FecharMesaPutsTheTableIntoClosingAndTheMapShowsIt) {
     b->click("fmesa", "bconfirma");
     b->answer(true);
     ASSERT_EQ(b->top(), "ffuncoesmesa");
-    // The map was rebuilt as the contents closed, before the reopening; the timer catches up.
-    EXPECT_NE(legendaNoMapa(5).find("\t#FFD700"), std::string::npos);
+    // The reopening reaches the map underneath as soon as the tables' view has it (a change is
+    // drawn without waiting for the timer), at the latest with the timer's tick.
     b->tick("fmapamesas", "timer");
     EXPECT_NE(legendaNoMapa(5).find("\t#0000FF"), std::string::npos);
     b->click("ffuncoesmesa", "bfecharmesa");

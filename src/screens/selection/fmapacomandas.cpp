@@ -56,8 +56,9 @@ Tgeral& Tfmapacomandas::geral() const {
 
 void Tfmapacomandas::onCreate() {
     timer.setEnabled(true);
+    // A change is drawn at once; a failed read is reported by the map's own timer, as before.
     aoVivo_ = std::make_unique<MapaAoVivo>(session(), geral().vistaMesas(), [this] {
-        if (isShown()) criacomanda(false);
+        if (isShown() && !geral().vistaMesas()->estado()->erro) criacomanda(false);
     });
 }
 

@@ -67,8 +67,9 @@ Tgeral& Tfmapamesas::geral() const {
 
 void Tfmapamesas::onCreate() {
     timer.setEnabled(true);
+    // A change is drawn at once; a failed read is reported by the map's own timer, as before.
     aoVivo_ = std::make_unique<MapaAoVivo>(session(), geral().vistaMesas(), [this] {
-        if (isShown()) criabotao(false);
+        if (isShown() && !geral().vistaMesas()->estado()->erro) criabotao(false);
     });
 }
 
