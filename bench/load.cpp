@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "delay_proxy.h"
 #include "platform/db/connection.h"
 #include "screens.h"
 #include "screens/selection/fmapamesas.h"
@@ -41,7 +43,26 @@ struct Options {
     int seconds = 30;  // of each phase
     int port = 8099;
     std::string scenario = "map";  // or "lines"
+    // Where the server finds the database: "embedded" (the file in this process's engine), "tcp"
+    // (the local Firebird server, as scripts/firebird-server starts it) or "proxy" (that server
+    // through a relay adding `delayUs` each way).
+    std::string db = "embedded";
+    int delayUs = 1000;
+    // Filled from `db` at start.
+    std::string dbHost;
+    int dbPort = 3050;
+    std::string dbPassword = "masterkey";
 };
+
+quorvel::db::ConnectParams paramsOf(const Options& o, const fs::path& db) {
+    quorvel::db::ConnectParams p;
+    p.host = o.dbHost;
+    p.port = o.dbPort;
+    p.path = db.string();
+    p.user = "SYSDBA";
+    p.password = o.dbPassword;
+    return p;
+}
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -86,13 +107,15 @@ void makeDatabase(const Options& o, const fs::path& db) {
         out << std::ifstream(o.source / "bench/seed.sql").rdbuf();
     }
     run("isql-fb -q -ch UTF8 -b -i '" + script.string() + "'");
+    // The Firebird server opens the file as its own user.
+    if (!o.dbHost.empty()) run("chown firebird:firebird '" + db.string() + "'");
 }
 
-void writeConfig(const fs::path& file, const fs::path& db, const fs::path& dir) {
+void writeConfig(const Options& o, const fs::path& file, const fs::path& db, const fs::path& dir) {
     std::ofstream out(file);
     out << "[server]\nsession_timeout_minutes = 30\n"
-        << "[database]\nhost = \"\"\npath = \"" << db.string()
-        << "\"\nuser = \"SYSDBA\"\npassword = \"masterkey\"\n"
+        << "[database]\nhost = \"" << o.dbHost << "\"\nport = " << o.dbPort << "\npath = \"" << db.string()
+        << "\"\nuser = \"SYSDBA\"\npassword = \"" << o.dbPassword << "\"\n"
         << "[security]\nsignin_cipher_key = \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\npassword_scramble = 200\n"
         << "[printers.map]\n";
     for (const char* name : {"CONTA", "PRODUCAO", "COZINHA", "BAR", "PIZZARIA"})
@@ -147,9 +170,26 @@ struct Waiter {
     }
 };
 
+// The statements the server has sent to the database so far, from its metrics page.
+double statementsSoFar(int port) {
+    TestBrowser probe(port);
+    if (probe.get("/metrics") != 200) throw std::runtime_error("no metrics page");
+    const std::string& text = probe.lastBody();
+    const std::string name = "\nquorvel_db_statements_total ";
+    auto at = text.find(name);
+    if (at == std::string::npos) throw std::runtime_error("the metrics page counts no statements");
+    return std::stod(text.substr(at + name.size()));
+}
+
+bool blue(const std::string& caption) {
+    return caption.find("#0000FF") != std::string::npos;
+}
+
 struct Result {
     int sessions = 0;
     Samples ticks, taps;
+    Samples propagation;             // from the tap that opens a table to each other map showing it blue
+    double statementsPerSecond = 0;  // reaching the database while the maps tick
     double cpuPerTickMs = 0;
     double rssPerSessionMiB = 0;
     double baseRssMiB = 0;
@@ -165,11 +205,93 @@ void together(std::vector<Waiter>& waiters, Job job) {
     for (auto& t : threads) t.join();
 }
 
+// Phase 3, propagation: the timers stop; every waiter listens on its push channel (and sends the
+// "sync" a browser sends when told of a change) while `driver` opens free tables one by one. For
+// each, the time from the tap on the table to each waiter's map holding it blue.
+Samples propagate(Waiter& driver, std::vector<Waiter>& waiters) {
+    // Ten free tables (earlier runs on the same database opened some).
+    std::vector<int> livres;
+    for (int n = 1; n <= kTables && livres.size() < 10; ++n)
+        if (driver.browser->caption("fmapamesas", "teste" + std::to_string(n)).find("#339966") !=
+            std::string::npos)
+            livres.push_back(n);
+    if (livres.size() < 2) throw std::runtime_error("no free tables left for the propagation phase");
+    std::mutex lock;
+    std::condition_variable seen;
+    int table = 0;
+    Clock::time_point tapped;
+    std::size_t arrived = 0;
+    bool done = false;
+    Samples out;
+    std::vector<std::thread> listeners;
+    for (auto& w : waiters)
+        listeners.emplace_back([&, b = w.browser.get()] {
+            int last = 0;  // the last table seen blue
+            while (true) {
+                {
+                    std::lock_guard g(lock);
+                    if (done) return;
+                }
+                try {
+                    auto answer = b->listen().get();
+                    if (answer.first != 200)
+                        throw std::runtime_error("channel answered " + std::to_string(answer.first));
+                    if (answer.second.find("true") == std::string::npos) continue;
+                    b->sync();
+                } catch (const std::exception&) {
+                    {
+                        std::lock_guard g(lock);
+                        ++out.failures;
+                        if (done) return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    continue;
+                }
+                std::lock_guard g(lock);
+                if (table != 0 && table != last &&
+                    blue(b->caption("fmapamesas", "teste" + std::to_string(table)))) {
+                    last = table;
+                    out.ms.push_back(msSince(tapped));
+                    ++arrived;
+                    seen.notify_all();
+                }
+            }
+        });
+    auto open = [&](int n) {
+        driver.browser->click("fmapamesas", "teste" + std::to_string(n));
+        driver.browser->click("fmesa", "bconfirma");
+        driver.browser->click("ffuncoesmesa", "bsairm");
+        if (driver.browser->top() != "fmapamesas")
+            throw std::runtime_error("the driver did not get back to the map");
+    };
+    for (std::size_t round = 0; round + 1 < livres.size(); ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the channels are back
+        {
+            std::lock_guard g(lock);
+            table = livres[round];
+            arrived = 0;
+            tapped = Clock::now();
+        }
+        open(livres[round]);
+        std::unique_lock g(lock);
+        if (!seen.wait_for(g, std::chrono::seconds(10), [&] { return arrived == waiters.size(); }))
+            out.failures += static_cast<int>(waiters.size() - arrived);
+    }
+    {
+        std::lock_guard g(lock);
+        done = true;
+        table = 0;
+    }
+    open(livres.back());  // wakes every channel, so that the listeners see the end
+    for (auto& t : listeners) t.join();
+    return out;
+}
+
 Result measure(const Options& o, const fs::path& dir, const fs::path& db, int n) {
     Result r;
     r.sessions = n;
     fs::path config = dir / "quorvel.toml";
-    writeConfig(config, db, dir);
+    writeConfig(o, config, db, dir);
     quorvel::bench::ServerProcess server(o.binary, config, o.port,
                                          dir / ("server-" + std::to_string(n) + ".log"));
 
@@ -200,6 +322,8 @@ Result measure(const Options& o, const fs::path& dir, const fs::path& db, int n)
     // Phase 1: the timers only, for the CPU each tick costs. Phase 2: ticks and taps.
     for (bool taps : {false, true}) {
         const double cpu = server.cpuSeconds();
+        const double statements = statementsSoFar(o.port);
+        const auto began = Clock::now();
         const auto start = Clock::now() + std::chrono::milliseconds(200);
         std::vector<Samples> ticks(waiters.size()), tapped(waiters.size());
         together(waiters, [&](std::size_t i, Waiter& w) {
@@ -210,11 +334,14 @@ Result measure(const Options& o, const fs::path& dir, const fs::path& db, int n)
         });
         Samples phase;
         for (auto& s : ticks) phase.add(s);
-        if (!taps && !phase.ms.empty())
+        if (!taps && !phase.ms.empty()) {
             r.cpuPerTickMs = (server.cpuSeconds() - cpu) * 1000.0 / static_cast<double>(phase.ms.size());
+            r.statementsPerSecond = (statementsSoFar(o.port) - statements) / (msSince(began) / 1000.0);
+        }
         r.ticks.add(phase);
         for (auto& s : tapped) r.taps.add(s);
     }
+    r.propagation = propagate(first, waiters);
     return r;
 }
 
@@ -233,7 +360,7 @@ LinesResult measureLines(const Options& o, const fs::path& dir, const fs::path& 
     LinesResult r;
     r.sessions = n;
     fs::path config = dir / "quorvel.toml";
-    writeConfig(config, db, dir);
+    writeConfig(o, config, db, dir);
     {
         quorvel::bench::ServerProcess server(o.binary, config, o.port,
                                              dir / ("server-lines-" + std::to_string(n) + ".log"));
@@ -290,11 +417,7 @@ LinesResult measureLines(const Options& o, const fs::path& dir, const fs::path& 
         }
     }
     // The server has let the database go: count what it wrote.
-    quorvel::db::ConnectParams p;
-    p.path = db.string();
-    p.user = "SYSDBA";
-    p.password = "masterkey";
-    quorvel::db::Connection conn(p);
+    quorvel::db::Connection conn(paramsOf(o, db));
     const std::string tables = "(1,4,7,10,13)";
     r.present = conn.select("select count(*) from orcamento where numero in " + tables +
                             " and codigo_produto=1 and ncontrole is null")
@@ -309,13 +432,8 @@ LinesResult measureLines(const Options& o, const fs::path& dir, const fs::path& 
 }
 
 // The statements of one map rebuild, straight on the database, as a session runs them.
-std::vector<double> direct(const fs::path& db, int rounds) {
-    quorvel::db::ConnectParams p;
-    p.host = "";
-    p.path = db.string();
-    p.user = "SYSDBA";
-    p.password = "masterkey";
-    quorvel::db::Connection conn(p);
+std::vector<double> direct(const Options& o, const fs::path& db, int rounds) {
+    quorvel::db::Connection conn(paramsOf(o, db));
     std::vector<double> ms;
     for (int round = -1; round < rounds; ++round) {  // round -1 attaches and warms the cache
         auto t = Clock::now();
@@ -354,11 +472,15 @@ Options parse(int argc, char** argv) {
             o.binary = value();
         else if (a == "--scenario")
             o.scenario = value();
+        else if (a == "--db")
+            o.db = value();
+        else if (a == "--delay-us")
+            o.delayUs = std::stoi(value());
         else
             throw std::runtime_error(
                 "usage: quorvel-load [--scenario map|lines] [--sessions 1,10,50] [--seconds 30] [--port "
                 "8099] "
-                "[--bin quorvel]");
+                "[--bin quorvel] [--db embedded|tcp|proxy] [--delay-us 1000]");
     }
     return o;
 }
@@ -380,6 +502,31 @@ int main(int argc, char** argv) try {
         }
     } removeDir{dir};
     fs::path db = dir / "load.fdb";
+    std::unique_ptr<quorvel::bench::DelayProxy> proxy;
+    if (o.db != "embedded") {
+        // eval "$(scripts/firebird-server)" gives the server's password and a folder it may use.
+        const char* password = std::getenv("QUORVEL_TEST_FB_PASSWORD");
+        const char* folder = std::getenv("QUORVEL_TEST_FB_FOLDER");
+        if (!password || !folder)
+            throw std::runtime_error("--db " + o.db + ": run eval \"$(scripts/firebird-server)\" first");
+        o.dbHost = "localhost";
+        o.dbPassword = password;
+        db = fs::path(folder) / ("quorvel-load-" + std::to_string(::getpid()) + ".fdb");
+        if (o.db == "proxy") {
+            proxy = std::make_unique<quorvel::bench::DelayProxy>(3050, std::chrono::microseconds(o.delayUs));
+            o.dbPort = proxy->port();
+        } else if (o.db != "tcp") {
+            throw std::runtime_error("unknown --db " + o.db);
+        }
+    }
+    struct RemoveDb {
+        fs::path p;
+        bool server;
+        ~RemoveDb() {
+            std::error_code ec;
+            if (server) fs::remove(p, ec);
+        }
+    } removeDb{db, o.db != "embedded"};
     makeDatabase(o, db);
     if (o.scenario == "lines") {
         const int n = o.sessions.empty() ? 50 : o.sessions.back();
@@ -400,7 +547,10 @@ int main(int argc, char** argv) try {
     if (o.scenario != "map") throw std::runtime_error("unknown scenario " + o.scenario);
     std::cout << "Quorvel load: " << kTables << " tables (a third open with lines), " << o.seconds
               << " s of ticks, then " << o.seconds << " s of ticks and taps, for each number of sessions; "
-              << std::thread::hardware_concurrency() << " CPUs, driver and server on this machine\n\n";
+              << std::thread::hardware_concurrency()
+              << " CPUs, driver and server on this machine; database: " << o.db
+              << (o.db == "proxy" ? " (+" + std::to_string(o.delayUs) + " us each way)" : std::string())
+              << "\n\n";
 
     std::vector<Result> results;
     for (int n : o.sessions) {
@@ -408,31 +558,35 @@ int main(int argc, char** argv) try {
         results.push_back(measure(o, dir, db, n));
     }
 
-    const std::vector<double> straight = direct(db, 30);
+    const std::vector<double> straight = direct(o, db, 30);
     quorvel::db::shutdownClient();
     const double directP50 = percentile(straight, 0.5);
 
     std::printf(
         "\n| sessions | tick p50 | tick p99 | tap p50 | tap p99 | bytes/tick | map bytes | CPU/tick | "
-        "RSS/session | tick / direct |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        "RSS/session | tick / direct | statements/s | propagation p50 | propagation p99 |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const auto& r : results) {
         std::printf(
-            "| %d | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.0f B | %zu B | %.1f ms | %.2f MiB | %.1f× |\n",
+            "| %d | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.0f B | %zu B | %.1f ms | %.2f MiB | %.1f× | "
+            "%.1f | "
+            "%.0f ms | %.0f ms |\n",
             r.sessions, percentile(r.ticks.ms, 0.5), percentile(r.ticks.ms, 0.99), percentile(r.taps.ms, 0.5),
             percentile(r.taps.ms, 0.99), mean(r.ticks.bytes), r.mapBytes, r.cpuPerTickMs, r.rssPerSessionMiB,
-            directP50 > 0 ? percentile(r.ticks.ms, 0.5) / directP50 : 0.0);
+            directP50 > 0 ? percentile(r.ticks.ms, 0.5) / directP50 : 0.0, r.statementsPerSecond,
+            percentile(r.propagation.ms, 0.5), percentile(r.propagation.ms, 0.99));
     }
     std::printf("\nsamples:");
     for (const auto& r : results)
-        std::printf(" %d sessions: %zu ticks, %zu taps, %d failed;", r.sessions, r.ticks.ms.size(),
-                    r.taps.ms.size(), r.ticks.failures + r.taps.failures);
+        std::printf(" %d sessions: %zu ticks, %zu taps, %zu arrivals, %d failed;", r.sessions,
+                    r.ticks.ms.size(), r.taps.ms.size(), r.propagation.ms.size(),
+                    r.ticks.failures + r.taps.failures + r.propagation.failures);
     std::printf("\nserver resident memory after the first waiter: %.1f MiB\n",
                 results.empty() ? 0 : results[0].baseRssMiB);
     std::printf("the map's statements run directly (1 + %d selects): p50 %.1f ms, p99 %.1f ms\n", kTables,
                 directP50, percentile(straight, 0.99));
     int failed = 0;
-    for (const auto& r : results) failed += r.ticks.failures + r.taps.failures;
+    for (const auto& r : results) failed += r.ticks.failures + r.taps.failures + r.propagation.failures;
     return failed ? 1 : 0;
 } catch (const std::exception& e) {
     std::cerr << "quorvel-load: " << e.what() << "\n";

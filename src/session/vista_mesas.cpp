@@ -77,10 +77,9 @@ std::string VistaMesas::sql() {
 
 VistaMesas::VistaMesas(db::ConnectParams params, std::shared_ptr<db::AttachmentPool> pool,
                        std::chrono::milliseconds intervalo)
-    : intervalo_(std::max(intervalo, std::chrono::milliseconds(0))),
-      conexao_(std::move(params)),
-      vigia_([this](std::stop_token stop) { vigia(stop); }) {
+    : intervalo_(std::max(intervalo, std::chrono::milliseconds(0))), conexao_(std::move(params)) {
     if (pool) conexao_.share(std::move(pool));
+    if (intervalo_.count() > 0) vigia_ = std::jthread([this](std::stop_token stop) { vigia(stop); });
 }
 
 VistaMesas::~VistaMesas() {
@@ -102,9 +101,15 @@ std::shared_ptr<const EstadoMesas> VistaMesas::estado() {
 }
 
 void VistaMesas::invalida() {
-    std::lock_guard lock(mutex_);
-    ++geracao_;
-    acorda_.notify_all();
+    bool agora = false;
+    {
+        std::lock_guard lock(mutex_);
+        ++geracao_;
+        acorda_.notify_all();
+        agora = intervalo_.count() == 0 && !inscritos_.empty();
+    }
+    // Without an interval there is no thread: the writer reads the view again for the watchers.
+    if (agora) atualiza();
 }
 
 std::shared_ptr<const EstadoMesas> VistaMesas::atualiza() {
@@ -168,7 +173,7 @@ std::shared_ptr<const EstadoMesas> VistaMesas::atualiza() {
 }
 
 void VistaMesas::vigia(std::stop_token stop) {
-    const auto periodo = intervalo_.count() > 0 ? intervalo_ : std::chrono::milliseconds(1000);
+    const auto periodo = intervalo_;
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
         if (!acorda_.wait(lock, stop, [&] { return !inscritos_.empty(); })) break;

@@ -61,8 +61,9 @@ struct EstadoMesas {
 // refresh is kept as the state (every reader sees the error) and tried again after the interval.
 class VistaMesas {
   public:
-    // `intervalo`: how old a state may be; 0 refreshes on every read (the watchers' thread then
-    // looks once a second).
+    // `intervalo`: how old a state may be. 0 (the tests) reads afresh on every read and has no
+    // thread: a write of this server reads the view again at once, on the writer's thread, and
+    // tells the watchers; writes from outside reach them with the maps' own reads.
     VistaMesas(db::ConnectParams params, std::shared_ptr<db::AttachmentPool> pool,
                std::chrono::milliseconds intervalo);
     ~VistaMesas();
