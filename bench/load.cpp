@@ -175,7 +175,7 @@ double statementsSoFar(int port) {
     TestBrowser probe(port);
     if (probe.get("/metrics") != 200) throw std::runtime_error("no metrics page");
     const std::string& text = probe.lastBody();
-    const std::string name = "\nquorvel_db_statements_total ";
+    const std::string name = "\nquorvel_db_statement_seconds_count ";
     auto at = text.find(name);
     if (at == std::string::npos) throw std::runtime_error("the metrics page counts no statements");
     return std::stod(text.substr(at + name.size()));
