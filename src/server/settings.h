@@ -34,7 +34,7 @@ struct Settings {
     std::string dbPassword;
     std::string dbCharset = "UTF8";
     int dbCallTimeoutSeconds = 30;  // a call the server has not answered by then is cancelled; 0: never
-    int mapRefreshMs = 1000;  // how old the shared view of the tables may be when a map reads it
+    int mapRefreshMs = 1000;        // how old the shared view of the tables may be when a map reads it
 
     // [security]
     std::string signinCipherKey;          // key of the cipher form of stored passwords
