@@ -221,6 +221,9 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     if (s.maxSessions < 1) src.fail("setting server.max_sessions must be at least 1");
     if (s.dbCallTimeoutSeconds < 0)
         src.fail("setting database.call_timeout_seconds must not be negative (0: no time-out)");
+    if (s.mapRefreshMs < 0)
+        src.fail(
+            "setting database.map_refresh_ms must not be negative (0: read the tables at every map tick)");
     if (s.maxUnacknowledgedPerAddress < 1)
         src.fail("setting server.max_unacknowledged_per_address must be at least 1");
     if (s.signinDelayAfter < 0 || s.signinLockAfter < 1 || s.signinLockMinutes < 0)
