@@ -102,14 +102,14 @@ TEST_F(Cancel, AFailedDeleteLeavesTheWholeTable) {
         SCOPED_TRACE(tabela);
         db->exec("delete from orcamento");
         db->exec("delete from fecorca");
-        db->exec(std::string("create trigger t_bloqueia for ") + tabela +
-                 " before delete as begin if (old.numero = 5) then exception e_bloqueado; end");
+        gatilho(std::string("create trigger t_bloqueia for ") + tabela +
+                " before delete as begin if (old.numero = 5) then exception e_bloqueado; end");
         linha(5, 1, 10, "PICANHA NA CHAPA");
         b = std::make_unique<test::TestBrowser>(server->port());
         abreMesa(5);
         cancela(true);
         auto msgs = b->takeMessages();
-        db->exec("drop trigger t_bloqueia");
+        gatilho("drop trigger t_bloqueia");
         ASSERT_EQ(msgs.size(), 2u) << ::testing::PrintToString(msgs);
         EXPECT_EQ(msgs[0].rfind("Erro ao cancelar \r", 0), 0u) << msgs[0];
         EXPECT_NE(msgs[0].find("linhas bloqueadas"), std::string::npos);

@@ -15,7 +15,7 @@ class Comandas : public test::OrderingSuite {
         startSuite("comandas");
         // A header the database refuses for a reason other than the unique number.
         db->exec("create exception ex_recusa 'recusado'");
-        db->exec(
+        gatilho(
             "create trigger tr_recusa for fecorca before insert as begin if (new.numero = 4321) then "
             "exception ex_recusa; end");
     }

@@ -6,6 +6,7 @@
 
 #include "fresh_db.h"
 #include "platform/db/query.h"
+#include "platform/db/transaction.h"
 #include "platform/format.h"
 
 using namespace quorvel;
@@ -172,6 +173,35 @@ TEST_F(QueryLayer, PooledConnectionsShareAttachments) {
     c.share(pool);
     EXPECT_THROW(c.open(), db::DbError);
     EXPECT_FALSE(c.connected());
+}
+
+}  // namespace
+
+namespace {
+
+// An attachment runs the statements it prepared with the triggers of then: after a trigger is
+// made elsewhere, a renewed pool attaches afresh, and an attachment lent out at the time is let
+// go when it comes back.
+TEST_F(QueryLayer, ARenewedPoolRunsWithTheTriggersOfNow) {
+    auto pool = std::make_shared<db::AttachmentPool>(2);
+    db::Connection a(db->params());
+    a.share(pool);
+    a.execute("insert into fecorca(numero) values(?)", {std::int64_t{611}});
+    const std::string marca = "update fecorca set nome=? where numero=?";
+    a.execute(marca, {std::string("ANTES"), std::int64_t{611}});
+    db->exec("create trigger t_renova for fecorca before update as begin new.nome = 'GATILHO'; end");
+    pool->renew();
+    a.execute(marca, {std::string("DEPOIS"), std::int64_t{611}});
+    EXPECT_EQ(db->scalar("select nome from fecorca where numero=611"), "GATILHO");
+    {
+        db::Transaction emUso(a);
+        emUso.select("select 1 from rdb$database");
+        pool->renew();
+        emUso.commit();
+    }
+    EXPECT_EQ(pool->idle(), 0u);
+    db->exec("drop trigger t_renova");
+    db->exec("delete from fecorca where numero=611");
 }
 
 }  // namespace

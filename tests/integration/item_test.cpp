@@ -61,7 +61,7 @@ TEST_F(Item, DetailsShowTheTappedLine) {
 // What a deletion does, depending on what the line became between the tap and "Excluir ítem".
 TEST_F(Item, DeletionMatchesTheLineByItsThreeKeys) {
     db->exec("create exception e_bloqueado 'linha bloqueada'");
-    db->exec(
+    gatilho(
         "create trigger t_bloqueia for orcamento before delete as begin if (old.descricao = 'BLOQUEADA') "
         "then exception e_bloqueado; end");
     struct Case {
@@ -113,7 +113,7 @@ TEST_F(Item, DeletionMatchesTheLineByItsThreeKeys) {
             EXPECT_EQ(db->scalar("select subtotal from fecorca where numero=12"), "10");
         }
     }
-    db->exec("drop trigger t_bloqueia");
+    gatilho("drop trigger t_bloqueia");
     db->exec("drop exception e_bloqueado");
 }
 

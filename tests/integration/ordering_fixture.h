@@ -57,6 +57,13 @@ class OrderingSuite : public ::testing::Test {
             },
             [] { return relogio->get(); });
     }
+    // Makes or drops a trigger while the server runs. The server's attachments would go on running
+    // the statements they prepared before it as they were (a new trigger not firing, a dropped
+    // one still firing, even in a later test), so they are let go.
+    static void gatilho(const std::string& sql) {
+        db->exec(sql);
+        server->context().attachments->renew();
+    }
     static void stopSuite() {
         server.reset();
         db.reset();

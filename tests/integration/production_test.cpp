@@ -14,7 +14,7 @@ class Production : public test::OrderingSuite {
         // The database refuses to mark lines printed while the store's name reads FALHA: a
         // database error in the middle of a send, switched on and off by a test.
         db->exec("create exception e_falha_teste 'falha de teste'");
-        db->exec(
+        gatilho(
             "create trigger t_falha_teste for orcamento before update as begin if (new.imprimiuproducao = "
             "'SIM' and exists(select 1 from lojas where codigo=1 and nome='FALHA')) then exception "
             "e_falha_teste; end");

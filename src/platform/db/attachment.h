@@ -55,6 +55,7 @@ class Attachment {
     void forget();
 
     std::chrono::steady_clock::time_point idleSince;
+    std::uint64_t poolGeneration = 0;  // the pool's generation when it was lent out
 
   private:
     StatementResult execute(const std::string& sql, const std::vector<Param>& params, bool read,

@@ -27,8 +27,11 @@ struct Connection::Impl {
     // The attachment for one statement: this connection's own, one left idle by another
     // connection with the same parameters, or a new one.
     std::unique_ptr<Attachment> borrow(const ConnectParams& p) {
+        // Read first: one renewed meanwhile goes when it comes back.
+        const std::uint64_t generation = pool ? pool->generation() : 0;
         std::unique_ptr<Attachment> a = pool ? pool->take(key) : std::move(own);
         if (!a || !a->attached()) a = Attachment::open(p);
+        a->poolGeneration = generation;
         if (pool) a->watchBy(pool->calls_.get());
         return a;
     }

@@ -17,6 +17,7 @@ struct AttachmentPool::State {
     std::size_t idlePerDatabase;
     std::chrono::seconds maxIdle;
     std::chrono::seconds checkAfter;
+    std::uint64_t generation = 0;  // counts renew()
     std::multimap<std::string, std::unique_ptr<Attachment>> idle;
     std::condition_variable_any wake;
 
@@ -79,6 +80,18 @@ std::unique_ptr<Attachment> AttachmentPool::take(const std::string& key) {
     }
 }
 
+void AttachmentPool::renew() {
+    std::multimap<std::string, std::unique_ptr<Attachment>> old;  // detached after the lock is let go
+    std::lock_guard g(state_->lock);
+    ++state_->generation;
+    old.swap(state_->idle);
+}
+
+std::uint64_t AttachmentPool::generation() const {
+    std::lock_guard g(state_->lock);
+    return state_->generation;
+}
+
 void AttachmentPool::suspect(const std::string& key) {
     std::lock_guard g(state_->lock);
     const auto checked = std::chrono::steady_clock::now() - state_->checkAfter;
@@ -91,7 +104,8 @@ void AttachmentPool::give(std::unique_ptr<Attachment> a) {
     {
         std::lock_guard g(state_->lock);
         state_->expire(surplus);
-        if (state_->idle.count(a->key()) < state_->idlePerDatabase) {
+        if (a->poolGeneration == state_->generation &&
+            state_->idle.count(a->key()) < state_->idlePerDatabase) {
             a->idleSince = std::chrono::steady_clock::now();
             std::string key = a->key();
             state_->idle.emplace(std::move(key), std::move(a));

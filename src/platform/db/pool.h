@@ -30,6 +30,11 @@ class AttachmentPool {
     AttachmentPool& operator=(const AttachmentPool&) = delete;
 
     std::size_t idle() const;
+    // Lets every attachment go: the idle ones now, those in use when they come back. An
+    // attachment goes on running the statements it prepared as they were when it prepared them:
+    // a trigger made on another attachment afterwards does not fire in them, one dropped still
+    // does. Whoever changes the database's triggers while the server runs calls this.
+    void renew();
     // The time of every statement run on the pool's attachments (commits included), for the
     // metrics page: its count is the statements that reached the database.
     metrics::Histogram& statements() { return statements_; }
@@ -39,6 +44,7 @@ class AttachmentPool {
     friend class Connection;
     std::unique_ptr<Attachment> take(const std::string& key);
     void give(std::unique_ptr<Attachment> attachment);
+    std::uint64_t generation() const;
     // One attachment of `key` lost its server (restarted, or gone from the network): the idle
     // ones are asked before they are used again, so that a waiter does not meet the same error
     // once for each of them.
