@@ -63,9 +63,7 @@ AberturaComanda abreCabecalhoComanda(Tgeral& g, const CabecalhoComanda& c) {
                 valores);
         } catch (const db::DbError& e) {
             if (!e.isUniqueViolation()) throw;
-            auto h = travaCabecalho(t, c.numero);
-            if (!h) throw;
-            resultado = tipoDoCabecalho(*h);
+            resultado = tipoDoCabecalho(cabecalhoQueTemONumero(t, c.numero, e));
         }
     });
     return resultado;

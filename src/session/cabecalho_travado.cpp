@@ -36,6 +36,11 @@ std::optional<Cabecalho> travaCabecalho(db::Transaction& t, std::int64_t numero,
     return c;
 }
 
+Cabecalho cabecalhoQueTemONumero(db::Transaction& t, std::int64_t numero, const db::DbError& recusa) {
+    if (auto c = travaCabecalho(t, numero)) return *c;
+    throw db::DbError(recusa.what(), recusa.sqlState(), recusa.gdsCode(), true);
+}
+
 std::vector<std::optional<Cabecalho>> travaCabecalhos(db::Transaction& t, std::vector<std::int64_t> numeros) {
     std::vector<std::int64_t> ordem = numeros;
     std::sort(ordem.begin(), ordem.end());

@@ -46,6 +46,12 @@ inline constexpr const char* kMesaMudou = "A mesa mudou de número ou foi encerr
 // Without `trava` it only reads.
 std::optional<Cabecalho> travaCabecalho(db::Transaction& t, std::int64_t numero, bool trava = true);
 
+// After the unique key refused a header for `numero` (`recusa`): locks and reads the header that
+// holds the number. Two inserts of one number can wait on each other until the engine gives both
+// up, each told the key is taken while the other's row is undone: with no header there, the
+// refusal is answered as a conflict, which the unit of work tries again.
+Cabecalho cabecalhoQueTemONumero(db::Transaction& t, std::int64_t numero, const db::DbError& recusa);
+
 // Locks the headers of several numbers in ascending order (each once), so two units locking the
 // same pair never wait on each other; the answers in the order of `numeros`.
 std::vector<std::optional<Cabecalho>> travaCabecalhos(db::Transaction& t, std::vector<std::int64_t> numeros);

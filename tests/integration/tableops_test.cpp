@@ -79,10 +79,10 @@ class TableOps : public test::OrderingSuite {
         test::FreshDatabase& db;
         Gatilho(test::FreshDatabase& d, const std::string& corpo) : db(d) {
             db.exec("create exception e_teste 'falha de teste'");
-            db.exec("create trigger t_teste for " + corpo);
+            OrderingSuite::gatilho("create trigger t_teste for " + corpo);
         }
         ~Gatilho() {
-            db.exec("drop trigger t_teste");
+            OrderingSuite::gatilho("drop trigger t_teste");
             db.exec("drop exception e_teste");
         }
     };
@@ -346,12 +346,6 @@ TEST_F(TableOps, ChangesThatAreRefused) {
         {"the number is in closing", [](TableOps& t) { t.cabecalho(9, ",mesafecha", ",'SIM'"); }},
         {"the number is a tab", [](TableOps& t) { t.cabecalho(9, ",comanda", ",'SIM'"); }},
         {"the number holds stray lines", [](TableOps& t) { t.linhas(9, 1); }},
-        {"the number's header comes between the check and the update",
-         [](TableOps& t) {
-             t.db->exec(
-                 "create trigger t_teste for fecorca before update as begin if (new.numero = 9) then in "
-                 "autonomous transaction do insert into fecorca(numero,mesaaberta) values(9,'SIM'); end");
-         }},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -361,18 +355,41 @@ TEST_F(TableOps, ChangesThatAreRefused) {
         c.prepara(*this);
         const std::string antes = estado();
         troca("9");
-        const bool gatilho =
-            !db->scalar("select 1 from rdb$triggers where rdb$trigger_name='T_TESTE'").empty();
-        if (gatilho) db->exec("drop trigger t_teste");
         EXPECT_EQ(b->takeMessages(), std::vector<std::string>{emUso});
         EXPECT_EQ(b->top(), "fnumtrocarmesa");
         EXPECT_EQ(b->formCaption("ffuncoesmesa"), "Mesa 4");
-        if (gatilho) {  // table 4 stays whole, whether the colleague's header 9 got in or not
-            EXPECT_EQ(linhasDa(4), "1=4-1 2=4-2 3=4-3");
-            EXPECT_EQ(linhasDa(9), "");
-            EXPECT_EQ(juntaDe(4), "-1");
-        } else
-            EXPECT_EQ(estado(), antes);
+        EXPECT_EQ(estado(), antes);
+    }
+}
+
+// A colleague's header for the new number written while the change runs, which waits on the change
+// while the change waits on it: the engine gives both up after its lock time-out, and the change is
+// told the number is taken although the colleague's row is undone. The change is tried again: the
+// number ends with exactly one table, never with none.
+TEST_F(TableOps, AnOpeningAndAChangeWaitingOnEachOtherLeaveTheNumberToOne) {
+    linhas(4, 3);
+    abreMesa(4);
+    db->exec("create sequence g_teste");
+    // Once only (a sequence is not undone with the attempt): the colleague's header, from inside
+    // the change's own update.
+    gatilho(
+        "create trigger t_teste for fecorca before update as begin if (new.numero = 9 and "
+        "gen_id(g_teste, 1) = 1) then in autonomous transaction do insert into fecorca(numero,mesaaberta) "
+        "values(9,'SIM'); end");
+    troca("9");
+    gatilho("drop trigger t_teste");
+    db->exec("drop sequence g_teste");
+    EXPECT_EQ(db->scalar("select count(*) from fecorca where numero=9"), "1");
+    EXPECT_EQ(db->scalar("select count(*) from orcamento"), "3");
+    if (b->top() == "fnumtrocarmesa") {  // the colleague's header got in after all
+        EXPECT_EQ(b->takeMessages(),
+                  std::vector<std::string>{"<center> A mesa está em uso, não é possível trocar </center>"});
+        EXPECT_EQ(linhasDa(4), "1=4-1 2=4-2 3=4-3");
+    } else {
+        EXPECT_TRUE(b->takeMessages().empty());
+        EXPECT_EQ(b->formCaption("ffuncoesmesa"), "Mesa 9");
+        EXPECT_EQ(linhasDa(9), "1=4-1 2=4-2 3=4-3");
+        EXPECT_EQ(db->scalar("select count(*) from fecorca where numero=4"), "0");
     }
 }
 

@@ -129,6 +129,8 @@ void Tfmesa::insertFecorca() {
                 gravou = true;
             } catch (const db::DbError& e) {
                 if (!e.isUniqueViolation()) throw;
+                if (const Cabecalho c = cabecalhoQueTemONumero(t, numero, e); c.juntaEm != 0)
+                    throw MesaMudou(c.juntaEm);
             }
         });
     } catch (...) {

@@ -89,7 +89,7 @@ std::optional<Html> juntamesa(db::Connection& conn, std::int64_t atual, std::int
                           {outra, dataSql(agora.date), std::string(model::kSim), timeText(agora.time)});
             } catch (const db::DbError& e) {
                 if (!e.isUniqueViolation()) throw;
-                confereOutra(travaCabecalho(t, outra), outra);
+                confereOutra(cabecalhoQueTemONumero(t, outra, e), outra);
             }
         }
 
@@ -163,6 +163,7 @@ std::optional<Html> trocamesa(db::Connection& conn, std::int64_t atual, std::int
             t.executeExactly(1, "update fecorca set numero=? where numero=?", {nova, atual});
         } catch (const db::DbError& e) {
             if (!e.isUniqueViolation()) throw;
+            cabecalhoQueTemONumero(t, nova, e);
             numtrocamesa = n(nova);
             throw Recusada{kMesaEmUso};
         }
