@@ -100,6 +100,11 @@ std::shared_ptr<const EstadoMesas> VistaMesas::estado() {
     return atualiza();
 }
 
+std::shared_ptr<const EstadoMesas> VistaMesas::ultimo() const {
+    std::lock_guard lock(mutex_);
+    return estado_;
+}
+
 void VistaMesas::invalida() {
     bool agora = false;
     {

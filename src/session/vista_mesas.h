@@ -71,6 +71,9 @@ class VistaMesas {
     VistaMesas& operator=(const VistaMesas&) = delete;
 
     std::shared_ptr<const EstadoMesas> estado();
+    // The last state read, never reading (null before the first read): what a watcher told of a
+    // change draws, so that the news never sends every watcher to the database at once.
+    std::shared_ptr<const EstadoMesas> ultimo() const;
     // This server wrote a header or a line: the next read refreshes, the watchers' thread at once.
     void invalida();
 

@@ -32,7 +32,9 @@ std::optional<FbServer> fbServer() {
     return FbServer{host, password, folder ? folder : "/var/lib/firebird/3.0/data"};
 }
 
-constexpr const char* kMapError = "Erro ao carregar Pedidos Pendentes \rEDatabaseError\r";
+// A tick reads the tables' states only; opening the map reads the operator's parameters first.
+constexpr const char* kMapErrors[] = {"Erro ao carregar estado da mesa\rEDatabaseError\r",
+                                      "Erro ao carregar Pedidos Pendentes \rEDatabaseError\r"};
 
 // Signs in and opens the table map, where a timer reads every table's state every few seconds.
 void openMap(TestBrowser& b, const test::FreshDatabase& db) {
@@ -49,7 +51,10 @@ std::vector<std::string> rebuild(TestBrowser& b) {
 }
 
 bool isMapError(const std::vector<std::string>& messages) {
-    return messages.size() == 1 && messages[0].rfind(kMapError, 0) == 0;
+    if (messages.size() != 1) return false;
+    for (const char* e : kMapErrors)
+        if (messages[0].rfind(e, 0) == 0) return true;
+    return false;
 }
 
 // A server whose database server goes through `proxy`.

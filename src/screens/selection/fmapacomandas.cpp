@@ -58,7 +58,8 @@ void Tfmapacomandas::onCreate() {
     timer.setEnabled(true);
     // A change is drawn at once; a failed read is reported by the map's own timer, as before.
     aoVivo_ = std::make_unique<MapaAoVivo>(session(), geral().vistaMesas(), [this] {
-        if (isShown() && !geral().vistaMesas()->estado()->erro) criacomanda(false);
+        auto lido = geral().vistaMesas()->ultimo();
+        if (isShown() && lido && !lido->erro) criacomanda(false, std::move(lido));
     });
 }
 
@@ -66,7 +67,7 @@ void Tfmapacomandas::onShow() {
     criacomanda();
 }
 
-void Tfmapacomandas::criacomanda(bool lerParametros) {
+void Tfmapacomandas::criacomanda(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) {
     Tgeral& g = geral();
     UnimScrollBox1.freeOwnedChildren();
 
@@ -85,7 +86,7 @@ void Tfmapacomandas::criacomanda(bool lerParametros) {
     }
     std::vector<ComandaAberta> comandas;
     try {
-        comandas = comandasAbertas(*g.vistaMesas()->estado());
+        comandas = comandasAbertas(lido ? *lido : *g.vistaMesas()->estado());
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar estado da mesa", e);
         return;

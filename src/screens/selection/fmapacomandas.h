@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ class Tfmapacomandas : public ui::Form {
 
     // Rebuilds every button from the tables' shared view; the chooser calls it when it is left. The
     // timer leaves out the operator's parameter read, as on the table map.
-    void criacomanda(bool lerParametros = true);
+    // `lido`: the tables' states to draw (by default read from the shared view).
+    void criacomanda(bool lerParametros = true, std::shared_ptr<const EstadoMesas> lido = nullptr);
     // Tap on the button named `nome`: "teste" (new tab) or "teste" and the tab number.
     void acaoBotao(std::string nome);
     void bvoltaClick();

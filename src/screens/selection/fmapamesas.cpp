@@ -69,7 +69,8 @@ void Tfmapamesas::onCreate() {
     timer.setEnabled(true);
     // A change is drawn at once; a failed read is reported by the map's own timer, as before.
     aoVivo_ = std::make_unique<MapaAoVivo>(session(), geral().vistaMesas(), [this] {
-        if (isShown() && !geral().vistaMesas()->estado()->erro) criabotao(false);
+        auto lido = geral().vistaMesas()->ultimo();
+        if (isShown() && lido && !lido->erro) criabotao(false, std::move(lido));
     });
 }
 
@@ -81,7 +82,7 @@ void Tfmapamesas::timerTimer() {
     criabotao(false);
 }
 
-void Tfmapamesas::criabotao(bool lerParametros) {
+void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) {
     Tgeral& g = geral();
     UnimScrollBox1.freeOwnedChildren();
 
@@ -105,7 +106,7 @@ void Tfmapamesas::criabotao(bool lerParametros) {
     // Every table's state from the server's shared view, read once for the whole map.
     std::shared_ptr<const EstadoMesas> estado;
     try {
-        estado = g.vistaMesas()->estado();
+        estado = lido ? std::move(lido) : g.vistaMesas()->estado();
         estado->confirma();
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar estado da mesa", e);

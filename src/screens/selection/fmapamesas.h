@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/ui/controls.h"
@@ -25,7 +26,8 @@ class Tfmapamesas : public ui::Form {
     // Rebuilds every table button from the server's shared view of the tables; other screens call
     // it to refresh the map. The timer leaves out the operator's parameter read, whose answer the
     // map does not use, so that a map on the screen costs the database nothing of its own.
-    void criabotao(bool lerParametros = true);
+    // `lido`: the tables' states to draw (by default read from the shared view).
+    void criabotao(bool lerParametros = true, std::shared_ptr<const EstadoMesas> lido = nullptr);
     // Tap on the table button named `nome` ("teste" and the table number).
     void acaoBotao(std::string nome);
     void timerTimer();
