@@ -113,7 +113,8 @@ void makeDatabase(const Options& o, const fs::path& db) {
 
 void writeConfig(const Options& o, const fs::path& file, const fs::path& db, const fs::path& dir) {
     std::ofstream out(file);
-    out << "[server]\nsession_timeout_minutes = 30\n"
+    // Every phone of the driver comes from one address: its sessions are not a flood.
+    out << "[server]\nsession_timeout_minutes = 30\nmax_unacknowledged_per_address = 1000\n"
         << "[database]\nhost = \"" << o.dbHost << "\"\nport = " << o.dbPort << "\npath = \"" << db.string()
         << "\"\nuser = \"SYSDBA\"\npassword = \"" << o.dbPassword << "\"\n"
         << "[security]\nsignin_cipher_key = \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\npassword_scramble = 200\n"
