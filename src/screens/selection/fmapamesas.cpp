@@ -25,6 +25,21 @@ std::string Tfmapamesas::mesasSql(const std::string& usuario) {
            quoted(usuario) + ")";
 }
 
+// The state of the table bound to "?": its header (numero 0 when there is none), the table it is
+// joined into, whether it is in closing, and the time of its last line (of the header without
+// lines). The number is bound so that one prepared statement serves every table and rebuild.
+std::string Tfmapamesas::estadoSql() {
+    return "select coalesce(fecorca.numero,0) as numero,coalesce(fecorca.numeromesajunta,0) as "
+           "numeromesajunta,"
+           "coalesce(fecorca.mesafecha," +
+           quoted(model::kNao) +
+           ") as mesafecha,"
+           "coalesce((select max(orcamento.hora) from orcamento where "
+           "orcamento.numero=fecorca.numero and orcamento.sequencia="
+           "(select max(orc.sequencia) from orcamento orc where orc.numero=orcamento.numero))"
+           ",fecorca.hora) as hora from fecorca where fecorca.numero>0 and fecorca.numero=?";
+}
+
 Tfmapamesas::Tfmapamesas(ui::Session& session) : ui::Form(session, "fmapamesas") {
     setCaption("Mapa de Mesas");
     setTitleBar(true);
