@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,23 @@ namespace quorvel::printing {
 // A print on its way to a port: its exact bytes (text and cut), the same print marked as a second
 // copy for a try after one that may have left part of it on paper, and a label for the log
 // ("Mesa 12, COZINHA").
+// What a job reports, as the database holds it: a ticket whose unit of work may or may not have
+// committed (the program stopped, or the commit's answer was lost) is decided by these rows.
+// Production: committed when any of the lines carries its control number and the printed mark.
+// Cancellation: committed when none of the lines is there any more.
+struct Testemunha {
+    enum class Tipo { nenhuma, producao, cancelamento };
+    Tipo tipo = Tipo::nenhuma;
+    std::string host;  // the database: empty host for the embedded engine
+    std::string path;
+    std::int64_t mesa = 0;
+    // Production: (sequencia, ncontrole). Cancellation: (sequencia, codigo_produto).
+    std::vector<std::pair<std::int64_t, std::int64_t>> linhas;
+};
+
+// The outcome of checking a Testemunha against its database.
+enum class Decisao { imprime, descarta, naoSabe };
+
 struct PrintJob {
     PortAddress porta;
     std::string bytes;
@@ -28,6 +46,7 @@ struct PrintJob {
     // The table the print belongs to ("<database>|<number>"): a print given up on is told to the
     // next waiter who opens it. Empty: nobody is told.
     std::string mesa;
+    Testemunha testemunha;
 };
 
 struct PendingPrint {
@@ -79,18 +98,30 @@ class PrintQueue {
     PrintQueue(const PrintQueue&) = delete;
     PrintQueue& operator=(const PrintQueue&) = delete;
 
-    // Takes a job over without trying it yet: the background leaves it alone until tentaAgora or
-    // descarta. Answers its id.
-    std::size_t registra(PrintJob job);
-    // Drops a job taken over by registra and not tried.
+    // The outbox of a unit of work. A ticket is written here, durably, as "prepared" before the
+    // commit of the unit of work that decides it; nothing tries a prepared job. After the commit
+    // it is confirmed (ready to print); after a rollback it is dropped. When the outcome of the
+    // commit is unknown (the answer was lost), or the program stopped in between, the job stays
+    // undecided and the resolver checks its Testemunha against the database until it can say.
+    std::size_t prepara(PrintJob job);
+    void confirma(std::size_t id);
     void descarta(std::size_t id);
-    // Tries a registered job now, in the calling thread. Printed: it leaves the queue. Failed: it
-    // stays for the background.
+    void duvida(std::size_t id);  // the commit's outcome is not known: the resolver decides
+    // Decides undecided jobs; set where the application is wired. Called by the background
+    // thread, never under the queue's lock.
+    void setResolvedor(std::function<Decisao(const Testemunha&)> resolvedor);
+    // Tries a confirmed job now, in the calling thread, after the earlier jobs of its port (which
+    // are tried first, whatever their next try time): tickets of one port go in order, and one
+    // try at a time reaches a port. Printed: it leaves the queue. Failed: it stays for the
+    // background.
     Tentativa tentaAgora(std::size_t id);
-    // A job for the background only.
+    // A confirmed job for the background only.
     void enqueue(PrintJob job);
     // One pass over every pending job now, whatever its next try time, in the calling thread.
     void retryNow();
+    // Empty while the outbox is kept as it should; otherwise why not (the file could not be
+    // written, a damaged file was moved aside), for the health page.
+    std::string degradada() const;
     std::vector<PendingPrint> pending() const;
     // Jobs of table `mesa` given up on since it was last asked; they leave the queue.
     std::vector<PendingPrint> desistencias(const std::string& mesa);

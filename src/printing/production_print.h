@@ -1,12 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/datetime.h"
-#include "platform/db/connection.h"
+#include "platform/db/transaction.h"
 #include "printing/port.h"
 #include "printing/print_queue.h"
 #include "printing/production_ticket.h"
@@ -38,62 +37,51 @@ struct ResultadoProducao {
     std::vector<FalhaProducao> falhas;
 };
 
-// The production tickets of one table or tab: reads the header and the lines from the database,
-// builds one ticket per product group (or one for all) and prints each on its group's printer,
-// with the operator's production printer as the fall-back. Database errors are thrown
-// (db::DbError); printer failures are reported in the result.
+// One ticket of a run, built and not yet handed to the outbox.
+struct TicketProducao {
+    std::string setor;                     // for the waiter: the group's name, or "impressora de produção"
+    std::vector<std::int64_t> sequencias;  // its lines
+    // The print, with its port resolved. Empty when there is nothing to queue: no printer path
+    // anywhere (left out on purpose), or a port that can never work as configured (`erro`).
+    std::optional<PrintJob> job;
+    std::string erro;
+};
+
+// Builds the production tickets of one table or tab from rows read inside the caller's unit of
+// work, under the header's lock: one ticket per product group (or one for all), each for its
+// group's printer, with the operator's production printer as the fall-back. It prints nothing
+// and writes nothing: the caller marks the lines, hands the jobs to the outbox and commits.
+// Database errors are thrown (db::DbError).
 //
-// A sent line is printed once: each ticket is handed to the print queue, then its lines are
-// marked printed (imprimiuproducao 'SIM'), then it is tried. From the mark on the queue owns the
-// ticket and tries it again until it goes through (as a second copy once part of it may be on
-// paper). A ticket whose lines cannot be marked is taken back from the queue and the error
-// thrown, so that its lines stay as they were: stamped with their control number and not
-// marked, which is how the next send of the table (any waiter's "Sair") finds them again.
-//
-//     ImpressaoProducao run(conexao, ports, fila, parametros, sessao);
-//     run.senha = [&](std::int64_t mesa) { return ...; };  // takes or issues the service number
-//     auto r = run.imprime(pedido, nitem, numsecao, agora);
-class ImpressaoProducao {
+//     MontaProducao monta(t, ports, parametros, sessao);
+//     auto tickets = monta.monta(pedido, nitem, numsecao, agora, senha);
+class MontaProducao {
   public:
-    ImpressaoProducao(db::Connection& conexao, const PrinterPorts& ports, PrintQueue& fila,
-                      ParametrosProducao parametros, std::string sessao);
+    MontaProducao(db::Transaction& t, const PrinterPorts& ports, ParametrosProducao parametros,
+                  std::string sessao);
 
-    // The database and table, for telling a ticket given up on to the next waiter of the table.
-    std::string banco;
-    // The service number of the table, 0 for none.
-    std::function<int(std::int64_t mesa)> senha;
-    // A line for the browser's console ("Imprimiu", "Erro ao imprimir ítem: ...").
-    std::function<void(const std::string&)> console;
-
-    // `nitem` above 0: only that line; `numsecao` above 0: only lines of that section.
-    ResultadoProducao imprime(const PedidoProducao& pedido, std::int64_t nitem, std::int64_t numsecao,
-                              DateTime agora);
+    // The lines the tickets would carry, without building them.
+    std::vector<ItemProducao> itens(const PedidoProducao& pedido, std::int64_t nitem, std::int64_t numsecao);
+    // `nitem` above 0: only that line; `numsecao` above 0: only lines of that section. `senha`:
+    // the table's service number, 0 for none.
+    std::vector<TicketProducao> monta(const PedidoProducao& pedido, std::int64_t nitem, std::int64_t numsecao,
+                                      DateTime agora, int senha);
 
   private:
     struct Destino {
-        std::string setor;  // for the waiter: the group's name, or "impressora de produção"
+        std::string setor;
         std::string caminho;
         std::string modelo;
         std::optional<std::string> cabecalho;  // "Setor: " heading of the ticket
     };
     CabecalhoProducao leCabecalho(std::int64_t mesa);
-    std::vector<ItemProducao> leItens(const PedidoProducao& pedido, std::int64_t nitem,
-                                      std::int64_t numsecao);
     Destino destinoDoGrupo(std::int64_t grupo);
-    struct Ticket {
-        std::string texto;
-        std::string segundaVia;                // the same ticket marked as a second copy
-        std::vector<std::int64_t> sequencias;  // its lines
-    };
-    void imprimeTicket(const Ticket& ticket, Destino destino, const PedidoProducao& pedido,
-                       std::int64_t nitem, ResultadoProducao& r);
-    bool marcaImpressas(const PedidoProducao& pedido, std::int64_t nitem,
-                        const std::vector<std::int64_t>& sequencias);
-    void escreve(const std::string& linha) const;
+    TicketProducao ticket(Destino destino, const std::vector<std::string>& cabecalho,
+                          const std::vector<std::string>& cabecalhoSegundaVia, const std::vector<std::string>& texto,
+                          std::vector<std::int64_t> sequencias, const PedidoProducao& pedido);
 
-    db::Connection& conexao_;
+    db::Transaction& t_;
     const PrinterPorts& ports_;
-    PrintQueue& fila_;
     ParametrosProducao parametros_;
     std::string sessao_;
 };

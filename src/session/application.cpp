@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "orders/producao.h"
 #include "screens/signin/facesso.h"
 #include "server/settings.h"
 #include "session/tgeral.h"
@@ -59,6 +60,15 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
     retry.timeouts = timeouts;
     retry.arquivo = settings.printerQueueFile;
     context->printQueue = std::make_shared<printing::PrintQueue>(retry);
+    // Tickets whose unit of work may not have committed are decided by the database they name,
+    // attached with the installation's credentials.
+    db::ConnectParams base;
+    base.port = settings.dbPort;
+    base.user = settings.dbUser;
+    base.password = settings.dbPassword;
+    base.charset = settings.dbCharset;
+    context->printQueue->setResolvedor(
+        [base](const printing::Testemunha& w) { return orders::decide(w, base); });
     SignInGuard::Limits limits;
     limits.delayAfter = settings.signinDelayAfter;
     limits.lockAfter = settings.signinLockAfter;

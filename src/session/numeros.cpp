@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/log.h"
 #include "session/model.h"
 #include "session/routines.h"
 
@@ -14,9 +13,9 @@ std::int64_t primeiroInteiro(const db::ResultSet& r) {
 }
 }  // namespace
 
-std::int64_t novoNumeroDeControle(db::Connection& conexao) {
-    return primeiroInteiro(conexao.select("select gen_id(" + std::string(model::kGenOrcamento) +
-                                          ",1) as generator FROM RDB$DATABASE"));
+std::int64_t novoNumeroDeControle(db::Transaction& t) {
+    return primeiroInteiro(
+        t.select("select gen_id(" + std::string(model::kGenOrcamento) + ",1) as generator FROM RDB$DATABASE"));
 }
 
 std::uint64_t carimbaLinhas(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole) {
@@ -26,8 +25,8 @@ std::uint64_t carimbaLinhas(db::Transaction& t, std::int64_t mesa, std::int64_t 
         {ncontrole, mesa});
 }
 
-std::vector<std::int64_t> controlesNaoImpressos(db::Connection& conexao, std::int64_t mesa) {
-    auto r = conexao.select(
+std::vector<std::int64_t> controlesNaoImpressos(db::Transaction& t, std::int64_t mesa) {
+    auto r = t.select(
         "select distinct ncontrole from orcamento where numero=? and coalesce(ncontrole,0)<>0 and "
         "coalesce(imprimiuproducao,'')<>'SIM' and coalesce(produziu,'')='' order by 1",
         {mesa});
@@ -36,40 +35,32 @@ std::vector<std::int64_t> controlesNaoImpressos(db::Connection& conexao, std::in
     return out;
 }
 
-std::int64_t senhaGuardada(db::Connection& conexao, std::int64_t mesa, std::int64_t numerovenda) {
-    auto r =
-        conexao.select("select coalesce(senhaatendimento,0) as senha from fecorca where numero=?", {mesa});
-    if (r.rows.empty())
-        r = conexao.select("select coalesce(senhaatendimento,0) as senha from fec_saidas where numero=?",
-                           {numerovenda});
-    return std::max<std::int64_t>(0, primeiroInteiro(r));
-}
+int senhaDaMesa(db::Transaction& t, std::int64_t mesa, std::int64_t numerovenda, RegraSenha regra, Date hoje,
+                std::mt19937& sorteio) {
+    auto cab = t.select("select coalesce(senhaatendimento,0) as senha from fecorca where numero=?", {mesa});
+    if (cab.rows.empty()) {
+        auto venda = t.select("select coalesce(senhaatendimento,0) as senha from fec_saidas where numero=?",
+                              {numerovenda});
+        return static_cast<int>(std::max<std::int64_t>(0, primeiroInteiro(venda)));
+    }
+    if (const std::int64_t guardada = primeiroInteiro(cab); guardada > 0) return static_cast<int>(guardada);
+    if (!regra.ligada) return 0;
 
-int novaSenha(db::Connection& conexao, std::int64_t mesa, bool aleatoria, Date hoje, std::mt19937& sorteio) {
-    // The counter starts again on the first number of a new day, before that number is taken.
-    const std::string data = dataSql(hoje);
-    auto loja = conexao.select("select dataultimasenha from lojas where codigo=1");
+    // Every issuer takes the store row's lock first, so the counter is set back exactly once, by
+    // the first number of a new day, and before that number is taken.
+    const std::string gen = model::kGenSenha;
+    auto loja = t.select("select dataultimasenha from lojas where codigo=1 with lock");
     const bool semData = loja.rows.empty() || loja.rows[0][0].isNull();
     if (semData || !(loja.rows[0][0].asDate() == hoje)) {
-        try {
-            if (!semData) conexao.execute("SET GENERATOR " + std::string(model::kGenSenha) + " TO 0");
-            conexao.execute("update lojas set dataultimasenha=? where codigo=1", {data});
-        } catch (const std::exception& e) {
-            log::warn("", std::string("daily restart of the service numbers failed: ") + e.what());
-        }
+        // A plain select, unlike SET GENERATOR, runs on the unit's own transaction.
+        if (!semData) t.select("select gen_id(" + gen + ", -gen_id(" + gen + ",0)) from rdb$database");
+        t.execute("update lojas set dataultimasenha=? where codigo=1", {dataSql(hoje)});
     }
-    std::int64_t numero = 0;
-    try {
-        numero = primeiroInteiro(
-            conexao.select("select gen_id(" + std::string(model::kGenSenha) + ",1) from rdb$database"));
-    } catch (const std::exception& e) {
-        log::warn("", std::string("sequence ") + model::kGenSenha + " could not advance: " + e.what());
-    }
-    if (aleatoria) numero = std::uniform_int_distribution<int>(0, 998)(sorteio);
+    std::int64_t numero = primeiroInteiro(t.select("select gen_id(" + gen + ",1) from rdb$database"));
+    if (regra.aleatoria) numero = std::uniform_int_distribution<int>(0, 998)(sorteio);
     if (numero > 0)
-        conexao.execute(
-            "update fecorca set senhaatendimento=? where numero=? and coalesce(senhaatendimento,0)=0",
-            {numero, mesa});
+        t.execute("update fecorca set senhaatendimento=? where numero=? and coalesce(senhaatendimento,0)=0",
+                  {numero, mesa});
     return static_cast<int>(numero);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "platform/db/connection.h"
@@ -50,6 +51,7 @@ class Tgeral : public ui::SessionModule {
     std::string enderecocliente, numeroenderecocliente, bairrocliente, complementocliente, cidadecliente,
         ufcliente;
     int senhaatendimento = 0;
+    std::mt19937 sorteio{std::random_device{}()};  // random service numbers (param105)
 
     // Declared by the back office's module and kept for the screens that may come to use them.
     std::string resultadoconsulta, filtro, filtro1, inst_consulta1, inst_consulta2, inst_consulta3,

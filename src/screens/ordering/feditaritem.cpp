@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrupos.h"
+#include "screens/ordering/producao_sessao.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/ordering/fnumerotransfereprod.h"
 #include "screens/selection/fescolhemesa.h"
@@ -19,14 +20,6 @@ namespace quorvel {
 namespace {
 
 const char* kNaoEncontrado = "<center>Ítem não encontrado</center>";
-
-// The line as the deletion reads it, by its three keys.
-const char* kLeLinha =
-    "select orcamento.codigo_produto,orcamento.descricao,coalesce(orcamento.quantidade,0) as "
-    "quantidade,coalesce(orcamento.totalitem,0) as totalitem,coalesce(orcamento.vendedor,0) as "
-    "vendedor,vendedor.nome as nomevendedor from orcamento left join vendedor on "
-    "vendedor.codigo=orcamento.vendedor where orcamento.numero=? and orcamento.sequencia=? and "
-    "orcamento.codigo_produto=?";
 
 }  // namespace
 
@@ -115,73 +108,39 @@ bool Tfeditaritem::excluir() {
     texto = "delete from orcamento where orcamento.numero=" + std::to_string(chave.numero) +
             " and orcamento.sequencia=" + std::to_string(chave.sequencia) +
             " and orcamento.codigo_produto=" + std::to_string(chave.codigo);
-    const std::vector<db::Param> chaves{chave.numero, chave.sequencia, chave.codigo};
-    const bool tab = geral().modoComanda();
-
-    // One unit of work: the line is read by its three keys, the cancellation ticket printed, and
-    // under the header's lock the delete (of exactly that line), the audit entry and the subtotal
-    // written together. A line that is not there as the waiter saw it prints nothing. The lock is
-    // taken after the ticket: the ticket routine writes through statements of its own, which
-    // would wait for it.
-    bool impresso = false, naoEncontrado = false;
+    const bool tab = g.modoComanda();
+    orders::ResultadoExclusao r;
     try {
-        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            impresso = naoEncontrado = false;
-            confereCabecalho(t, chave.numero, tab, false);
-            auto linha = t.select(kLeLinha, chaves);
-            if (linha.rows.size() != 1) {
-                naoEncontrado = true;
-                return;
-            }
-            const auto& r = linha.rows.front();
-            auto col = [&](const char* nome) -> const db::Value& {
-                return r[static_cast<std::size_t>(linha.columnIndex(nome))];
-            };
-            const std::string historico =
-                "Apagou item Nº: " + tsequencia + " codigo: " + col("codigo_produto").asString() + " - " +
-                col("descricao").asString() + " " + "quant: " + formatBr(col("quantidade").asFixed(), 3) +
-                " valor: " + formatBr(col("totalitem").asFixed(), 2) + "  " +
-                "operador: " + std::to_string(col("vendedor").asInteger()) + "-" +
-                leftChars(col("nomevendedor").asString(), 20) + " " +
-                "nº comanda: " + std::to_string(chave.numero) + " (Quorvelmobile)";
-
-            t.outsideDone();
-            impresso = true;
-            session().form<Tfgrupos>().imprimeproducao(chave.numero, chave.sequencia, "", 0, 0, true, false,
-                                                       false, false);
-            confereCabecalho(t, chave.numero, tab);
-            t.executeExactly(1,
-                             "delete from orcamento where orcamento.numero=? and orcamento.sequencia=? and "
-                             "orcamento.codigo_produto=?",
-                             chaves);
-            g.gravaAuditoria(t, historico);
-            t.executeExactly(
-                1,
-                "update fecorca set fecorca.subtotal=(select coalesce(sum(orcamento.totalitem),0) "
-                "from orcamento where orcamento.numero=?) where fecorca.numero=?",
-                {chave.numero, chave.numero});
-        });
+        auto contexto = contextoProducao(g);
+        r = orders::apagaLinha(
+            contexto, {chave.numero, chave.sequencia, chave.codigo}, tab,
+            [&g](db::Transaction& t, const std::string& historico) { g.gravaAuditoria(t, historico); },
+            session().now());
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao apagar ítem", e);
         voltaAoMapa(session());
         return false;
     } catch (const std::exception& e) {
-        if (auto* grupos = session().findForm<Tfgrupos>()) grupos->close();
+        // Rolled back whole: the line, its audit entry and the subtotal are as they were, and no
+        // cancellation went to the kitchen.
         log::warn(session().id(), "line not deleted (" + texto + "): " + e.what());
-        std::string msg = "Erro ao apagar ítem: \r" + std::string(e.what());
-        if (dynamic_cast<const db::RowCountError*>(&e))
-            msg = "Erro ao apagar ítem: \rO ítem já não está na mesa (outro garçom o apagou ou transferiu).";
-        else if (impresso)
-            msg += "\rO ítem continua na mesa.";
-        if (impresso) msg += "\rO cancelamento já foi impresso.";
-        session().showMessage(Html{html::escape(msg)});
+        if (auto d = dynamic_cast<const db::DbError*>(&e); d && d->isConflict()) {
+            avisaFalha(g, "Erro ao apagar ítem", e);
+            return false;
+        }
+        session().showMessage(Html{html::escape("Erro ao apagar ítem: \r" + std::string(e.what()) +
+                                                "\rO ítem continua na mesa, e nenhum cancelamento foi impresso.")});
         return false;
     }
-    if (auto* grupos = session().findForm<Tfgrupos>()) grupos->close();
-    if (naoEncontrado) {
-        session().showMessage(Html{kNaoEncontrado});
+    if (!r.apagada) {
+        session().showMessage(
+            "<center>Este ítem já foi apagado ou transferido por outro garçom.<br>Nenhum cancelamento foi "
+            "impresso por este aparelho.</center>"_html);
         return false;
     }
+    // The ticket routine's form closes after a run that built a ticket, as after a send.
+    if (auto* grupos = session().findForm<Tfgrupos>(); grupos && r.tickets.construiu) grupos->close();
+    avisaFalhasProducao(g, r.tickets.falhas, chave.numero, false);
     return true;
 }
 

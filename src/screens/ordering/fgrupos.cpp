@@ -6,12 +6,12 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "screens/ordering/fprodutosmesa.h"
+#include "screens/ordering/producao_sessao.h"
 #include "screens/selection/fescolhemesa.h"
 #include "screens/selection/fmapamesas.h"
 #include "screens/selection/volta_mapa.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
-#include "session/numeros.h"
 #include "session/params.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
@@ -104,9 +104,8 @@ bool Tfgrupos::pesquisaItem() {
     g.sqldiversos.close();
     g.sqldiversos.setSql(
         "select count(orcamento.numero) as itens from orcamento where coalesce(orcamento.ncontrole,0) = 0  "
-        "and "
-        "orcamento.numero=" +
-        g.gnumeromesa);
+        "and orcamento.numero=?");
+    g.sqldiversos.setParams({toInteger(g.gnumeromesa)});
     try {
         g.sqldiversos.open();
     } catch (const std::exception& e) {
@@ -114,85 +113,65 @@ bool Tfgrupos::pesquisaItem() {
         return true;
     }
     itemproducao = g.sqldiversos.text("itens");
-    if (itemproducao == "0") {
-        // Lines sent earlier whose tickets never reached a printer go now, without a question:
-        // a waiter already sent them.
-        if (!enviaPendentes(false)) return false;
-        close();
-        return true;
-    }
+    const bool comanda = g.gcomanda == model::kSim;
+    // Lines sent earlier whose tickets never reached the outbox go now, without a question: a
+    // waiter already sent them.
+    if (itemproducao == "0") return enviaProducao(comanda, false);
     if (!flagOn(g.mesaac29)) return pergunta();
     // A tab's tickets read "COMANDA" whether the waiter was asked or not.
-    if (!enviaProducao(g.gcomanda == model::kSim)) return false;
-    close();
-    return true;
+    return enviaProducao(comanda, true);
 }
 
 bool Tfgrupos::pergunta() {
     const bool comanda = geral().gcomanda == model::kSim;
-    if (!session().ask("Deseja enviar para Produção?"_html)) return enviaPendentes(comanda);
-    return enviaProducao(comanda);
+    return enviaProducao(comanda, session().ask("Deseja enviar para Produção?"_html));
 }
 
-bool Tfgrupos::enviaProducao(bool comanda) {
-    // A number left from an earlier send must not pass for this one's.
-    generator.clear();
-    aleteraGenerator();
-    if (mesaMudou_) {
+bool Tfgrupos::enviaProducao(bool comanda, bool novas) {
+    Tgeral& g = geral();
+    printing::ResultadoProducao r;
+    try {
+        const std::int64_t mesa = numeroAtual(g);
+        auto contexto = contextoProducao(g);
+        r = orders::envia(contexto, mesa, comanda, comanda, session().now(), novas);
+    } catch (const MesaMudou& e) {
         // The table is gone: its screens close and the map shows what became of it.
+        avisaFalha(g, "Erro ao alterar ncontrole ", e);
         voltaAoMapa(session());
         return true;
-    }
-    if (generator.empty()) return false;
-    return enviaPendentes(comanda);
-}
-
-bool Tfgrupos::enviaPendentes(bool comanda) {
-    Tgeral& g = geral();
-    const std::int64_t mesa = toInteger(g.gnumeromesa);
-    if (mesa <= 0) return true;
-    std::vector<printing::ResultadoProducao> resultados;
-    try {
-        for (std::int64_t ncontrole : controlesNaoImpressos(g.conexaousuarios, mesa))
-            resultados.push_back(imprimeproducao(mesa, 0, "", 0, ncontrole, false, false, false, comanda));
     } catch (const std::exception& e) {
-        // Stamped and not printed: the lines stay so, and the next "Sair" on this table sends them.
-        log::warn(session().id(), "production ticket of table " + g.gnumeromesa + " not built: " + e.what());
+        // Nothing was stamped or claimed: the lines wait for the next "Sair" as they were.
+        log::warn(session().id(), "production send of " + g.gnumeromesa + " not done: " + e.what());
         console(std::string(" Erro ao imprimir ítem: ") + e.what());
-        session().showMessage(Html{"<center><b>Pedido não impresso!</b></center>" +
-                                   html::escape((comanda ? "Comanda " : "Mesa ") + g.gnumeromesa) +
-                                   "<br><br>O pedido não pôde ser lido no banco de dados e não foi para a "
-                                   "produção. Toque em Sair de novo para enviá-lo; se não der certo, chame o "
-                                   "responsável."});
+        avisaFalha(g, "Pedido não enviado. Toque em Sair de novo para enviá-lo; se não der certo, chame o "
+                      "responsável.\r",
+                   e);
         return false;
     }
-    avisaEnvio(resultados);
+    avisaFalhasProducao(g, r.falhas, toInteger(g.gnumeromesa), comanda);
+    avisaEnvio(r);
+    if (r.construiu) close();
     return true;
 }
 
-void Tfgrupos::avisaEnvio(const std::vector<printing::ResultadoProducao>& resultados) {
+void Tfgrupos::avisaEnvio(const printing::ResultadoProducao& resultado) {
+    if (!resultado.falhas.empty()) return;  // the waiter was told what did not print
     // Sectors in the order they printed, each with its number of lines.
     std::vector<std::pair<std::string, int>> setores;
-    for (const auto& r : resultados) {
-        if (!r.falhas.empty()) return;  // the waiter was told what did not print
-        for (const auto& [setor, n] : r.setores) {
-            auto it =
-                std::find_if(setores.begin(), setores.end(), [&](const auto& s) { return s.first == setor; });
-            if (it == setores.end())
-                setores.emplace_back(setor, n);
-            else
-                it->second += n;
-        }
+    for (const auto& [setor, n] : resultado.setores) {
+        auto it = std::find_if(setores.begin(), setores.end(), [&](const auto& s) { return s.first == setor; });
+        if (it == setores.end())
+            setores.emplace_back(setor, n);
+        else
+            it->second += n;
     }
     if (setores.empty()) return;
     std::string texto;
-    for (const auto& [setor, n] : setores)
-        texto += (texto.empty() ? "" : ", ") + setor + ": " + std::to_string(n);
+    for (const auto& [setor, n] : setores) texto += (texto.empty() ? "" : ", ") + setor + ": " + std::to_string(n);
     geral().ExtAlerta("Pedido enviado", "Pedido enviado — " + texto);
 }
 
 void Tfgrupos::onClose() {
-    generator.clear();
     Tgeral& g = geral();
     if (g.gcomanda == model::kSim) {
         if (auto* escolha = session().findForm<Tfescolhemesa>()) escolha->buscap();
@@ -206,118 +185,6 @@ void Tfgrupos::onClose() {
         session().showMessage(
             Html{html::escape(std::string("Erro ao carregar ultima sequência \r") + e.what())});
     }
-}
-
-// ---- control and service numbers ----
-
-void Tfgrupos::aleteraGenerator() {
-    Tgeral& g = geral();
-    mesaMudou_ = false;
-    std::int64_t numero = 0;
-    try {
-        numero = novoNumeroDeControle(g.conexaousuarios);
-    } catch (const std::exception& e) {
-        session().errorReport("Erro ao selecionar/mudar generator ", e);
-        return;
-    }
-    // The stamp runs under the header's lock, on the table the waiter works on: a colleague may
-    // have cancelled, joined or renumbered it while products were being added. When it fails,
-    // nothing is stamped and `generator` stays empty, so nothing is sent under a number that
-    // marks no line.
-    try {
-        const std::int64_t mesa = numeroAtual(g);
-        const bool comanda = g.gcomanda == model::kSim;
-        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            confereCabecalho(t, mesa, comanda);
-            carimbaLinhas(t, mesa, numero);
-        });
-    } catch (const MesaMudou& e) {
-        mesaMudou_ = true;
-        avisaFalha(g, "Erro ao alterar ncontrole ", e);
-        return;
-    } catch (const std::exception& e) {
-        log::warn(session().id(), "lines of " + g.gnumeromesa + " not stamped: " + e.what());
-        avisaFalha(g, "Erro ao alterar ncontrole ", e);
-        return;
-    }
-    generator = std::to_string(numero);
-}
-
-void Tfgrupos::gerasenhaatendimento(std::int64_t tmesa) {
-    Tgeral& g = geral();
-    if (g.clientparam2.isEmpty() || !flagOn(g.clientparam2.text("param77"))) return;
-    try {
-        senhaatendimento = novaSenha(g.conexaousuarios, tmesa, flagOn(g.clientparam2.text("param105")),
-                                     session().now().date, sorteio_);
-        g.senhaatendimento = senhaatendimento;
-    } catch (const std::exception& e) {
-        console(std::string(" Erro ao gerar senha de atendimento: ") + e.what());
-    }
-}
-
-std::int64_t Tfgrupos::pegasenhaatendimento(std::int64_t tmesa, std::int64_t numerovenda) {
-    return senhaGuardada(geral().conexaousuarios, tmesa, numerovenda);
-}
-
-// ---- production tickets ----
-
-printing::ResultadoProducao Tfgrupos::imprimeproducao(std::int64_t mesa, std::int64_t nitem,
-                                                      const std::string& tproduzidos, std::int64_t numsecao,
-                                                      std::int64_t ncontrole, bool cancelamento,
-                                                      bool segundavia, bool entrega, bool comanda) {
-    Tgeral& g = geral();
-    printing::ParametrosProducao parametros;
-    parametros.ticketUnico = flagOnTrimmed(g.clientparam2.text("mesaac13_1"));
-    parametros.comAtendente = flagOnTrimmed(g.clientparam2.text("mesaac13_2"));
-    parametros.caminhoProducao = g.clientparam2.text("caminhoimpressaomesaproducao");
-    parametros.modeloProducao = g.clientparam2.text("modeloimpressoramesaproducao");
-    parametros.mesaac18 = g.clientparam2.text("mesaac18");
-
-    printing::ImpressaoProducao run(g.conexaousuarios, g.impressoras(), g.filaImpressao(), parametros,
-                                    session().id());
-    run.banco = g.bancoAtual();
-    run.console = [this](const std::string& linha) { console(linha); };
-    run.senha = [this](std::int64_t m) {
-        std::int64_t guardada = pegasenhaatendimento(m, 0);
-        if (guardada != 0)
-            senhaatendimento = static_cast<int>(guardada);
-        else
-            gerasenhaatendimento(m);
-        const int s = senhaatendimento;
-        if (s != 0) linhasenhaatendimento = "S E N H A:  " + std::to_string(s);
-        senhaatendimento = 0;
-        return s;
-    };
-    const printing::PedidoProducao pedido{mesa,       tproduzidos, ncontrole, cancelamento,
-                                          segundavia, entrega,     comanda};
-    printing::ResultadoProducao r = run.imprime(pedido, nitem, numsecao, session().now());
-    if (!r.construiu) return r;
-    avisaFalhas(r.falhas, mesa, comanda);
-    close();
-    return r;
-}
-
-void Tfgrupos::avisaFalhas(const std::vector<printing::FalhaProducao>& falhas, std::int64_t mesa,
-                           bool comanda) {
-    if (falhas.empty()) return;
-    // The waiter gets the sector and what happens next; the printer's own words are in the log.
-    std::string texto = "<center><b>Pedido não impresso!</b></center>" +
-                        html::escape((comanda ? "Comanda " : "Mesa ") + std::to_string(mesa)) + "<br>";
-    for (const auto& f : falhas) {
-        texto += "<br><b>" + html::escape(f.setor) + "</b>: ";
-        if (!f.naFila)
-            texto +=
-                "a impressora deste setor não está configurada aqui. Avise o setor e chame o responsável.";
-        else if (f.podeTerSaido)
-            texto +=
-                "a impressora parou no meio do pedido. Ele sai de novo como 2ª via assim que ela voltar; "
-                "confirme com o setor e chame o responsável.";
-        else
-            texto +=
-                "a impressora não respondeu. O pedido sai assim que ela voltar; confirme com o setor e "
-                "chame o responsável.";
-    }
-    session().showMessage(Html{texto});
 }
 
 }  // namespace quorvel

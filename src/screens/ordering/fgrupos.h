@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,7 @@ namespace quorvel {
 class Tgeral;
 
 // The product groups: where the waiter starts adding products to the current table or tab, and
-// where leaving sends the new lines to production. The control and service numbers
-// (session/numeros.h) and the production tickets (printing/production_print.h) are reached
-// through this form's routines; the cancellation of a table uses them through an instance that
-// is never shown.
+// where leaving sends the new lines to production (orders/producao.h).
 class Tfgrupos : public ui::Form {
   public:
     explicit Tfgrupos(ui::Session& session);
@@ -25,13 +21,8 @@ class Tfgrupos : public ui::Form {
     ui::ListBox grade{this, "grade"};
     ui::Button bsairm{this, "bsairm"};
 
-    // Control number of the current send (decimal digits); emptied when the screen closes.
-    std::string generator;
     // Lines of the table without a control number, as counted on leaving.
     std::string itemproducao;
-    // Service number of the ticket being built, and its ticket line.
-    int senhaatendimento = 0;
-    std::string linhasenhaatendimento;
 
     void BuscaGrupos();
     void gradeClick();
@@ -43,22 +34,6 @@ class Tfgrupos : public ui::Form {
     // The question and, on yes, the send. False as above.
     bool pergunta();
 
-    // Takes the next control number into `generator` and stamps it on the unsent lines.
-    void aleteraGenerator();
-    // The last aleteraGenerator found the table gone; the waiter was told.
-    bool mesaMudou() const { return mesaMudou_; }
-    // Issues a service number for table `tmesa` into senhaatendimento and its header.
-    void gerasenhaatendimento(std::int64_t tmesa);
-    // The stored service number of the table, or of sale `numerovenda` when the table has no
-    // header; 0 when there is none.
-    std::int64_t pegasenhaatendimento(std::int64_t tmesa, std::int64_t numerovenda);
-    // Prints the production tickets of table `mesa` (see printing/production_print.h), marks the
-    // printed lines, tells the waiter about tickets that did not print and closes this form when
-    // it built a ticket. Database errors are thrown.
-    printing::ResultadoProducao imprimeproducao(std::int64_t mesa, std::int64_t nitem,
-                                                const std::string& tproduzidos, std::int64_t numsecao,
-                                                std::int64_t ncontrole, bool cancelamento, bool segundavia,
-                                                bool entrega, bool comanda);
 
   protected:
     void onShow() override;   // UnimFormShow
@@ -66,19 +41,12 @@ class Tfgrupos : public ui::Form {
 
   private:
     Tgeral& geral() const;
-    // Stamps the unsent lines and sends them with the earlier ones still not printed. False when
-    // nothing could be stamped or a ticket could not be built: the screen then stays open.
-    bool enviaProducao(bool comanda);
-    // Sends every control number of the table whose lines are stamped and not printed.
-    bool enviaPendentes(bool comanda);
+    // Sends the table's waiting lines to production (the new ones too when `novas`) and tells
+    // the waiter how it went. False when nothing could be sent: the screen then stays open.
+    bool enviaProducao(bool comanda, bool novas);
     // The passing notice of a send: each sector and its number of lines.
-    void avisaEnvio(const std::vector<printing::ResultadoProducao>& resultados);
-    void avisaFalhas(const std::vector<printing::FalhaProducao>& falhas, std::int64_t mesa, bool comanda);
+    void avisaEnvio(const printing::ResultadoProducao& resultado);
     void console(const std::string& texto);
-
-    // The last aleteraGenerator found the table gone (cancelled, joined or renumbered).
-    bool mesaMudou_ = false;
-    std::mt19937 sorteio_{std::random_device{}()};  // random service numbers (param105)
 };
 
 }  // namespace quorvel

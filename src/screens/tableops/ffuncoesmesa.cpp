@@ -6,6 +6,7 @@
 #include "printing/printer_error.h"
 #include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrupos.h"
+#include "screens/ordering/producao_sessao.h"
 #include "screens/selection/fescolhemesa.h"
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fmapamesas.h"
@@ -207,39 +208,10 @@ void Tffuncoesmesa::perguntacancelamento() {
 
 void Tffuncoesmesa::CancelarMesa(bool AResult) {
     if (!AResult) return;
-    Tgeral& g = geral();
-    // The control-number and ticket routines live on the groups screen: its instance is used
-    // without being shown, and closed afterwards whatever happens.
-    auto fechaGrupos = [this] {
-        if (auto* grupos = session().findForm<Tfgrupos>()) grupos->close();
-    };
-    try {
-        Tfgrupos& grupos = session().form<Tfgrupos>();
-        grupos.aleteraGenerator();
-        if (grupos.mesaMudou()) {
-            // A colleague cancelled, joined or renumbered it meanwhile: the waiter was told.
-            fechaGrupos();
-            voltaAoMapa(session());
-            return;
-        }
-        grupos.imprimeproducao(toInteger(g.gnumeromesa), 0, "", 0, 0, true, false, false, false);
-    } catch (const std::exception& e) {
-        // Without its ticket the kitchen would go on cooking: nothing is deleted, and the table
-        // can be cancelled again.
-        fechaGrupos();
-        log::warn(session().id(),
-                  "cancellation of " + g.gnumeromesa + " stopped, its ticket not built: " + e.what());
-        session().showMessage(
-            Html{"<center><b>Cancelamento não feito!</b></center>" +
-                 html::escape((g.modoComanda() ? "Comanda " : "Mesa ") + g.gnumeromesa) +
-                 "<br><br>O pedido de cancelamento não pôde ser lido no banco de dados, e nada "
-                 "foi apagado. Tente de novo; se não der certo, chame o responsável."});
-        return;
-    }
     const bool comanda = geral().modoComanda();
-    deleteM();
+    if (!deleteM()) return;
     close();
-    fechaGrupos();
+    if (auto* grupos = session().findForm<Tfgrupos>()) grupos->close();
     if (!comanda) {
         if (auto* mapa = session().findForm<Tfmapamesas>()) mapa->criabotao();
         return;
@@ -249,30 +221,34 @@ void Tffuncoesmesa::CancelarMesa(bool AResult) {
     session().form<Tfmapacomandas>().show();
 }
 
-void Tffuncoesmesa::deleteM() {
+bool Tffuncoesmesa::deleteM() {
     Tgeral& g = geral();
-    // One unit of work, lines before headers: a failure anywhere leaves the table as it was,
-    // never a free number still holding the old lines for the next party.
+    const bool comanda = g.modoComanda();
+    // One unit of work: the stamp, the cancellation ticket of every line not produced, the lines
+    // and the headers. The ticket is printed only once the deletion has committed; a failure
+    // anywhere leaves the table as it was and prints nothing.
+    printing::ResultadoProducao r;
     try {
         const std::int64_t numero = numeroAtual(g);
-        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            confereCabecalho(t, numero, geral().modoComanda());
-            t.execute("delete from orcamento where numero=?", {numero});
-            if (t.execute("delete from fecorca where numero=? or numeromesajunta=?", {numero, numero}) == 0)
-                throw db::RowCountError(1, 0);
-        });
+        auto contexto = contextoProducao(g);
+        r = orders::cancela(contexto, numero, comanda, session().now());
     } catch (const MesaMudou& e) {
+        // A colleague cancelled, joined or renumbered it meanwhile.
         avisaFalha(g, "Erro ao cancelar ", e);
-        return;
+        voltaAoMapa(session());
+        return false;
     } catch (const std::exception& e) {
+        log::warn(session().id(), "cancellation of " + g.gnumeromesa + " not done: " + e.what());
         avisaFalha(g, "Erro ao cancelar ", e);
         session().showMessage(
             Html{"<center>Cancelamento não concluído: " +
-                 html::escape((geral().modoComanda() ? "a comanda " : "a mesa ") + g.gnumeromesa) +
-                 " continua aberta.</center>"});
-        return;
+                 html::escape((comanda ? "a comanda " : "a mesa ") + g.gnumeromesa) +
+                 " continua aberta, e nenhum cancelamento foi impresso.</center>"});
+        return false;
     }
     session().showMessage("Cancelada com sucesso"_html);
+    avisaFalhasProducao(g, r.falhas, toInteger(g.gnumeromesa), false);
+    return true;
 }
 
 void Tffuncoesmesa::bfecharmesaClick() {

@@ -38,7 +38,8 @@ class Tffuncoesmesa : public ui::Form {
     void bcancelamesaClick();
     void perguntacancelamento();
     void CancelarMesa(bool AResult);
-    void deleteM();
+    // The cancellation itself; false when the table stays (the waiter was told why).
+    bool deleteM();
     void bfecharmesaClick();
     void fechaMesa();
     void bsairmClick();

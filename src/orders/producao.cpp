@@ -1,0 +1,300 @@
+#include "orders/producao.h"
+
+#include <optional>
+#include <vector>
+
+#include "platform/format.h"
+#include "platform/log.h"
+#include "session/cabecalho_travado.h"
+#include "session/model.h"
+#include "session/routines.h"
+
+namespace quorvel::orders {
+namespace {
+using printing::Decisao;
+using printing::ResultadoProducao;
+using printing::Testemunha;
+using printing::TicketProducao;
+
+// The line as a deletion reads it, by its three keys.
+const char* const kLeLinha =
+    "select orcamento.codigo_produto,orcamento.descricao,coalesce(orcamento.quantidade,0) as "
+    "quantidade,coalesce(orcamento.totalitem,0) as totalitem,coalesce(orcamento.vendedor,0) as "
+    "vendedor,vendedor.nome as nomevendedor from orcamento left join vendedor on "
+    "vendedor.codigo=orcamento.vendedor where orcamento.numero=? and orcamento.sequencia=? and "
+    "orcamento.codigo_produto=?";
+
+void escreve(const ContextoProducao& c, const std::string& linha) {
+    if (c.console) c.console(linha);
+}
+
+// The tickets of one operation on their way through the outbox: prepared inside the unit of work,
+// confirmed and tried after its commit, dropped when it rolls back.
+class Saida {
+  public:
+    explicit Saida(ContextoProducao& c) : c_(c) {}
+    ~Saida() { recomeca(); }
+    Saida(const Saida&) = delete;
+    Saida& operator=(const Saida&) = delete;
+
+    // Drops what an earlier attempt of the unit prepared: that attempt rolled back.
+    void recomeca() {
+        for (const Item& i : itens_)
+            if (i.id) c_.fila.descarta(*i.id);
+        itens_.clear();
+    }
+
+    void prepara(TicketProducao ticket, Testemunha testemunha, std::int64_t mesa) {
+        Item i{std::nullopt, ticket.setor, static_cast<int>(ticket.sequencias.size()), ticket.erro};
+        if (ticket.job) {
+            testemunha.host = c_.host;
+            testemunha.path = c_.path;
+            ticket.job->testemunha = std::move(testemunha);
+            ticket.job->mesa = c_.host + ":" + c_.path + "|" + std::to_string(mesa);
+            i.id = c_.fila.prepara(std::move(*ticket.job));
+        }
+        itens_.push_back(std::move(i));
+    }
+
+    // The commit's answer was lost: the outbox finds out from the database.
+    void duvida() {
+        for (const Item& i : itens_)
+            if (i.id) c_.fila.duvida(*i.id);
+        log::warn(c_.sessao, "the commit of a unit of work with tickets gave no clear answer: its tickets wait "
+                             "until the database tells whether it committed");
+        itens_.clear();
+    }
+
+    // After the commit: every ticket confirmed first, so that none is lost if the process stops
+    // while an earlier one prints, then each tried.
+    ResultadoProducao entrega() {
+        ResultadoProducao r;
+        r.construiu = !itens_.empty();
+        for (const Item& i : itens_)
+            if (i.id) c_.fila.confirma(*i.id);
+        for (const Item& i : itens_) {
+            if (!i.id && i.erro.empty()) {
+                c_.fila.avisaUmaVez("production ticket of " + i.setor +
+                                    " left out: neither the group nor the operator has a printer path");
+                continue;
+            }
+            if (!i.id) {
+                escreve(c_, " Erro ao imprimir ítem: " + i.erro);
+                log::warn(c_.sessao, "production ticket not printed (" + i.setor + "): " + i.erro);
+                r.falhas.push_back({i.setor, i.erro, false, false});
+                continue;
+            }
+            const printing::Tentativa t = c_.fila.tentaAgora(*i.id);
+            if (t.impresso) {
+                escreve(c_, " Imprimiu");
+                r.setores.emplace_back(i.setor, i.linhas);
+            } else {
+                escreve(c_, " Erro ao imprimir ítem: " + t.erro);
+                r.falhas.push_back({i.setor, t.erro, true, t.podeTerSaido});
+            }
+        }
+        itens_.clear();
+        return r;
+    }
+
+  private:
+    struct Item {
+        std::optional<std::size_t> id;
+        std::string setor;
+        int linhas = 0;
+        std::string erro;
+    };
+    ContextoProducao& c_;
+    std::vector<Item> itens_;
+};
+
+// Runs `work` as one unit of work whose tickets go through `saida`.
+void executa(ContextoProducao& c, Saida& saida, const std::function<void(db::Transaction&)>& work) {
+    bool terminou = false;
+    try {
+        db::unitOfWork(c.conexao, [&](db::Transaction& t) {
+            saida.recomeca();
+            terminou = false;
+            work(t);
+            terminou = true;
+        });
+    } catch (const db::DbError& e) {
+        // The work was done and the commit failed: a conflict rolled it back, anything else may
+        // have come after the database committed.
+        if (terminou && !e.isConflict())
+            saida.duvida();
+        else
+            saida.recomeca();
+        throw;
+    } catch (...) {
+        saida.recomeca();
+        throw;
+    }
+}
+
+// The service number for a ticket; its failure costs the number, never the ticket.
+int senhaDoTicket(db::Transaction& t, ContextoProducao& c, std::int64_t mesa, Date hoje) {
+    try {
+        return senhaDaMesa(t, mesa, 0, c.senha, hoje, c.sorteio);
+    } catch (const db::DbError& e) {
+        if (e.isConflict()) throw;
+        escreve(c, std::string(" Erro ao gerar senha de atendimento: ") + e.what());
+        log::warn(c.sessao, "service number of table " + std::to_string(mesa) + " not issued: " + e.what());
+        return 0;
+    }
+}
+
+// Marks the lines of a production ticket printed: the claim that makes them this send's. Under
+// the header's lock nobody else claims them, so each must change.
+void reivindica(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole,
+                const std::vector<std::int64_t>& sequencias) {
+    if (sequencias.empty()) return;
+    std::string sql =
+        "update orcamento set imprimiuproducao=? where numero=? and ncontrole=? and "
+        "coalesce(imprimiuproducao,'')<>? and sequencia in (";
+    std::vector<db::Param> params{std::string(model::kSim), mesa, ncontrole, std::string(model::kSim)};
+    for (std::size_t i = 0; i < sequencias.size(); ++i) {
+        sql += i == 0 ? "?" : ",?";
+        params.emplace_back(sequencias[i]);
+    }
+    t.executeExactly(sequencias.size(), sql + ")", params);
+}
+
+Testemunha testemunha(Testemunha::Tipo tipo, std::int64_t mesa) {
+    Testemunha w;
+    w.tipo = tipo;
+    w.mesa = mesa;
+    return w;
+}
+
+std::string historicoDaExclusao(const db::ResultSet& linha, const LinhaDaMesa& chave) {
+    const auto& r = linha.rows.front();
+    auto col = [&](const char* nome) -> const db::Value& {
+        return r[static_cast<std::size_t>(linha.columnIndex(nome))];
+    };
+    return "Apagou item Nº: " + std::to_string(chave.sequencia) + " codigo: " + col("codigo_produto").asString() +
+           " - " + col("descricao").asString() + " " + "quant: " + formatBr(col("quantidade").asFixed(), 3) +
+           " valor: " + formatBr(col("totalitem").asFixed(), 2) + "  " +
+           "operador: " + std::to_string(col("vendedor").asInteger()) + "-" +
+           leftChars(col("nomevendedor").asString(), 20) + " " + "nº comanda: " + std::to_string(chave.numero) +
+           " (Quorvelmobile)";
+}
+
+// The tickets cancelling the lines of `pedido` that are not produced; none when all are.
+std::vector<TicketProducao> ticketsDeCancelamento(db::Transaction& t, ContextoProducao& c,
+                                                  const printing::PedidoProducao& pedido, std::int64_t nitem,
+                                                  DateTime agora) {
+    printing::MontaProducao monta(t, c.portas, c.parametros, c.sessao);
+    if (monta.itens(pedido, nitem, 0).empty()) return {};
+    const int senha = senhaDoTicket(t, c, pedido.mesa, agora.date);
+    return monta.monta(pedido, nitem, 0, agora, senha);
+}
+}  // namespace
+
+ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bool comandaNoTicket,
+                        DateTime agora, bool novas) {
+    Saida saida(c);
+    executa(c, saida, [&](db::Transaction& t) {
+        confereCabecalho(t, mesa, comanda);
+        if (novas) carimbaLinhas(t, mesa, novoNumeroDeControle(t));
+        const std::vector<std::int64_t> controles = controlesNaoImpressos(t, mesa);
+        if (controles.empty()) return;
+        const int senha = senhaDoTicket(t, c, mesa, agora.date);
+        printing::MontaProducao monta(t, c.portas, c.parametros, c.sessao);
+        for (std::int64_t ncontrole : controles) {
+            const printing::PedidoProducao pedido{mesa, "", ncontrole, false, false, false, comandaNoTicket};
+            for (TicketProducao& ticket : monta.monta(pedido, 0, 0, agora, senha)) {
+                reivindica(t, mesa, ncontrole, ticket.sequencias);
+                Testemunha w = testemunha(Testemunha::Tipo::producao, mesa);
+                for (std::int64_t s : ticket.sequencias) w.linhas.emplace_back(s, ncontrole);
+                saida.prepara(std::move(ticket), std::move(w), mesa);
+            }
+        }
+    });
+    return saida.entrega();
+}
+
+ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool comanda,
+                             const std::function<void(db::Transaction&, const std::string&)>& audita,
+                             DateTime agora) {
+    Saida saida(c);
+    ResultadoExclusao r;
+    executa(c, saida, [&](db::Transaction& t) {
+        r.apagada = false;
+        confereCabecalho(t, linha.numero, comanda);
+        const std::vector<db::Param> chaves{linha.numero, linha.sequencia, linha.codigo};
+        const db::ResultSet lida = t.select(kLeLinha, chaves);
+        // Deleted or moved by a colleague since the waiter saw it: nothing to cancel.
+        if (lida.rows.size() != 1) return;
+        const std::string historico = historicoDaExclusao(lida, linha);
+        const printing::PedidoProducao pedido{linha.numero, "", 0, true, false, false, false};
+        std::vector<TicketProducao> tickets = ticketsDeCancelamento(t, c, pedido, linha.sequencia, agora);
+        t.executeExactly(1,
+                         "delete from orcamento where orcamento.numero=? and orcamento.sequencia=? and "
+                         "orcamento.codigo_produto=?",
+                         chaves);
+        audita(t, historico);
+        t.executeExactly(1,
+                         "update fecorca set fecorca.subtotal=(select coalesce(sum(orcamento.totalitem),0) "
+                         "from orcamento where orcamento.numero=?) where fecorca.numero=?",
+                         {linha.numero, linha.numero});
+        for (TicketProducao& ticket : tickets) {
+            Testemunha w = testemunha(Testemunha::Tipo::cancelamento, linha.numero);
+            w.linhas.emplace_back(linha.sequencia, linha.codigo);
+            saida.prepara(std::move(ticket), std::move(w), linha.numero);
+        }
+        r.apagada = true;
+    });
+    r.tickets = saida.entrega();
+    return r;
+}
+
+ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, DateTime agora) {
+    Saida saida(c);
+    executa(c, saida, [&](db::Transaction& t) {
+        confereCabecalho(t, mesa, comanda);
+        carimbaLinhas(t, mesa, novoNumeroDeControle(t));
+        const printing::PedidoProducao pedido{mesa, "", 0, true, false, false, false};
+        std::vector<TicketProducao> tickets = ticketsDeCancelamento(t, c, pedido, 0, agora);
+        Testemunha w = testemunha(Testemunha::Tipo::cancelamento, mesa);
+        for (const auto& row : t.select("select sequencia, codigo_produto from orcamento where numero=?", {mesa}).rows)
+            w.linhas.emplace_back(row[0].asInteger(), row[1].asInteger());
+        // Lines before headers: the table goes whole or stays whole.
+        t.execute("delete from orcamento where numero=?", {mesa});
+        if (t.execute("delete from fecorca where numero=? or numeromesajunta=?", {mesa, mesa}) == 0)
+            throw db::RowCountError(1, 0);
+        for (TicketProducao& ticket : tickets) saida.prepara(std::move(ticket), w, mesa);
+    });
+    return saida.entrega();
+}
+
+Decisao decide(const Testemunha& w, const db::ConnectParams& base) {
+    if (w.tipo == Testemunha::Tipo::nenhuma || w.linhas.empty()) return Decisao::imprime;
+    db::ConnectParams p = base;
+    p.host = w.host;
+    p.path = w.path;
+    const bool producao = w.tipo == Testemunha::Tipo::producao;
+    try {
+        db::Connection conexao(p);
+        for (const auto& [sequencia, outro] : w.linhas) {
+            // Production: the claim committed when the line carries the control number and the mark.
+            // Cancellation: the deletion committed when the line is gone.
+            const auto r = producao ? conexao.select(
+                                          "select count(*) from orcamento where numero=? and sequencia=? and "
+                                          "ncontrole=? and imprimiuproducao='SIM'",
+                                          {w.mesa, sequencia, outro})
+                                    : conexao.select(
+                                          "select count(*) from orcamento where numero=? and sequencia=? and "
+                                          "codigo_produto=?",
+                                          {w.mesa, sequencia, outro});
+            if (!r.rows.empty() && r.rows[0][0].asInteger() > 0) return producao ? Decisao::imprime : Decisao::descarta;
+        }
+        return producao ? Decisao::descarta : Decisao::imprime;
+    } catch (const std::exception& e) {
+        log::warn("", "a waiting ticket of table " + std::to_string(w.mesa) +
+                          " could not be checked against its database yet: " + e.what());
+        return Decisao::naoSabe;
+    }
+}
+
+}  // namespace quorvel::orders

@@ -1,0 +1,71 @@
+#pragma once
+// What the kitchen and the bar receive follows what the database decided. Each operation here is
+// one unit of work: it locks the table's header, reads the rows the ticket reports under that
+// lock, writes its changes, hands the tickets to the outbox as prepared, and commits; only then
+// are the tickets confirmed and printed. A unit of work that rolls back or loses a race prints
+// nothing; one whose commit answer is lost leaves its tickets for the outbox to check against
+// the database.
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "platform/datetime.h"
+#include "platform/db/connection.h"
+#include "printing/port.h"
+#include "printing/print_queue.h"
+#include "printing/production_print.h"
+#include "session/numeros.h"
+
+namespace quorvel::orders {
+
+// Where a production operation runs and with which of the operator's parameters.
+struct ContextoProducao {
+    db::Connection& conexao;
+    const printing::PrinterPorts& portas;
+    printing::PrintQueue& fila;
+    printing::ParametrosProducao parametros;
+    RegraSenha senha;
+    std::string host;  // the database, as the outbox's witness names it
+    std::string path;
+    std::string sessao;  // for the log
+    std::mt19937& sorteio;
+    // A line for the browser's console ("Imprimiu", "Erro ao imprimir ítem: ..."); may be empty.
+    std::function<void(const std::string&)> console;
+};
+
+// Sends the lines of table `mesa` that wait for production: stamps the unsent ones with a new
+// control number and claims every stamped line no ticket has taken yet, each control number on
+// tickets of its own. `comandaNoTicket`: the number line reads "COMANDA"; without `novas` only
+// lines stamped earlier go. MesaMudou when the table is gone, joined or of the other kind;
+// db::DbError when the database fails (nothing sent).
+printing::ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bool comandaNoTicket,
+                                  DateTime agora, bool novas = true);
+
+// The line of a table as a waiter saw it.
+struct LinhaDaMesa {
+    std::int64_t numero = 0;
+    std::int64_t sequencia = 0;
+    std::int64_t codigo = 0;
+};
+
+struct ResultadoExclusao {
+    bool apagada = false;  // false: the line was no longer there as the waiter saw it
+    printing::ResultadoProducao tickets;
+};
+
+// Deletes one line with its cancellation ticket (for a line not produced), its audit entry
+// (`audita` writes it inside the unit, given the history text) and the header's new subtotal.
+ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool comanda,
+                             const std::function<void(db::Transaction&, const std::string&)>& audita,
+                             DateTime agora);
+
+// Cancels table or tab `mesa`: stamps its unsent lines, prints the cancellation of every line not
+// produced, and deletes its lines and headers (its own and those of tables joined into it).
+printing::ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, DateTime agora);
+
+// Decides an outbox entry whose unit of work may or may not have committed, by the rows of its
+// witness: `base` gives the user, password, port and charset of the database it names.
+printing::Decisao decide(const printing::Testemunha& w, const db::ConnectParams& base);
+
+}  // namespace quorvel::orders
