@@ -4,18 +4,29 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
+#include <system_error>
 
 #include "platform/log.h"
 #include "printing/port_connection.h"
 #include "printing/printer_error.h"
+#include "printing/unique_fd.h"
 
 namespace quorvel::printing {
 namespace {
-constexpr const char* kCabecalhoArquivo = "quorvel-fila-impressao 1";
+// Version 2 adds each job's state and what decides it; version 1 files are still read.
+constexpr const char* kCabecalhoV1 = "quorvel-fila-impressao 1";
+constexpr const char* kCabecalho = "quorvel-fila-impressao 2";
+constexpr std::size_t kCamposV1 = 15;
+constexpr std::size_t kCampos = 21;
+constexpr std::size_t kImpressosLembrados = 256;
 
 std::string hex(std::string_view s) {
     static const char* d = "0123456789abcdef";
@@ -41,12 +52,88 @@ std::string unhex(std::string_view s) {
     return out;
 }
 
-std::vector<std::string> campos(const std::string& linha) {
+template <class T>
+T numero(std::string_view s) {
+    T v{};
+    auto [fim, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || fim != s.data() + s.size())
+        throw std::runtime_error("campo inválido");
+    return v;
+}
+
+bool marca(std::string_view s) {
+    if (s == "0") return false;
+    if (s == "1") return true;
+    throw std::runtime_error("campo inválido");
+}
+
+std::vector<std::string> campos(std::string_view linha, char sep = '\t') {
     std::vector<std::string> out;
-    std::istringstream in(linha);
-    std::string c;
-    while (std::getline(in, c, '\t')) out.push_back(c);
+    std::size_t ini = 0;
+    for (;;) {
+        auto fim = linha.find(sep, ini);
+        out.emplace_back(
+            linha.substr(ini, fim == std::string_view::npos ? std::string_view::npos : fim - ini));
+        if (fim == std::string_view::npos) return out;
+        ini = fim + 1;
+    }
+}
+
+// "=" then "sequencia:valor" pairs separated by commas.
+std::string codificaLinhas(const std::vector<std::pair<std::int64_t, std::int64_t>>& linhas) {
+    std::string out = "=";
+    for (std::size_t i = 0; i < linhas.size(); ++i) {
+        if (i) out += ',';
+        out += std::to_string(linhas[i].first) + ':' + std::to_string(linhas[i].second);
+    }
     return out;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> leLinhas(std::string_view s) {
+    if (s.empty() || s[0] != '=') throw std::runtime_error("campo inválido");
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    if (s.size() == 1) return out;
+    for (const auto& par : campos(s.substr(1), ',')) {
+        auto dois = campos(par, ':');
+        if (dois.size() != 2) throw std::runtime_error("campo inválido");
+        out.emplace_back(numero<std::int64_t>(dois[0]), numero<std::int64_t>(dois[1]));
+    }
+    return out;
+}
+
+std::string mensagemDoSistema(int erro) {
+    return std::error_code(erro, std::generic_category()).message();
+}
+
+// Replaces `arquivo` with `texto` through a synced temporary file and a synced rename, so that a
+// stop at any moment leaves either the old file or the new one. Answers why it failed, or empty.
+std::string escreveArquivo(const std::string& arquivo, const std::string& texto) {
+    const std::string temp = arquivo + ".tmp";
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (fd.get() < 0) return mensagemDoSistema(errno);
+    for (std::size_t feito = 0; feito < texto.size();) {
+        auto n = ::write(fd.get(), texto.data() + feito, texto.size() - feito);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? mensagemDoSistema(errno) : "nothing written";
+        feito += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0) return mensagemDoSistema(errno);
+    fd.reset();
+    if (::rename(temp.c_str(), arquivo.c_str()) != 0) return mensagemDoSistema(errno);
+    // The rename itself lasts only once the folder is synced.
+    auto pasta = std::filesystem::path(arquivo).parent_path();
+    UniqueFd dir(::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::fsync(dir.get()) != 0) return mensagemDoSistema(errno);
+    return {};
+}
+
+std::string carimboLocal() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
 }
 }  // namespace
 
@@ -57,6 +144,12 @@ PrintQueue::PrintQueue(Options o) : opcoes_(std::move(o)) {
         if (!pasta.empty()) std::filesystem::create_directories(pasta, ec);
     }
     carrega();
+    {
+        // At once: a file that cannot be written shows on the health page before a ticket needs it,
+        // and a file of an older version is brought to the current one.
+        std::lock_guard lock(m_);
+        grava();
+    }
     thread_ = std::thread([this] { loop(); });
 }
 
@@ -67,11 +160,14 @@ PrintQueue::~PrintQueue() {
     }
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
+    const bool guardado = !opcoes_.arquivo.empty() && falhaGravar_.empty();
     for (const auto& e : fila_) {
         if (e.desistiu) continue;
-        log::warn("", std::string(opcoes_.arquivo.empty() ? "print not sent, server stopping: "
-                                                          : "print kept for the next start: ") +
-                          e.job.rotulo + " on " + e.job.porta.destino());
+        log::warn(
+            "", std::string(!guardado                        ? "print not sent, server stopping: "
+                            : e.estado == Estado::confirmado ? "print kept for the next start: "
+                                                             : "print kept for the next start, undecided: ") +
+                    e.job.rotulo + " on " + e.job.porta.destino());
     }
 }
 
@@ -79,50 +175,128 @@ std::deque<PrintQueue::Entry>::iterator PrintQueue::acha(std::size_t id) {
     return std::find_if(fila_.begin(), fila_.end(), [&](const Entry& e) { return e.id == id; });
 }
 
-std::size_t PrintQueue::registra(PrintJob job) {
+std::mutex& PrintQueue::travaDaPorta(const std::string& destino) {
+    return travas_[destino];
+}
+
+bool PrintQueue::foiImpresso(std::size_t id) const {
+    return std::find(impressos_.begin(), impressos_.end(), id) != impressos_.end();
+}
+
+std::size_t PrintQueue::prepara(PrintJob job) {
     std::lock_guard lock(m_);
     auto agora = Clock::now();
-    std::size_t id = proximoId_++;
-    Entry e{id, std::move(job), 0, agora, agora + opcoes_.intervalo, {}};
-    e.retida = true;
+    Entry e;
+    e.id = proximoId_++;
+    e.job = std::move(job);
+    e.estado = Estado::preparado;
+    e.desde = e.proxima = agora;
     fila_.push_back(std::move(e));
     grava();
-    return id;
+    return fila_.back().id;
+}
+
+void PrintQueue::confirma(std::size_t id) {
+    {
+        std::lock_guard lock(m_);
+        auto it = acha(id);
+        if (it == fila_.end() || it->estado == Estado::confirmado) return;
+        it->estado = Estado::confirmado;
+        // The waiter tries it at once; the background only when that failed or never came.
+        it->proxima = Clock::now() + opcoes_.intervalo;
+        grava();
+    }
+    cv_.notify_all();
 }
 
 void PrintQueue::descarta(std::size_t id) {
     std::lock_guard lock(m_);
-    if (auto it = acha(id); it != fila_.end()) fila_.erase(it);
+    auto it = acha(id);
+    if (it == fila_.end()) return;
+    if (it->estado == Estado::confirmado) {
+        // Its unit of work committed: the ticket is owed.
+        log::warn("",
+                  "a confirmed print is not dropped: " + it->job.rotulo + " on " + it->job.porta.destino());
+        return;
+    }
+    fila_.erase(it);
     grava();
 }
 
-Tentativa PrintQueue::tentaAgora(std::size_t id) {
-    // Not behind the background's pass: a waiter does not wait for other printers' retries.
-    PrintJob job;
-    bool segundaVia = false;
+void PrintQueue::duvida(std::size_t id) {
     {
         std::lock_guard lock(m_);
         auto it = acha(id);
-        if (it == fila_.end()) return Tentativa{false, false, "trabalho fora da fila"};
-        it->retida = false;
-        it->emUso = true;
-        job = it->job;
-        segundaVia = it->podeTerSaido;
+        if (it == fila_.end() || it->estado != Estado::preparado) return;
+        it->estado = Estado::indeciso;
+        it->proxima = Clock::now();
+        log::info("", "print undecided until the database says whether its order was saved: " +
+                          it->job.rotulo + " on " + it->job.porta.destino());
         grava();
     }
-    Tentativa t = tenta(job, segundaVia);
+    cv_.notify_all();
+}
+
+void PrintQueue::setResolvedor(std::function<Decisao(const Testemunha&)> resolvedor) {
     {
         std::lock_guard lock(m_);
-        if (auto it = acha(id); it != fila_.end()) registraResultado(it, t);
-        grava();
+        resolvedor_ = std::move(resolvedor);
     }
-    if (!t.impresso) {
+    cv_.notify_all();
+}
+
+Tentativa PrintQueue::tentaAgora(std::size_t id) {
+    // Not behind the background's pass: a waiter waits only for the tries of its own printer.
+    std::mutex* trava = nullptr;
+    std::string destino, rotulo;
+    {
+        std::lock_guard lock(m_);
+        auto it = acha(id);
+        if (it == fila_.end())
+            return Tentativa{foiImpresso(id), false, foiImpresso(id) ? "" : "trabalho fora da fila"};
+        if (it->estado != Estado::confirmado) return Tentativa{false, false, "trabalho não confirmado"};
+        if (it->desistiu) return Tentativa{false, false, it->ultimoErro};
+        destino = it->job.porta.destino();
+        rotulo = it->job.rotulo;
+        trava = &travaDaPorta(destino);
+    }
+    std::lock_guard porta(*trava);
+    std::vector<std::size_t> anteriores;
+    {
+        std::lock_guard lock(m_);
+        for (const auto& e : fila_) {
+            if (e.id == id) break;
+            if (e.estado == Estado::confirmado && !e.desistiu && e.job.porta.destino() == destino)
+                anteriores.push_back(e.id);
+        }
+    }
+    for (std::size_t anterior : anteriores) {
+        auto t = tentaEntrada(anterior);
+        if (!t || t->impresso) continue;
+        {
+            std::lock_guard lock(m_);
+            seguraPosteriores(destino, anterior, Clock::now() + opcoes_.intervalo);
+        }
+        log::info("", "print queued behind an earlier ticket of its printer: " + rotulo + " on " + destino +
+                          ": " + t->erro);
+        cv_.notify_all();
+        return Tentativa{false, false, "impressora com pedido anterior pendente: " + t->erro};
+    }
+    auto t = tentaEntrada(id);
+    if (!t) {
+        // The background printed it (or gave it up) while this waited for the port.
+        std::lock_guard lock(m_);
+        if (foiImpresso(id)) return Tentativa{true, false, {}};
+        auto it = acha(id);
+        return Tentativa{false, false, it == fila_.end() ? "trabalho fora da fila" : it->ultimoErro};
+    }
+    if (!t->impresso) {
         log::info("", "print queued for another try" +
-                          std::string(t.podeTerSaido ? " as a second copy: " : ": ") + job.rotulo + " on " +
-                          job.porta.destino() + ": " + t.erro);
+                          std::string(t->podeTerSaido ? " as a second copy: " : ": ") + rotulo + " on " +
+                          destino + ": " + t->erro);
         cv_.notify_all();
     }
-    return t;
+    return *t;
 }
 
 void PrintQueue::enqueue(PrintJob job) {
@@ -130,17 +304,30 @@ void PrintQueue::enqueue(PrintJob job) {
         std::lock_guard lock(m_);
         auto agora = Clock::now();
         log::info("", "print queued for another try: " + job.rotulo + " on " + job.porta.destino());
-        fila_.push_back(Entry{proximoId_++, std::move(job), 1, agora, agora + opcoes_.intervalo, {}});
+        Entry e;
+        e.id = proximoId_++;
+        e.job = std::move(job);
+        e.tentativas = 1;
+        e.desde = agora;
+        e.proxima = agora + opcoes_.intervalo;
+        fila_.push_back(std::move(e));
         grava();
     }
     cv_.notify_all();
+}
+
+std::string PrintQueue::degradada() const {
+    std::lock_guard lock(m_);
+    if (danificado_.empty()) return falhaGravar_;
+    if (falhaGravar_.empty()) return danificado_;
+    return danificado_ + "; " + falhaGravar_;
 }
 
 std::vector<PendingPrint> PrintQueue::pending() const {
     std::lock_guard lock(m_);
     std::vector<PendingPrint> out;
     for (const auto& e : fila_)
-        if (!e.desistiu)
+        if (!e.desistiu && e.estado != Estado::preparado)
             out.push_back({e.job.rotulo, e.job.porta.destino(), e.tentativas, e.ultimoErro, e.podeTerSaido});
     return out;
 }
@@ -165,6 +352,7 @@ std::vector<EstadoPorta> PrintQueue::portas() const {
     std::lock_guard lock(m_);
     std::map<std::string, EstadoPorta> m = portas_;
     for (const auto& e : fila_) {
+        if (e.estado == Estado::preparado) continue;  // its unit of work is still running
         auto& p = m[e.job.porta.destino()];
         p.destino = e.job.porta.destino();
         if (!e.desistiu) ++p.pendentes;
@@ -183,13 +371,15 @@ void PrintQueue::retryNow() {
     pass(true);
 }
 
-Tentativa PrintQueue::tenta(const PrintJob& job, bool segundaVia) const {
+Tentativa PrintQueue::tenta(const PrintJob& job, bool segundaVia,
+                            const std::function<void()>& antesDoPrimeiroByte) const {
     const std::string& bytes = segundaVia && !job.bytesSegundaVia.empty() ? job.bytesSegundaVia : job.bytes;
     Tentativa t;
     std::optional<PortConnection> porta;
     try {
         porta.emplace(PortConnection::open(job.porta, opcoes_.timeouts));
         if (job.verificarStatus) porta->verificaStatus();
+        if (antesDoPrimeiroByte) antesDoPrimeiroByte();
         porta->envia(bytes);
         // Every byte is with the port now: a failure from here on may come after the printer
         // took all of it.
@@ -204,7 +394,37 @@ Tentativa PrintQueue::tenta(const PrintJob& job, bool segundaVia) const {
     return t;
 }
 
-void PrintQueue::registraResultado(std::deque<Entry>::iterator it, const Tentativa& t) {
+std::optional<Tentativa> PrintQueue::tentaEntrada(std::size_t id) {
+    PrintJob job;
+    bool podiaTerSaido = false;
+    {
+        std::lock_guard lock(m_);
+        auto it = acha(id);
+        if (it == fila_.end() || it->estado != Estado::confirmado || it->desistiu || it->emUso)
+            return std::nullopt;
+        it->emUso = true;
+        job = it->job;
+        podiaTerSaido = it->podeTerSaido;
+    }
+    // Kept before the first byte leaves: a stop from here on may leave part of it on paper, so the
+    // next start sends the second copy. A stop before it sends the original.
+    auto marcaSaida = [this, id] {
+        std::lock_guard lock(m_);
+        auto it = acha(id);
+        if (it == fila_.end() || it->podeTerSaido) return;
+        it->podeTerSaido = true;
+        grava();
+    };
+    Tentativa t = tenta(job, podiaTerSaido, marcaSaida);
+    std::lock_guard lock(m_);
+    if (auto it = acha(id); it != fila_.end()) {
+        registraResultado(it, t, podiaTerSaido);
+        grava();
+    }
+    return t;
+}
+
+void PrintQueue::registraResultado(std::deque<Entry>::iterator it, const Tentativa& t, bool podiaTerSaido) {
     ++it->tentativas;
     it->emUso = false;
     const std::string destino = it->job.porta.destino();
@@ -216,18 +436,21 @@ void PrintQueue::registraResultado(std::deque<Entry>::iterator it, const Tentati
         ++porta.impressos;
         porta.ultimoSucesso = std::chrono::system_clock::now();
         if (it->tentativas > 1)
-            log::info("", "printed after " + tentativas + (it->podeTerSaido ? " (second copy): " : ": ") +
+            log::info("", "printed after " + tentativas + (podiaTerSaido ? " (second copy): " : ": ") +
                               it->job.rotulo + " on " + destino);
+        impressos_.push_back(it->id);
+        if (impressos_.size() > kImpressosLembrados) impressos_.pop_front();
         fila_.erase(it);
         return;
     }
-    if (t.podeTerSaido && !it->podeTerSaido)
+    if (t.podeTerSaido && !podiaTerSaido)
         log::warn("",
                   "print stopped after part of it may have reached the paper; it goes again as a second "
                   "copy: " +
                       it->job.rotulo + " on " + destino + ": " + t.erro);
     ++porta.falhas;
-    it->podeTerSaido = it->podeTerSaido || t.podeTerSaido;
+    // The mark set before the first byte stays only when a byte did leave.
+    it->podeTerSaido = podiaTerSaido || t.podeTerSaido;
     it->ultimoErro = t.erro;
     it->proxima = agora + opcoes_.intervalo;
     if (agora - it->desde >= opcoes_.prazo) {
@@ -242,45 +465,102 @@ void PrintQueue::registraResultado(std::deque<Entry>::iterator it, const Tentati
     log::debug("", "print still failing (" + tentativas + "): " + it->job.rotulo + ": " + t.erro);
 }
 
-void PrintQueue::pass(bool todos) {
-    std::lock_guard umPorVez(passe_);
-    std::vector<std::size_t> ids;
+void PrintQueue::seguraPosteriores(const std::string& destino, std::size_t id, Clock::time_point ate) {
+    // Ids grow along the queue: a larger id came later.
+    for (auto& e : fila_)
+        if (e.id > id && e.estado == Estado::confirmado && !e.desistiu && e.job.porta.destino() == destino)
+            e.proxima = std::max(e.proxima, ate);
+}
+
+void PrintQueue::resolve(bool todos) {
+    std::function<Decisao(const Testemunha&)> resolvedor;
+    std::vector<std::pair<std::size_t, Testemunha>> perguntas;
     {
         std::lock_guard lock(m_);
-        for (const auto& e : fila_) ids.push_back(e.id);
+        if (!resolvedor_) return;
+        resolvedor = resolvedor_;
+        const auto agora = Clock::now();
+        for (const auto& e : fila_)
+            if (e.estado == Estado::indeciso && (todos || e.proxima <= agora))
+                perguntas.emplace_back(e.id, e.job.testemunha);
     }
-    // Ports whose earlier job is not through, with the time of its next try: later jobs of the
-    // port wait for it, so that they print in order.
-    std::map<std::string, Clock::time_point> retidas;
-    for (std::size_t id : ids) {
-        PrintJob job;
-        bool segundaVia = false;
+    for (const auto& [id, testemunha] : perguntas) {
+        Decisao d = Decisao::naoSabe;
+        try {
+            d = resolvedor(testemunha);
+        } catch (const std::exception& e) {
+            log::warn("", std::string("an undecided print could not be checked: ") + e.what());
+        }
+        std::lock_guard lock(m_);
+        if (parar_) return;
+        auto it = acha(id);
+        if (it == fila_.end() || it->estado != Estado::indeciso) continue;
+        const std::string nome = it->job.rotulo + " on " + it->job.porta.destino();
+        switch (d) {
+            case Decisao::imprime:
+                log::info("", "print confirmed by the database: " + nome);
+                it->estado = Estado::confirmado;
+                it->proxima = Clock::now();
+                grava();
+                break;
+            case Decisao::descarta:
+                log::info("", "print dropped, the database does not hold its order: " + nome);
+                fila_.erase(it);
+                grava();
+                break;
+            case Decisao::naoSabe:
+                it->proxima = Clock::now() + opcoes_.intervalo;
+                break;
+        }
+    }
+}
+
+void PrintQueue::pass(bool todos) {
+    std::lock_guard umPorVez(passe_);
+    resolve(todos);
+    std::vector<std::string> destinos;
+    {
+        std::lock_guard lock(m_);
+        for (const auto& e : fila_) {
+            if (e.estado != Estado::confirmado || e.desistiu) continue;
+            auto d = e.job.porta.destino();
+            if (std::find(destinos.begin(), destinos.end(), d) == destinos.end()) destinos.push_back(d);
+        }
+    }
+    for (const auto& destino : destinos) {
+        std::mutex* trava = nullptr;
+        std::vector<std::size_t> ids;
         {
             std::lock_guard lock(m_);
             if (parar_) return;
-            auto it = acha(id);
-            if (it == fila_.end() || it->retida || it->emUso || it->desistiu) continue;
-            std::string destino = it->job.porta.destino();
-            if (auto r = retidas.find(destino); r != retidas.end()) {
-                it->proxima = std::max(it->proxima, r->second);
-                continue;
-            }
-            if (!todos && it->proxima > Clock::now()) {
-                retidas[destino] = it->proxima;
-                continue;
-            }
-            job = it->job;
-            segundaVia = it->podeTerSaido;
-            it->emUso = true;
-            grava();
+            trava = &travaDaPorta(destino);
         }
-        Tentativa t = tenta(job, segundaVia);
-        std::lock_guard lock(m_);
-        auto it = acha(id);
-        if (it == fila_.end()) continue;
-        registraResultado(it, t);
-        if (!t.impresso) retidas[job.porta.destino()] = Clock::now() + opcoes_.intervalo;
-        grava();
+        std::lock_guard porta(*trava);
+        {
+            std::lock_guard lock(m_);
+            for (const auto& e : fila_)
+                if (e.estado == Estado::confirmado && !e.desistiu && e.job.porta.destino() == destino)
+                    ids.push_back(e.id);
+        }
+        // In order: a job not through holds back the later ones of its port.
+        for (std::size_t id : ids) {
+            {
+                std::lock_guard lock(m_);
+                if (parar_) return;
+                auto it = acha(id);
+                if (it == fila_.end() || it->estado != Estado::confirmado || it->desistiu) continue;
+                if (!todos && it->proxima > Clock::now()) {
+                    seguraPosteriores(destino, id, it->proxima);
+                    break;
+                }
+            }
+            auto t = tentaEntrada(id);
+            if (t && !t->impresso) {
+                std::lock_guard lock(m_);
+                seguraPosteriores(destino, id, Clock::now() + opcoes_.intervalo);
+                break;
+            }
+        }
     }
 }
 
@@ -288,8 +568,11 @@ void PrintQueue::loop() {
     std::unique_lock lock(m_);
     while (!parar_) {
         auto proxima = Clock::time_point::max();
-        for (const auto& e : fila_)
-            if (!e.retida && !e.emUso && !e.desistiu) proxima = std::min(proxima, e.proxima);
+        for (const auto& e : fila_) {
+            if (e.emUso || e.desistiu) continue;
+            if (e.estado == Estado::confirmado || (e.estado == Estado::indeciso && resolvedor_))
+                proxima = std::min(proxima, e.proxima);
+        }
         if (proxima == Clock::time_point::max()) {
             cv_.wait(lock);
             continue;
@@ -304,95 +587,169 @@ void PrintQueue::loop() {
     }
 }
 
-void PrintQueue::grava() const {
+void PrintQueue::grava() {
     if (opcoes_.arquivo.empty()) return;
     std::ostringstream out;
-    out << kCabecalhoArquivo << '\n';
+    out << kCabecalho << '\n';
     const auto agoraSteady = Clock::now();
     const auto agoraSistema = std::chrono::system_clock::now();
     for (const auto& e : fila_) {
         auto desde = std::chrono::duration_cast<std::chrono::seconds>(
                          (agoraSistema - (agoraSteady - e.desde)).time_since_epoch())
                          .count();
-        // A job handed over or being tried when the program stops may have reached the paper.
-        const bool podeTerSaido = e.podeTerSaido || e.retida || e.emUso;
         const PortAddress& p = e.job.porta;
-        out << desde << '\t' << e.tentativas << '\t' << (podeTerSaido ? 1 : 0) << '\t' << (e.desistiu ? 1 : 0)
-            << '\t' << hex(e.job.rotulo) << '\t' << hex(e.ultimoErro) << '\t' << hex(p.texto) << '\t'
-            << (p.tcp ? 1 : 0) << '\t' << hex(p.path) << '\t' << hex(p.host) << '\t' << p.port << '\t'
-            << (e.job.verificarStatus ? 1 : 0) << '\t' << hex(e.job.bytes) << '\t'
-            << hex(e.job.bytesSegundaVia) << '\t' << hex(e.job.mesa) << '\n';
+        const Testemunha& w = e.job.testemunha;
+        const char estado = e.estado == Estado::confirmado ? 'c' : e.estado == Estado::preparado ? 'p' : 'u';
+        out << desde << '\t' << e.tentativas << '\t' << (e.podeTerSaido ? 1 : 0) << '\t'
+            << (e.desistiu ? 1 : 0) << '\t' << hex(e.job.rotulo) << '\t' << hex(e.ultimoErro) << '\t'
+            << hex(p.texto) << '\t' << (p.tcp ? 1 : 0) << '\t' << hex(p.path) << '\t' << hex(p.host) << '\t'
+            << p.port << '\t' << (e.job.verificarStatus ? 1 : 0) << '\t' << hex(e.job.bytes) << '\t'
+            << hex(e.job.bytesSegundaVia) << '\t' << hex(e.job.mesa) << '\t' << estado << '\t'
+            << static_cast<int>(w.tipo) << '\t' << hex(w.host) << '\t' << hex(w.path) << '\t' << w.mesa
+            << '\t' << codificaLinhas(w.linhas) << '\n';
     }
-    const std::string texto = out.str();
-    const std::string temp = opcoes_.arquivo + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    for (std::size_t feito = 0; ok && feito < texto.size();) {
-        auto n = ::write(fd, texto.data() + feito, texto.size() - feito);
-        if (n <= 0)
-            ok = false;
-        else
-            feito += static_cast<std::size_t>(n);
+    const std::string erro = escreveArquivo(opcoes_.arquivo, out.str());
+    if (erro.empty()) {
+        if (!falhaGravar_.empty()) log::info("", "print queue written again to " + opcoes_.arquivo);
+        falhaGravar_.clear();
+        return;
     }
-    if (fd >= 0) {
-        ok = ok && ::fsync(fd) == 0;
-        ::close(fd);
-    }
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temp, opcoes_.arquivo, ec);
-    if (ok && !ec) {
-        falhouGravar_ = false;
-    } else if (!falhouGravar_) {
-        falhouGravar_ = true;
-        log::warn("", "print queue could not be written to " + opcoes_.arquivo +
-                          ": the pending prints are kept in memory only");
-    }
+    if (falhaGravar_.empty())
+        log::warn("", "print queue could not be written to " + opcoes_.arquivo + ": " + erro +
+                          "; the pending prints are kept in memory only until a write works");
+    falhaGravar_ = "print queue file could not be written: " + opcoes_.arquivo + ": " + erro;
 }
 
 void PrintQueue::carrega() {
-    if (opcoes_.arquivo.empty() || !std::filesystem::exists(opcoes_.arquivo)) return;
-    std::ifstream in(opcoes_.arquivo, std::ios::binary);
-    std::string linha;
-    if (!std::getline(in, linha) || linha != kCabecalhoArquivo) {
-        log::warn("", "print queue file " + opcoes_.arquivo + " not understood; left as it is");
-        opcoes_.arquivo.clear();  // never overwrite what we cannot read
+    const std::string arquivo = opcoes_.arquivo;
+    std::error_code ec;
+    if (arquivo.empty() || !std::filesystem::exists(arquivo, ec)) return;
+    std::ifstream in(arquivo, std::ios::binary);
+    std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        // Never overwrite what could not be read.
+        log::error("",
+                   "print queue file " + arquivo + " could not be read; the queue is kept in memory only");
+        danificado_ = "print queue file could not be read: " + arquivo + " (kept in memory only)";
+        opcoes_.arquivo.clear();
         return;
     }
+    std::vector<std::string> linhas;
+    bool ultimaInteira = true;  // every line the queue writes ends with a newline
+    for (std::size_t ini = 0; ini < texto.size();) {
+        auto fim = texto.find('\n', ini);
+        if (fim == std::string::npos) {
+            linhas.push_back(texto.substr(ini));
+            ultimaInteira = false;
+            break;
+        }
+        linhas.push_back(texto.substr(ini, fim - ini));
+        ini = fim + 1;
+    }
+    if (linhas.empty()) return;
+    const int versao = linhas[0] == kCabecalho ? 2 : linhas[0] == kCabecalhoV1 ? 1 : 0;
+    bool danificado = versao == 0;
+    std::vector<std::string> perdidas;  // what could be told of each entry not read
+
     const auto agoraSteady = Clock::now();
     const auto agoraSistema = std::chrono::system_clock::now();
-    while (std::getline(in, linha)) {
+    auto le = [&](const std::string& linha) {
+        auto c = campos(linha);
+        if (c.size() != kCamposV1 && c.size() != kCampos) throw std::runtime_error("campos");
+        Entry e;
+        auto desde = std::chrono::system_clock::time_point(std::chrono::seconds(numero<std::int64_t>(c[0])));
+        e.desde = agoraSteady - std::chrono::duration_cast<Clock::duration>(agoraSistema - desde);
+        e.tentativas = numero<int>(c[1]);
+        e.podeTerSaido = marca(c[2]);
+        e.desistiu = marca(c[3]);
+        e.job.rotulo = unhex(c[4]);
+        e.ultimoErro = unhex(c[5]);
+        e.job.porta.texto = unhex(c[6]);
+        e.job.porta.tcp = marca(c[7]);
+        e.job.porta.path = unhex(c[8]);
+        e.job.porta.host = unhex(c[9]);
+        e.job.porta.port = numero<int>(c[10]);
+        e.job.verificarStatus = marca(c[11]);
+        e.job.bytes = unhex(c[12]);
+        e.job.bytesSegundaVia = unhex(c[13]);
+        e.job.mesa = unhex(c[14]);
+        if (c.size() == kCampos) {
+            if (c[15] == "c")
+                e.estado = Estado::confirmado;
+            else if (c[15] == "p" || c[15] == "u")
+                // Written before a commit whose outcome this run cannot know.
+                e.estado = Estado::indeciso;
+            else
+                throw std::runtime_error("estado");
+            const int tipo = numero<int>(c[16]);
+            if (tipo < 0 || tipo > static_cast<int>(Testemunha::Tipo::cancelamento))
+                throw std::runtime_error("testemunha");
+            e.job.testemunha.tipo = static_cast<Testemunha::Tipo>(tipo);
+            e.job.testemunha.host = unhex(c[17]);
+            e.job.testemunha.path = unhex(c[18]);
+            e.job.testemunha.mesa = numero<std::int64_t>(c[19]);
+            e.job.testemunha.linhas = leLinhas(c[20]);
+        }
+        // Confirmed jobs keep the waiters' pace; undecided ones are asked about at once.
+        e.proxima = e.estado == Estado::confirmado ? agoraSteady + opcoes_.intervalo : agoraSteady;
+        return e;
+    };
+    for (std::size_t i = versao == 0 ? 0 : 1; i < linhas.size(); ++i) {
+        const std::string& linha = linhas[i];
         if (linha.empty()) continue;
         try {
-            auto c = campos(linha);
-            if (c.size() != 15) throw std::runtime_error("campos");
-            Entry e;
+            if (i + 1 == linhas.size() && !ultimaInteira) throw std::runtime_error("linha incompleta");
+            Entry e = le(linha);
             e.id = proximoId_++;
-            auto desde = std::chrono::system_clock::time_point(std::chrono::seconds(std::stoll(c[0])));
-            e.desde = agoraSteady - std::chrono::duration_cast<Clock::duration>(agoraSistema - desde);
-            e.proxima = agoraSteady + opcoes_.intervalo;
-            e.tentativas = std::stoi(c[1]);
-            e.podeTerSaido = c[2] == "1";
-            e.desistiu = c[3] == "1";
-            e.job.rotulo = unhex(c[4]);
-            e.ultimoErro = unhex(c[5]);
-            e.job.porta.texto = unhex(c[6]);
-            e.job.porta.tcp = c[7] == "1";
-            e.job.porta.path = unhex(c[8]);
-            e.job.porta.host = unhex(c[9]);
-            e.job.porta.port = std::stoi(c[10]);
-            e.job.verificarStatus = c[11] == "1";
-            e.job.bytes = unhex(c[12]);
-            e.job.bytesSegundaVia = unhex(c[13]);
-            e.job.mesa = unhex(c[14]);
-            log::info("", std::string(e.desistiu ? "print given up earlier, to be told: "
-                                                 : "print taken up again from the last run") +
-                              (e.podeTerSaido && !e.desistiu ? " (as a second copy): " : ": ") +
-                              e.job.rotulo + " on " + e.job.porta.destino());
+            const std::string nome = e.job.rotulo + " on " + e.job.porta.destino();
+            if (e.desistiu)
+                log::info("", "print given up earlier, to be told: " + nome);
+            else if (e.estado == Estado::indeciso)
+                log::info(
+                    "", "print taken up again from the last run, undecided until the database says: " + nome);
+            else
+                log::info("", std::string("print taken up again from the last run") +
+                                  (e.podeTerSaido ? " (as a second copy): " : ": ") + nome);
             fila_.push_back(std::move(e));
         } catch (const std::exception&) {
-            log::warn("", "print queue file " + opcoes_.arquivo + ": a damaged entry was skipped");
+            // A damaged header is not an entry of its own (it may also be an entry whose header was lost).
+            if (i == 0) continue;
+            danificado = true;
+            std::string nome = "line " + std::to_string(i + 1);
+            try {
+                auto c = campos(linha);
+                if (c.size() > 4)
+                    if (auto rotulo = unhex(c[4]); !rotulo.empty())
+                        nome = "\"" + rotulo + "\" (" + nome + ")";
+            } catch (const std::exception&) {
+            }
+            perdidas.push_back(nome);
         }
     }
+    if (!danificado) return;
+
+    // Kept aside for the owner, never overwritten; the entries read go on in a file of their own.
+    std::string aparte = arquivo + ".damaged-" + carimboLocal();
+    for (int n = 2; std::filesystem::exists(aparte, ec); ++n)
+        aparte = arquivo + ".damaged-" + carimboLocal() + "-" + std::to_string(n);
+    std::filesystem::rename(arquivo, aparte, ec);
+    std::string perdidasTexto;
+    for (const auto& p : perdidas) perdidasTexto += (perdidasTexto.empty() ? "" : ", ") + p;
+    if (ec) {
+        log::error("", "print queue file " + arquivo + " is damaged and could not be moved aside (" +
+                           ec.message() + "); the queue is kept in memory only");
+        danificado_ =
+            "print queue file damaged and could not be moved aside: " + arquivo + " (kept in memory only)";
+        opcoes_.arquivo.clear();
+    } else {
+        log::warn("", "print queue file " + arquivo + " was damaged: moved aside to " + aparte + "; " +
+                          std::to_string(fila_.size()) + " prints read from it are kept" +
+                          (versao == 0 ? " (its first line was not understood)" : ""));
+        danificado_ = "print queue file damaged, moved aside to " + aparte;
+    }
+    for (const auto& p : perdidas)
+        log::warn("", "print queue file " + arquivo + ": an entry could not be read: " + p);
+    if (!perdidas.empty()) danificado_ += "; entries not read: " + perdidasTexto;
 }
 
 }  // namespace quorvel::printing

@@ -17,9 +17,6 @@
 
 namespace quorvel::printing {
 
-// A print on its way to a port: its exact bytes (text and cut), the same print marked as a second
-// copy for a try after one that may have left part of it on paper, and a label for the log
-// ("Mesa 12, COZINHA").
 // What a job reports, as the database holds it: a ticket whose unit of work may or may not have
 // committed (the program stopped, or the commit's answer was lost) is decided by these rows.
 // Production: committed when any of the lines carries its control number and the printed mark.
@@ -37,6 +34,9 @@ struct Testemunha {
 // The outcome of checking a Testemunha against its database.
 enum class Decisao { imprime, descarta, naoSabe };
 
+// A print on its way to a port: its exact bytes (text and cut), the same print marked as a second
+// copy for a try after one that may have left part of it on paper, and a label for the log
+// ("Mesa 12, COZINHA").
 struct PrintJob {
     PortAddress porta;
     std::string bytes;
@@ -73,17 +73,19 @@ struct EstadoPorta {
     std::uint64_t falhas = 0;     // since the start: tries that failed
 };
 
-// Every production print goes through this queue, shared by all sessions: a session hands its
-// ticket over and tries it at once; a ticket that fails stays and is tried again in the
-// background until it goes through or its time runs out. Jobs for one port are sent in the
-// order they came; a job that still fails holds back the later ones of its port, never those of
-// others.
+// Every production and cancellation ticket goes through this queue, shared by all sessions: the
+// durable outbox between a unit of work and the printer. A session writes its ticket here before
+// its commit, confirms it after, and tries it at once; a ticket that fails stays and is tried again
+// in the background until it goes through or its time runs out. Jobs for one port are sent in the
+// order they came, one try at a time; a job that still fails holds back the later ones of its
+// port, never those of others.
 //
 // Nothing is printed twice without saying so: a try that failed before any byte went out leaves
-// the job as it was; once bytes may have reached the printer (it stopped taking them, a time-out
-// waiting for it, an error on close) every later try sends the second copy. With a file set,
-// the queue is kept there and taken up again at the next start; a job that was being tried or
-// handed over when the program stopped is then sent as the second copy.
+// the job as it was; once bytes may have reached the printer every later try sends the second
+// copy. The queue is kept in its file (unless it runs in memory only), written before each call
+// that changes it returns and before the first byte of each try, and taken up again at the next
+// start: a job whose first byte had been sent comes back as the second copy, any other confirmed
+// job as the original, and a prepared one as undecided.
 class PrintQueue {
   public:
     struct Options {
@@ -104,9 +106,9 @@ class PrintQueue {
     // commit is unknown (the answer was lost), or the program stopped in between, the job stays
     // undecided and the resolver checks its Testemunha against the database until it can say.
     std::size_t prepara(PrintJob job);
-    void confirma(std::size_t id);
-    void descarta(std::size_t id);
-    void duvida(std::size_t id);  // the commit's outcome is not known: the resolver decides
+    void confirma(std::size_t id);  // prepared or undecided: ready to print
+    void descarta(std::size_t id);  // prepared or undecided: dropped; a confirmed job is kept
+    void duvida(std::size_t id);    // the commit's outcome is not known: the resolver decides
     // Decides undecided jobs; set where the application is wired. Called by the background
     // thread, never under the queue's lock.
     void setResolvedor(std::function<Decisao(const Testemunha&)> resolvedor);
@@ -122,6 +124,7 @@ class PrintQueue {
     // Empty while the outbox is kept as it should; otherwise why not (the file could not be
     // written, a damaged file was moved aside), for the health page.
     std::string degradada() const;
+    // Confirmed and undecided jobs not given up on, in queue order.
     std::vector<PendingPrint> pending() const;
     // Jobs of table `mesa` given up on since it was last asked; they leave the queue.
     std::vector<PendingPrint> desistencias(const std::string& mesa);
@@ -131,27 +134,40 @@ class PrintQueue {
 
   private:
     using Clock = std::chrono::steady_clock;
+    enum class Estado { preparado, confirmado, indeciso };
     struct Entry {
-        std::size_t id;
+        std::size_t id = 0;
         PrintJob job;
+        Estado estado = Estado::confirmado;
         int tentativas = 0;
         Clock::time_point desde;
+        // Confirmed: the next try. Undecided: the next question to the resolver.
         Clock::time_point proxima;
         std::string ultimoErro;
-        bool retida = false;        // handed over, not yet released to the background
         bool emUso = false;         // being tried right now
-        bool podeTerSaido = false;  // later tries send the second copy
+        bool podeTerSaido = false;  // bytes may have reached the paper: later tries send the second copy
         bool desistiu = false;      // given up on, waiting to be told
     };
 
     void loop();
     void pass(bool todos);
-    Tentativa tenta(const PrintJob& job, bool segundaVia) const;
-    // Applies a try's outcome to the entry; false when the entry is gone. Under m_.
-    void registraResultado(std::deque<Entry>::iterator it, const Tentativa& t);
+    void resolve(bool todos);
+    // Sends the job; `antesDoPrimeiroByte` runs once the port is open and ready, right before the
+    // first byte goes out.
+    Tentativa tenta(const PrintJob& job, bool segundaVia,
+                    const std::function<void()>& antesDoPrimeiroByte) const;
+    // Tries one confirmed job, with its port's lock held by the caller. Empty when the job is gone,
+    // not confirmed or given up.
+    std::optional<Tentativa> tentaEntrada(std::size_t id);
+    // Applies a try's outcome to the entry (it leaves the queue once printed). Under m_.
+    void registraResultado(std::deque<Entry>::iterator it, const Tentativa& t, bool podiaTerSaido);
+    // Confirmed jobs of `destino` that came after `id` wait at least until `ate`. Under m_.
+    void seguraPosteriores(const std::string& destino, std::size_t id, Clock::time_point ate);
     std::deque<Entry>::iterator acha(std::size_t id);
-    // Writes the queue to its file. Under m_.
-    void grava() const;
+    std::mutex& travaDaPorta(const std::string& destino);  // under m_
+    bool foiImpresso(std::size_t id) const;                // under m_
+    // Writes the queue to its file and syncs it. Under m_.
+    void grava();
     void carrega();
 
     Options opcoes_;
@@ -159,8 +175,13 @@ class PrintQueue {
     std::condition_variable cv_;
     std::deque<Entry> fila_;
     std::map<std::string, EstadoPorta> portas_;
+    // One per port (its destino), held while a try reaches it; taken before m_, never under it.
+    std::map<std::string, std::mutex> travas_;
+    std::deque<std::size_t> impressos_;  // the latest jobs printed, for a tentaAgora that came late
+    std::function<Decisao(const Testemunha&)> resolvedor_;
     std::set<std::string> avisos_;
-    mutable bool falhouGravar_ = false;  // told once until a write works again
+    std::string falhaGravar_;  // why the last write failed; empty once one works
+    std::string danificado_;   // the damaged file found at start, for the rest of the run
     std::size_t proximoId_ = 1;
     bool parar_ = false;
     std::mutex passe_;  // one pass at a time

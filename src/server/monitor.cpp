@@ -11,7 +11,10 @@ namespace quorvel {
 MonitorSources monitorSources(std::shared_ptr<const AppContext> context) {
     MonitorSources s;
     s.metrics = std::make_shared<metrics::Registry>();
-    if (auto queue = context->printQueue) s.printers = [queue] { return queue->portas(); };
+    if (auto queue = context->printQueue) {
+        s.printers = [queue] { return queue->portas(); };
+        s.printQueueProblem = [queue] { return queue->degradada(); };
+    }
     s.database = context->attachments;
     s.probeDatabase = [context] {
         const SessionSettings& s = context->settings;
@@ -92,13 +95,15 @@ void perPrinter(std::string& out, std::string_view name, const std::string& prin
 http::Response Monitor::healthz() {
     namespace json = boost::json;
     auto problem = databaseProblem();
+    const std::string queueProblem = src_.printQueueProblem ? src_.printQueueProblem() : std::string();
     json::object body;
-    body["status"] = problem ? "degraded" : "ok";
+    body["status"] = problem || !queueProblem.empty() ? "degraded" : "ok";
     body["server"] = "up";
     json::object db;
     db["ok"] = !problem;
     if (problem) db["error"] = *problem;
     body["database"] = std::move(db);
+    if (!queueProblem.empty()) body["print_queue"] = json::object{{"ok", false}, {"error", queueProblem}};
     body["sessions"] = src_.sessions ? src_.sessions() : 0;
     json::array printers;
     for (const auto& p : this->printers()) {

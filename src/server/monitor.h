@@ -31,6 +31,8 @@ MonitorSettings loadMonitorSettings(const std::string& file, const std::map<std:
 struct MonitorSources {
     std::shared_ptr<metrics::Registry> metrics;
     std::function<std::vector<printing::EstadoPorta>()> printers;
+    // Why the print queue is not kept as it should be (PrintQueue::degradada); empty when it is.
+    std::function<std::string()> printQueueProblem;
     std::shared_ptr<const db::AttachmentPool> database;
     std::function<std::size_t()> sessions;
     // Runs one cheap statement; throws when the database does not answer.
@@ -43,7 +45,9 @@ struct AppContext;
 MonitorSources monitorSources(std::shared_ptr<const AppContext> context);
 
 // GET /healthz: the server is up, the database answers, and per printer its last success and
-// the tickets waiting for another try; 200 when the database answers, else 503. GET /metrics:
+// the tickets waiting for another try; 200 when the database answers, else 503. Status "degraded"
+// when the database does not answer or the print queue's file is not kept (then "print_queue"
+// says why; the server still takes orders, so that alone leaves the answer 200). GET /metrics:
 // the counters in the Prometheus text format. Neither shows a setting, a password or a key.
 class Monitor {
   public:

@@ -5,6 +5,7 @@
 
 #include <toml++/toml.h>
 
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 
@@ -183,6 +184,7 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.integer("printers", "timeout_seconds", s.printerTimeoutSeconds);
     src.integer("printers", "retry_minutes", s.printerRetryMinutes);
     src.text("printers", "queue_file", s.printerQueueFile);
+    src.boolean("printers", "queue_in_memory", s.printerQueueInMemory);
     if (auto n = src.node("printers", "map")) {
         if (auto t = n->as_table()) {
             for (auto&& [k, v] : *t) {
@@ -279,7 +281,25 @@ std::vector<std::string> Settings::warnings() const {
             "security.signin_cipher_key is not set: passwords stored in the cipher form cannot be checked");
     if (!passwordScramble)
         w.push_back("security.password_scramble is not set: scrambled stored passwords cannot be checked");
+    if (printerQueueInMemory)
+        w.push_back(
+            "printers.queue_in_memory is set: tickets still waiting for their printer are lost when Quorvel "
+            "stops");
     return w;
+}
+
+std::string printQueueFile(const Settings& s, const std::map<std::string, std::string>& env) {
+    constexpr const char* kNome = "fila-impressao.txt";
+    if (s.printerQueueInMemory) return {};
+    if (!s.printerQueueFile.empty()) return s.printerQueueFile;
+    if (auto it = env.find("STATE_DIRECTORY"); it != env.end() && !it->second.empty()) {
+        // systemd gives one folder per StateDirectory= entry, separated by colons: the first is ours.
+        const std::string pasta = it->second.substr(0, it->second.find(':'));
+        return (std::filesystem::path(pasta) / kNome).string();
+    }
+    if (s.dbHost.empty() && !s.dbPath.empty())
+        return (std::filesystem::path(s.dbPath).parent_path() / kNome).string();
+    return (std::filesystem::path("data") / kNome).string();
 }
 
 db::ConnectParams databaseParams(const Settings& s) {

@@ -47,7 +47,10 @@ struct Settings {
     std::map<std::string, std::string> printerMap;  // stored path (upper case) -> local path or tcp:host:port
     int printerTimeoutSeconds = 5;
     int printerRetryMinutes = 5;
-    std::string printerQueueFile;  // the retry queue kept across restarts; empty: memory only
+    // The file that keeps the print queue across restarts; empty: the default file (see
+    // printQueueFile).
+    std::string printerQueueFile;
+    bool printerQueueInMemory = false;  // no file at all: a stop loses the tickets still waiting
 
     // [log]
     log::Level logLevel = log::Level::info;
@@ -57,6 +60,11 @@ struct Settings {
     // Problems worth one clear line at start (missing secrets); never the secrets themselves.
     std::vector<std::string> warnings() const;
 };
+
+// Where the print queue is kept: printers.queue_file when set, else $STATE_DIRECTORY/fila-impressao.txt
+// (the service's state folder), else fila-impressao.txt beside the embedded database's file, else
+// data/fila-impressao.txt under the working folder. Empty only with printers.queue_in_memory.
+std::string printQueueFile(const Settings& s, const std::map<std::string, std::string>& env);
 
 // The environment of this process as a map.
 std::map<std::string, std::string> processEnvironment();

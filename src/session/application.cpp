@@ -58,7 +58,7 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
     printing::PrintQueue::Options retry;
     retry.prazo = std::chrono::minutes(std::max(0, settings.printerRetryMinutes));
     retry.timeouts = timeouts;
-    retry.arquivo = settings.printerQueueFile;
+    retry.arquivo = printQueueFile(settings, processEnvironment());
     context->printQueue = std::make_shared<printing::PrintQueue>(retry);
     // Tickets whose unit of work may not have committed are decided by the database they name,
     // attached with the installation's credentials.

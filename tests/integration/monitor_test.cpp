@@ -73,6 +73,7 @@ TEST_F(MonitorPages, CountersMoveWhileAWaiterSendsToProduction) {
     auto health = boost::json::parse(page("/healthz")).as_object();
     EXPECT_EQ(health.at("status"), "ok");
     EXPECT_EQ(health.at("database").at("ok"), true);
+    EXPECT_FALSE(health.contains("print_queue")) << health;
     EXPECT_EQ(health.at("sessions"), 1);
     const auto& printers = health.at("printers").as_array();
     ASSERT_EQ(printers.size(), 2u) << health;
@@ -104,6 +105,27 @@ TEST(MonitorSettingsTest, OwnListenerOnePageOffAndADatabaseThatDoesNotAnswer) {
     EXPECT_EQ(health.at("status"), "degraded");
     EXPECT_EQ(health.at("database").at("ok"), false);
     EXPECT_EQ(pages.lastBody().find("masterkey"), std::string::npos);
+}
+
+// The print queue's file was found damaged at start: it was moved aside, and the health page says
+// so while the server goes on taking orders.
+TEST(MonitorSettingsTest, ADamagedPrintQueueFileShowsOnTheHealthPage) {
+    test::FreshDatabase db("monitor_queue", false);
+    std::ofstream(db.sideFile(".fila-impressao.txt")) << "not a print queue\n";
+    test::TestServer server(db);
+    test::TestBrowser pages(server.port());
+    ASSERT_EQ(pages.get("/healthz"), 200);
+    auto health = boost::json::parse(pages.lastBody()).as_object();
+    EXPECT_EQ(health.at("status"), "degraded");
+    EXPECT_EQ(health.at("database").at("ok"), true);
+    ASSERT_TRUE(health.contains("print_queue")) << health;
+    EXPECT_EQ(health.at("print_queue").at("ok"), false);
+    const std::string motivo(health.at("print_queue").at("error").as_string());
+    EXPECT_EQ(motivo.rfind("print queue file damaged, moved aside to " + server.settings().printerQueueFile +
+                               ".damaged-",
+                           0),
+              0u)
+        << motivo;
 }
 
 TEST(MonitorSettingsTest, ReadFromTheFileAndTheEnvironment) {

@@ -21,6 +21,7 @@ class StaticFiles : public ::testing::Test {
         s.port = 0;
         s.webRoot = test::FreshDatabase::sourceDir() + "/web";
         s.logLevel = log::Level::error;
+        s.printerQueueInMemory = true;  // serves files only: nothing to print, no file to share
         server = std::make_unique<Tserver>(s, makeApplication(s, s.webRoot));
         server->start();
     }

@@ -123,6 +123,7 @@ TEST(Tls, ThePageAndTheSessionApiGoOverHttps) {
     s.tls = true;
     s.tlsCert = (dir / "cert.pem").string();
     s.tlsKey = (dir / "key.pem").string();
+    s.printerQueueFile = (dir / "fila-impressao.txt").string();
     s.tlsRoot = "";
     auto server = std::make_unique<Tserver>(s, makeApplication(s, s.webRoot));
     server->start();
@@ -168,6 +169,7 @@ TEST(Tls, TheChainOfTheRootFileGoesWithALoneCertificate) {
     s.tls = true;
     s.tlsCert = (dir / "cert.pem").string();
     s.tlsKey = (dir / "key.pem").string();
+    s.printerQueueFile = (dir / "fila-impressao.txt").string();
     s.tlsRoot = (dir / "root.pem").string();
     auto server = std::make_unique<Tserver>(s, makeApplication(s, s.webRoot));
     server->start();

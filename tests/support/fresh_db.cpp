@@ -19,6 +19,10 @@ std::string FreshDatabase::sourceDir() {
 }
 
 namespace {
+fs::path localFolder() {
+    return fs::temp_directory_path() / "quorvel-tests";
+}
+
 std::string uniqueName(const fs::path& dir, const std::string& name) {
     static std::atomic<int> counter{0};
     return (dir / (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".fdb"))
@@ -27,7 +31,7 @@ std::string uniqueName(const fs::path& dir, const std::string& name) {
 }  // namespace
 
 FreshDatabase::FreshDatabase(const std::string& name, bool withDemo) {
-    fs::path dir = fs::temp_directory_path() / "quorvel-tests";
+    fs::path dir = localFolder();
     fs::create_directories(dir);
     path_ = uniqueName(dir, name);
     create(withDemo);
@@ -52,6 +56,14 @@ FreshDatabase::~FreshDatabase() {
     conn_.reset();
     std::error_code ec;
     fs::remove(path_, ec);
+    const std::string prefix = fs::path(path_).stem().string() + ".";
+    for (const auto& e : fs::directory_iterator(localFolder(), ec))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) fs::remove(e.path(), ec);
+}
+
+std::string FreshDatabase::sideFile(const std::string& suffix) const {
+    fs::create_directories(localFolder());
+    return (localFolder() / (fs::path(path_).stem().string() + suffix)).string();
 }
 
 db::ConnectParams FreshDatabase::params() const {

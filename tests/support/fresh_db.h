@@ -21,6 +21,10 @@ class FreshDatabase {
     FreshDatabase& operator=(const FreshDatabase&) = delete;
 
     const std::string& path() const { return path_; }
+    // A file of the test's own named after the database ("<name>-<pid>-<n><suffix>") in the local
+    // test folder, also for a database on a server; removed with the database, together with
+    // whatever else was made under that name.
+    std::string sideFile(const std::string& suffix) const;
     db::ConnectParams params() const;
     // The test's own connection.
     db::Connection& conn() { return *conn_; }

@@ -22,6 +22,8 @@ Settings testSettings(const FreshDatabase& db) {
     // Tests write through their own connection and look at the maps at once: the shared view of
     // the tables is read afresh each time, unless a test is about its interval.
     s.mapRefreshMs = 0;
+    // The default beside the database would be one file for every test database in the folder.
+    s.printerQueueFile = db.sideFile(".fila-impressao.txt");
     return s;
 }
 

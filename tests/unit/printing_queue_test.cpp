@@ -2,6 +2,7 @@
 // are given up when their time is over.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,13 @@ PrintJob ticket(const std::string& porta, std::string rotulo, std::string mesa =
     j.bytesSegundaVia = "2a VIA\r\n" + std::string(100000, 'x') + "\r\n";
     j.mesa = std::move(mesa);
     return j;
+}
+
+// A ticket whose unit of work committed: written, confirmed, not yet tried.
+std::size_t confirmado(PrintQueue& fila, PrintJob j) {
+    auto id = fila.prepara(std::move(j));
+    fila.confirma(id);
+    return id;
 }
 }  // namespace
 
@@ -100,7 +108,7 @@ TEST(PrintingQueue, GivesUpWhenTheTimeIsOverAndTellsItOnceForItsTable) {
 TEST(PrintingQueue, APrinterThatStopsMidTicketGetsTheSecondCopy) {
     NetworkPrinter impressora(NetworkPrinter::Options{{}, true, 200});
     PrintQueue fila(opcoes());
-    auto id = fila.registra(ticket(impressora.address(), "Mesa 4, COZINHA"));
+    auto id = confirmado(fila, ticket(impressora.address(), "Mesa 4, COZINHA"));
     EXPECT_EQ(fila.pending().size(), 1u);
     Tentativa t = fila.tentaAgora(id);
     EXPECT_FALSE(t.impresso);
@@ -118,27 +126,26 @@ TEST(PrintingQueue, APrinterThatStopsMidTicketGetsTheSecondCopy) {
 
     // Refused before a byte left: the original goes again.
     auto fechada = ticket("tcp:127.0.0.1:" + std::to_string(NetworkPrinter::unusedPort()), "Mesa 5, BAR");
-    id = fila.registra(std::move(fechada));
+    id = confirmado(fila, std::move(fechada));
     t = fila.tentaAgora(id);
     EXPECT_FALSE(t.impresso);
     EXPECT_FALSE(t.podeTerSaido) << t.erro;
     EXPECT_FALSE(fila.pending()[0].segundaVia);
 }
 
-// The queue is kept in its file: a restart takes up what was waiting. A ticket handed over and
-// not yet tried when the program stopped may have reached the paper: it comes back as the second
-// copy; one known to have failed before any byte left comes back as the original.
+// The queue is kept in its file: a restart takes up what was waiting. Nothing of a confirmed
+// ticket reached the paper until its first byte was sent, so one that failed before that, or was
+// never tried, comes back as the original; a ticket dropped after a rollback does not come back.
 TEST(PrintingQueue, SurvivesARestart) {
     test::TempDir dir;
     auto o = opcoes();
     o.arquivo = (dir / "fila.txt").string();
     {
         PrintQueue fila(o);
-        auto id = fila.registra(ticket((dir / "cozinha/t.prn").string(), "Mesa 6, COZINHA", "b|6"));
+        auto id = confirmado(fila, ticket((dir / "cozinha/t.prn").string(), "Mesa 6, COZINHA", "b|6"));
         EXPECT_FALSE(fila.tentaAgora(id).impresso);
-        fila.registra(ticket((dir / "bar/t.prn").string(), "Mesa 6, BAR", "b|6"));
-        auto dropped = fila.registra(ticket((dir / "bar/t.prn").string(), "Mesa 7, BAR"));
-        fila.descarta(dropped);
+        confirmado(fila, ticket((dir / "bar/t.prn").string(), "Mesa 6, BAR", "b|6"));
+        fila.descarta(fila.prepara(ticket((dir / "bar/t.prn").string(), "Mesa 7, BAR")));
     }
     std::filesystem::create_directory(dir / "cozinha");
     std::filesystem::create_directory(dir / "bar");
@@ -148,15 +155,250 @@ TEST(PrintingQueue, SurvivesARestart) {
     EXPECT_EQ(pendentes[0].rotulo, "Mesa 6, COZINHA");
     EXPECT_EQ(pendentes[0].tentativas, 1);
     EXPECT_FALSE(pendentes[0].segundaVia);
-    EXPECT_TRUE(pendentes[1].segundaVia);
+    EXPECT_FALSE(pendentes[1].segundaVia);
     depois.retryNow();
     EXPECT_TRUE(depois.pending().empty());
     EXPECT_EQ(readFile(dir / "cozinha/t.prn").rfind("ORIGINAL", 0), 0u);
-    EXPECT_EQ(readFile(dir / "bar/t.prn").rfind("2a VIA", 0), 0u);
-    EXPECT_EQ(readFile(dir / "bar/t.prn").find("ORIGINAL"), std::string::npos);
+    EXPECT_EQ(readFile(dir / "bar/t.prn").rfind("ORIGINAL", 0), 0u);
+    EXPECT_EQ(readFile(dir / "bar/t.prn").find("Mesa 7"), std::string::npos);
+    EXPECT_EQ(readFile(dir / "bar/t.prn").size(), ticket("bar", "").bytes.size());
     // Nothing left for a third start.
     PrintQueue terceira(o);
     EXPECT_TRUE(terceira.pending().empty());
+    EXPECT_EQ(terceira.degradada(), "");
+}
+
+// The program stopped while a ticket was being sent: the file as it was when the first byte
+// reached the printer brings it back as the second copy; as it was just before the try, as the
+// original.
+TEST(PrintingQueue, AStopAfterTheFirstByteBringsTheSecondCopy) {
+    test::TempDir dir;
+    auto o = opcoes();
+    o.arquivo = (dir / "fila.txt").string();
+    const auto porta = dir / "cozinha";
+    ASSERT_EQ(::mkfifo(porta.c_str(), 0600), 0);
+    int leitor = ::open(porta.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(leitor, 0);
+    const PrintJob j = ticket(porta.string(), "Mesa 8, COZINHA");  // more than the pipe holds
+    {
+        PrintQueue fila(o);
+        auto id = confirmado(fila, j);
+        std::filesystem::copy_file(o.arquivo, dir / "antes.txt");
+        Tentativa t;
+        std::thread tentando([&] { t = fila.tentaAgora(id); });
+        std::string recebido;
+        char buf[65536];
+        while (recebido.size() < j.bytes.size()) {
+            pollfd p{leitor, POLLIN, 0};
+            ::poll(&p, 1, 100);
+            auto n = ::read(leitor, buf, sizeof buf);
+            if (n <= 0) continue;
+            // The rest of the ticket waits for the pipe to be read: the try is still on its way.
+            if (recebido.empty()) std::filesystem::copy_file(o.arquivo, dir / "primeiro-byte.txt");
+            recebido.append(buf, static_cast<std::size_t>(n));
+        }
+        tentando.join();
+        EXPECT_TRUE(t.impresso) << t.erro;
+        EXPECT_EQ(recebido, j.bytes);
+        EXPECT_TRUE(fila.pending().empty());
+    }
+    ::close(leitor);
+    std::filesystem::remove(porta);  // from now on a plain file takes the prints
+    for (auto [copia, inicio] :
+         {std::pair{"antes.txt", "ORIGINAL"}, std::pair{"primeiro-byte.txt", "2a VIA"}}) {
+        SCOPED_TRACE(copia);
+        std::filesystem::copy_file(dir / copia, o.arquivo, std::filesystem::copy_options::overwrite_existing);
+        PrintQueue depois(o);
+        ASSERT_EQ(depois.pending().size(), 1u);
+        depois.retryNow();
+        EXPECT_TRUE(depois.pending().empty());
+        EXPECT_EQ(readFile(porta).rfind(inicio, 0), 0u);
+        std::filesystem::remove(porta);
+    }
+}
+
+// A prepared ticket is never tried: its unit of work may still roll back. Found at a start it is
+// undecided, and the resolver tells, from what the ticket reports of its rows, whether it prints,
+// is dropped, or waits to be asked again.
+TEST(PrintingQueue, PreparedTicketsWaitForTheirCommitOrTheResolver) {
+    test::TempDir dir;
+    auto o = opcoes();
+    o.arquivo = (dir / "fila.txt").string();
+    auto comTestemunha = [&](std::int64_t mesa) {
+        PrintJob j = ticket((dir / ("mesa" + std::to_string(mesa) + ".prn")).string(),
+                            "Mesa " + std::to_string(mesa) + ", COZINHA");
+        j.testemunha.tipo = Testemunha::Tipo::producao;
+        j.testemunha.path = "/dados/banco.fdb";
+        j.testemunha.mesa = mesa;
+        j.testemunha.linhas = {{1, 40 + mesa}, {2, -7}};
+        return j;
+    };
+    {
+        PrintQueue fila(o);
+        for (std::int64_t mesa : {1, 2, 3}) fila.prepara(comTestemunha(mesa));
+        fila.retryNow();
+        EXPECT_TRUE(fila.pending().empty());
+        EXPECT_EQ(fila.tentaAgora(1).impresso, false);
+    }
+    for (std::int64_t mesa : {1, 2, 3})
+        EXPECT_FALSE(std::filesystem::exists(dir / ("mesa" + std::to_string(mesa) + ".prn")));
+
+    PrintQueue depois(o);
+    EXPECT_EQ(depois.pending().size(), 3u);
+    depois.retryNow();  // nobody to ask yet: they stay
+    EXPECT_EQ(depois.pending().size(), 3u);
+
+    // Mesa 1 was saved, mesa 2 was not, mesa 3 cannot be told yet; mesa 4's commit lost its answer
+    // in this run.
+    std::mutex m;
+    std::map<std::int64_t, Decisao> decisoes{
+        {1, Decisao::imprime}, {2, Decisao::descarta}, {3, Decisao::naoSabe}, {4, Decisao::imprime}};
+    std::vector<Testemunha> perguntas;
+    depois.setResolvedor([&](const Testemunha& t) {
+        std::lock_guard lock(m);
+        perguntas.push_back(t);
+        return decisoes.at(t.mesa);
+    });
+    depois.duvida(depois.prepara(comTestemunha(4)));
+    depois.retryNow();
+    EXPECT_EQ(readFile(dir / "mesa1.prn").rfind("ORIGINAL", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "mesa2.prn"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "mesa3.prn"));
+    EXPECT_EQ(readFile(dir / "mesa4.prn").rfind("ORIGINAL", 0), 0u);
+    ASSERT_EQ(depois.pending().size(), 1u);
+    EXPECT_EQ(depois.pending()[0].rotulo, "Mesa 3, COZINHA");
+    {
+        std::lock_guard lock(m);
+        ASSERT_FALSE(perguntas.empty());
+        // What the resolver reads came back from the file as it was written.
+        auto t = *std::find_if(perguntas.begin(), perguntas.end(), [](const auto& p) { return p.mesa == 1; });
+        EXPECT_EQ(t.tipo, Testemunha::Tipo::producao);
+        EXPECT_EQ(t.host, "");
+        EXPECT_EQ(t.path, "/dados/banco.fdb");
+        EXPECT_EQ(t.linhas, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 41}, {2, -7}}));
+        decisoes[3] = Decisao::imprime;
+    }
+    depois.retryNow();
+    EXPECT_TRUE(depois.pending().empty());
+    EXPECT_EQ(readFile(dir / "mesa3.prn").rfind("ORIGINAL", 0), 0u);
+}
+
+// A waiter's ticket does not overtake an earlier one of its printer: the earlier one is tried
+// first, and while it fails the waiter's ticket waits behind it.
+TEST(PrintingQueue, ATicketTriedAtOnceGoesAfterTheEarlierOnesOfItsPort) {
+    test::TempDir dir;
+    PrintQueue fila(opcoes());
+    fila.enqueue(job(dir, "cozinha/t.prn", "primeiro\r\n", "Mesa 1, COZINHA"));
+    auto id = confirmado(fila, job(dir, "cozinha/t.prn", "segundo\r\n", "Mesa 2, COZINHA"));
+    Tentativa t = fila.tentaAgora(id);
+    EXPECT_FALSE(t.impresso);
+    EXPECT_EQ(t.erro.rfind("impressora com pedido anterior pendente: ", 0), 0u) << t.erro;
+    auto pendentes = fila.pending();
+    ASSERT_EQ(pendentes.size(), 2u);
+    EXPECT_EQ(pendentes[0].tentativas, 2);
+    EXPECT_EQ(pendentes[1].tentativas, 0);  // never sent
+
+    std::filesystem::create_directory(dir / "cozinha");
+    EXPECT_TRUE(fila.tentaAgora(id).impresso);
+    EXPECT_TRUE(fila.pending().empty());
+    EXPECT_EQ(readFile(dir / "cozinha/t.prn"), "primeiro\r\nsegundo\r\n");
+}
+
+// A file that cannot be read whole is moved aside for the owner; every entry that could be read is
+// kept and saved again where it belongs, and the health page says what happened until the restart.
+TEST(PrintingQueue, ADamagedFileIsMovedAsideAndItsGoodEntriesKept) {
+    test::TempDir dir;
+    auto o = opcoes();
+    o.arquivo = (dir / "fila.txt").string();
+    {
+        PrintQueue fila(o);
+        fila.enqueue(job(dir, "falta/t.prn", "x", "Mesa 1, COZINHA"));
+        fila.enqueue(job(dir, "falta/t.prn", "y", "Mesa 2, BAR"));
+    }
+    const std::string bom = readFile(o.arquivo);
+    const std::string corpo = bom.substr(bom.find('\n'));
+    struct Caso {
+        const char* nome;
+        std::string texto;
+        std::vector<std::string> mantidas;
+        const char* perdida;  // named in the reason, empty when none
+    };
+    const std::vector<Caso> casos{
+        {"truncated last line", bom.substr(0, bom.size() - 9), {"Mesa 1, COZINHA"}, "Mesa 2, BAR"},
+        {"garbage header", "\x01lixo" + corpo, {"Mesa 1, COZINHA", "Mesa 2, BAR"}, ""},
+        {"unreadable first entry",
+         "quorvel-fila-impressao 2\nnada\tdisso" + corpo,
+         {"Mesa 1, COZINHA", "Mesa 2, BAR"},
+         "line 2"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            std::filesystem::remove(e.path());
+        std::ofstream(o.arquivo, std::ios::binary) << c.texto;
+        {
+            PrintQueue fila(o);
+            std::vector<std::string> rotulos;
+            for (const auto& p : fila.pending()) rotulos.push_back(p.rotulo);
+            EXPECT_EQ(rotulos, c.mantidas);
+            const std::string motivo = fila.degradada();
+            const std::string prefixo = "print queue file damaged, moved aside to " + o.arquivo + ".damaged-";
+            ASSERT_EQ(motivo.rfind(prefixo, 0), 0u) << motivo;
+            if (*c.perdida) {
+                EXPECT_NE(motivo.find(c.perdida), std::string::npos) << motivo;
+            }
+            std::string aparte =
+                motivo.substr(std::string("print queue file damaged, moved aside to ").size());
+            aparte = aparte.substr(0, aparte.find(';'));
+            EXPECT_EQ(readFile(aparte), c.texto);
+        }
+        PrintQueue depois(o);
+        EXPECT_EQ(depois.degradada(), "");
+        EXPECT_EQ(depois.pending().size(), c.mantidas.size());
+    }
+}
+
+// A file written before the queue kept each job's state: its jobs are confirmed, and one that may
+// have left part of it on paper still goes as the second copy.
+TEST(PrintingQueue, AFileOfTheFirstVersionIsRead) {
+    test::TempDir dir;
+    auto o = opcoes();
+    o.arquivo = (dir / "fila.txt").string();
+    auto hex = [](const std::string& s) {
+        std::string out = "=";
+        for (unsigned char c : s) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15];
+        return out;
+    };
+    const std::string porta = (dir / "bar.prn").string();
+    std::ofstream(o.arquivo) << "quorvel-fila-impressao 1\n"
+                             << "1700000000\t1\t1\t0\t" << hex("Mesa 9, BAR") << "\t" << hex("sem papel")
+                             << "\t" << hex(porta) << "\t0\t" << hex(porta) << "\t=\t0\t0\t"
+                             << hex("ORIGINAL") << "\t" << hex("2a VIA") << "\t" << hex("b|9") << "\n";
+    PrintQueue fila(o);
+    EXPECT_EQ(fila.degradada(), "");
+    auto pendentes = fila.pending();
+    ASSERT_EQ(pendentes.size(), 1u);
+    EXPECT_EQ(pendentes[0].ultimoErro, "sem papel");
+    EXPECT_TRUE(pendentes[0].segundaVia);
+    EXPECT_EQ(readFile(o.arquivo).rfind("quorvel-fila-impressao 2\n", 0), 0u);
+    fila.retryNow();
+    EXPECT_EQ(readFile(porta), "2a VIA");
+}
+
+// A queue whose file cannot be written says so until a write works again.
+TEST(PrintingQueue, AFailedWriteShowsUntilOneWorks) {
+    test::TempDir dir;
+    auto o = opcoes();
+    o.arquivo = (dir / "fila.txt").string();
+    PrintQueue fila(o);
+    EXPECT_EQ(fila.degradada(), "");
+    std::filesystem::create_directory(o.arquivo + ".tmp");  // where each write goes first
+    fila.enqueue(job(dir, "falta/t.prn", "x", "Mesa 1, COZINHA"));
+    EXPECT_EQ(fila.degradada().rfind("print queue file could not be written: " + o.arquivo, 0), 0u)
+        << fila.degradada();
+    std::filesystem::remove(o.arquivo + ".tmp");
+    fila.enqueue(job(dir, "falta/t.prn", "y", "Mesa 2, COZINHA"));
+    EXPECT_EQ(fila.degradada(), "");
 }
 
 TEST(PrintingQueue, BackgroundRetriesWithoutBeingAsked) {
