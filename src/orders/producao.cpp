@@ -60,8 +60,9 @@ class Saida {
     void duvida() {
         for (const Item& i : itens_)
             if (i.id) c_.fila.duvida(*i.id);
-        log::warn(c_.sessao, "the commit of a unit of work with tickets gave no clear answer: its tickets wait "
-                             "until the database tells whether it committed");
+        log::warn(c_.sessao,
+                  "the commit of a unit of work with tickets gave no clear answer: its tickets wait "
+                  "until the database tells whether it committed");
         itens_.clear();
     }
 
@@ -172,12 +173,13 @@ std::string historicoDaExclusao(const db::ResultSet& linha, const LinhaDaMesa& c
     auto col = [&](const char* nome) -> const db::Value& {
         return r[static_cast<std::size_t>(linha.columnIndex(nome))];
     };
-    return "Apagou item Nº: " + std::to_string(chave.sequencia) + " codigo: " + col("codigo_produto").asString() +
-           " - " + col("descricao").asString() + " " + "quant: " + formatBr(col("quantidade").asFixed(), 3) +
+    return "Apagou item Nº: " + std::to_string(chave.sequencia) +
+           " codigo: " + col("codigo_produto").asString() + " - " + col("descricao").asString() + " " +
+           "quant: " + formatBr(col("quantidade").asFixed(), 3) +
            " valor: " + formatBr(col("totalitem").asFixed(), 2) + "  " +
            "operador: " + std::to_string(col("vendedor").asInteger()) + "-" +
-           leftChars(col("nomevendedor").asString(), 20) + " " + "nº comanda: " + std::to_string(chave.numero) +
-           " (Quorvelmobile)";
+           leftChars(col("nomevendedor").asString(), 20) + " " +
+           "nº comanda: " + std::to_string(chave.numero) + " (Quorvelmobile)";
 }
 
 // The tickets cancelling the lines of `pedido` that are not produced; none when all are.
@@ -257,7 +259,8 @@ ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, 
         const printing::PedidoProducao pedido{mesa, "", 0, true, false, false, false};
         std::vector<TicketProducao> tickets = ticketsDeCancelamento(t, c, pedido, 0, agora);
         Testemunha w = testemunha(Testemunha::Tipo::cancelamento, mesa);
-        for (const auto& row : t.select("select sequencia, codigo_produto from orcamento where numero=?", {mesa}).rows)
+        for (const auto& row :
+             t.select("select sequencia, codigo_produto from orcamento where numero=?", {mesa}).rows)
             w.linhas.emplace_back(row[0].asInteger(), row[1].asInteger());
         // Lines before headers: the table goes whole or stays whole.
         t.execute("delete from orcamento where numero=?", {mesa});
@@ -287,7 +290,8 @@ Decisao decide(const Testemunha& w, const db::ConnectParams& base) {
                                           "select count(*) from orcamento where numero=? and sequencia=? and "
                                           "codigo_produto=?",
                                           {w.mesa, sequencia, outro});
-            if (!r.rows.empty() && r.rows[0][0].asInteger() > 0) return producao ? Decisao::imprime : Decisao::descarta;
+            if (!r.rows.empty() && r.rows[0][0].asInteger() > 0)
+                return producao ? Decisao::imprime : Decisao::descarta;
         }
         return producao ? Decisao::descarta : Decisao::imprime;
     } catch (const std::exception& e) {

@@ -48,7 +48,7 @@ CabecalhoProducao MontaProducao::leCabecalho(std::int64_t mesa) {
 }
 
 std::vector<ItemProducao> MontaProducao::itens(const PedidoProducao& pedido, std::int64_t nitem,
-                                                     std::int64_t numsecao) {
+                                               std::int64_t numsecao) {
     std::string sql =
         "select coalesce(orcamento.sequencia,0) as "
         "sequencia,orcamento.codigo_produto,orcamento.codigoprincipal,"
@@ -166,16 +166,16 @@ std::vector<TicketProducao> MontaProducao::monta(const PedidoProducao& pedidoDad
         // Groups without a slot still reach a printer: the operator's production printer.
         log::warn(sessao_, "production lines of table " + std::to_string(pedido.mesa) +
                                " with a group code outside 0 to 300 go to the production printer");
-        out.push_back(ticket(Destino{}, cabecalho, cabecalhoSegundaVia, textos.foraDaFaixa, std::move(semSlot),
-                             pedido));
+        out.push_back(ticket(Destino{}, cabecalho, cabecalhoSegundaVia, textos.foraDaFaixa,
+                             std::move(semSlot), pedido));
     }
     return out;
 }
 
 TicketProducao MontaProducao::ticket(Destino destino, const std::vector<std::string>& cabecalho,
                                      const std::vector<std::string>& cabecalhoSegundaVia,
-                                     const std::vector<std::string>& texto, std::vector<std::int64_t> sequencias,
-                                     const PedidoProducao& pedido) {
+                                     const std::vector<std::string>& texto,
+                                     std::vector<std::int64_t> sequencias, const PedidoProducao& pedido) {
     if (destino.caminho.empty()) destino.caminho = trim(parametros_.caminhoProducao);
     if (destino.modelo.empty()) destino.modelo = trim(parametros_.modeloProducao);
     if (destino.setor.empty()) destino.setor = kImpressoraProducao;

@@ -77,8 +77,9 @@ class MontaProducao {
     CabecalhoProducao leCabecalho(std::int64_t mesa);
     Destino destinoDoGrupo(std::int64_t grupo);
     TicketProducao ticket(Destino destino, const std::vector<std::string>& cabecalho,
-                          const std::vector<std::string>& cabecalhoSegundaVia, const std::vector<std::string>& texto,
-                          std::vector<std::int64_t> sequencias, const PedidoProducao& pedido);
+                          const std::vector<std::string>& cabecalhoSegundaVia,
+                          const std::vector<std::string>& texto, std::vector<std::int64_t> sequencias,
+                          const PedidoProducao& pedido);
 
     db::Transaction& t_;
     const PrinterPorts& ports_;

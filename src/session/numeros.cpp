@@ -14,8 +14,8 @@ std::int64_t primeiroInteiro(const db::ResultSet& r) {
 }  // namespace
 
 std::int64_t novoNumeroDeControle(db::Transaction& t) {
-    return primeiroInteiro(
-        t.select("select gen_id(" + std::string(model::kGenOrcamento) + ",1) as generator FROM RDB$DATABASE"));
+    return primeiroInteiro(t.select("select gen_id(" + std::string(model::kGenOrcamento) +
+                                    ",1) as generator FROM RDB$DATABASE"));
 }
 
 std::uint64_t carimbaLinhas(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole) {

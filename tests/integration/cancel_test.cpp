@@ -113,7 +113,9 @@ TEST_F(Cancel, AFailedDeleteLeavesTheWholeTable) {
         ASSERT_EQ(msgs.size(), 2u) << ::testing::PrintToString(msgs);
         EXPECT_EQ(msgs[0].rfind("Erro ao cancelar \r", 0), 0u) << msgs[0];
         EXPECT_NE(msgs[0].find("linhas bloqueadas"), std::string::npos);
-        EXPECT_EQ(msgs[1], "<center>Cancelamento não concluído: a mesa 5 continua aberta.</center>");
+        EXPECT_EQ(msgs[1],
+                  "<center>Cancelamento não concluído: a mesa 5 continua aberta, e nenhum cancelamento foi "
+                  "impresso.</center>");
         EXPECT_EQ(conta("orcamento where numero=5"), "1");
         EXPECT_EQ(conta("fecorca where numero=5"), "1");
     }

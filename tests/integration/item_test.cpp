@@ -9,6 +9,7 @@ using namespace quorvel;
 namespace {
 
 const char* kNaoEncontrado = "<center>Ítem não encontrado</center>";
+const char* kJaApagado = "<center>Este ítem já foi apagado ou transferido por outro garçom.";
 
 class Item : public test::OrderingSuite {
   protected:
@@ -73,10 +74,11 @@ TEST_F(Item, DeletionMatchesTheLineByItsThreeKeys) {
     const Case cases[] = {
         {"present", "", true, true, true, ""},
         {"another product now", "update orcamento set codigo_produto=1 where numero=12 and sequencia=3",
-         false, false, false, kNaoEncontrado},
-        {"gone", "delete from orcamento where numero=12 and sequencia=3", false, true, false, kNaoEncontrado},
-        {"delete refused", "update orcamento set descricao='BLOQUEADA' where numero=12 and sequencia=3", true,
-         false, false, "Erro ao apagar ítem: \r"},
+         false, false, false, kJaApagado},
+        {"gone", "delete from orcamento where numero=12 and sequencia=3", false, true, false, kJaApagado},
+        // The deletion rolls back whole: no cancellation reaches the kitchen for a line that stays.
+        {"delete refused", "update orcamento set descricao='BLOQUEADA' where numero=12 and sequencia=3",
+         false, false, false, "Erro ao apagar ítem: \r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,8 +96,8 @@ TEST_F(Item, DeletionMatchesTheLineByItsThreeKeys) {
         } else {
             EXPECT_TRUE(msgs.empty()) << ::testing::PrintToString(msgs);
         }
-        if (c.printed && !c.deleted && !msgs.empty()) {
-            EXPECT_NE(msgs[0].find("O cancelamento já foi impresso"), std::string::npos);
+        if (!c.printed && !msgs.empty()) {
+            EXPECT_NE(msgs[0].find("ancelamento foi impresso"), std::string::npos) << msgs[0];
         }
         auto cozinha = linhas("COZINHA");
         EXPECT_EQ(contem(cozinha, "=====  C A N C E L A M E N T O  ========"), c.printed);

@@ -276,9 +276,9 @@ TEST_F(Production, ADeadPrinterTellsTheWaiterAndItsTicketComesOutOnceItIsBack) {
     EXPECT_EQ(printing::decodePrintFile(pasta / "desligada" / "morta.prn").texts(), t);
 }
 
-// A database error in the middle of a send leaves its lines stamped and not printed: the waiter
-// is told in plain words and stays on the groups screen, and the next "Sair" sends them without
-// asking again (they were sent already), exactly once.
+// A database error in the middle of a send rolls all of it back: nothing is printed or stamped, the
+// waiter is told in plain words and stays on the groups screen, and the next "Sair" sends the lines
+// exactly once.
 TEST_F(Production, ASendCutByADatabaseErrorGoesOutWithTheNextSair) {
     linha(8, 1, 10, "PICANHA NA CHAPA");
     linha(8, 2, 1, "COCA-COLA LATA");
@@ -290,22 +290,23 @@ TEST_F(Production, ASendCutByADatabaseErrorGoesOutWithTheNextSair) {
     db->exec("update lojas set nome='" + loja + "' where codigo=1");
     auto msgs = b->takeMessages();
     ASSERT_EQ(msgs.size(), 1u);
-    EXPECT_NE(msgs[0].find("Pedido não impresso"), std::string::npos) << msgs[0];
+    EXPECT_NE(msgs[0].find("Pedido não enviado"), std::string::npos) << msgs[0];
     EXPECT_NE(msgs[0].find("chame o responsável"), std::string::npos) << msgs[0];
     EXPECT_EQ(msgs[0].find("falha de teste"), std::string::npos) << msgs[0];  // the detail is logged
     EXPECT_EQ(b->top(), "fgrupos");
     EXPECT_FALSE(imprimiu("COZINHA"));
     EXPECT_FALSE(imprimiu("BAR"));
     EXPECT_TRUE(server->context().printQueue->pending().empty());
-    const std::string n = ncontrole(8);
-    EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=8 and ncontrole=" + n +
-                         " and imprimiuproducao is null"),
+    // The send rolled back whole: the lines wait unsent, as before it.
+    EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=8 and coalesce(ncontrole,0)=0 and "
+                         "imprimiuproducao is null"),
               "2");
 
     b->takeScripts();
     b->click("fgrupos", "bsairm");
-    EXPECT_TRUE(b->dialogs().empty());
+    b->answer(true);
     EXPECT_EQ(b->top(), "fmapamesas");
+    const std::string n = ncontrole(8);
     auto cozinha = linhas("COZINHA");
     auto bar = linhas("BAR");
     EXPECT_EQ(std::count(cozinha.begin(), cozinha.end(), "01     1,000  PICANHA NA CHAPA"), 1);

@@ -4,9 +4,9 @@
 #include "platform/log.h"
 #include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrupos.h"
-#include "screens/ordering/producao_sessao.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/ordering/fnumerotransfereprod.h"
+#include "screens/ordering/producao_sessao.h"
 #include "screens/selection/fescolhemesa.h"
 #include "screens/selection/volta_mapa.h"
 #include "session/cabecalho_travado.h"
@@ -128,8 +128,9 @@ bool Tfeditaritem::excluir() {
             avisaFalha(g, "Erro ao apagar ítem", e);
             return false;
         }
-        session().showMessage(Html{html::escape("Erro ao apagar ítem: \r" + std::string(e.what()) +
-                                                "\rO ítem continua na mesa, e nenhum cancelamento foi impresso.")});
+        session().showMessage(
+            Html{html::escape("Erro ao apagar ítem: \r" + std::string(e.what()) +
+                              "\rO ítem continua na mesa, e nenhum cancelamento foi impresso.")});
         return false;
     }
     if (!r.apagada) {

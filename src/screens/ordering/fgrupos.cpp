@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/format.h"
+#include "platform/html.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "screens/ordering/fprodutosmesa.h"
@@ -143,9 +144,15 @@ bool Tfgrupos::enviaProducao(bool comanda, bool novas) {
         // Nothing was stamped or claimed: the lines wait for the next "Sair" as they were.
         log::warn(session().id(), "production send of " + g.gnumeromesa + " not done: " + e.what());
         console(std::string(" Erro ao imprimir ítem: ") + e.what());
-        avisaFalha(g, "Pedido não enviado. Toque em Sair de novo para enviá-lo; se não der certo, chame o "
-                      "responsável.\r",
-                   e);
+        if (auto d = dynamic_cast<const db::DbError*>(&e); d && d->isConflict()) {
+            avisaFalha(g, "Erro ao enviar para a produção ", e);
+            return false;
+        }
+        session().showMessage(Html{"<center><b>Pedido não enviado!</b></center>" +
+                                   html::escape((comanda ? "Comanda " : "Mesa ") + g.gnumeromesa) +
+                                   "<br><br>O pedido não pôde ser gravado no banco de dados e não foi para a "
+                                   "produção. Toque em Sair de novo para enviá-lo; se não der certo, chame o "
+                                   "responsável."});
         return false;
     }
     avisaFalhasProducao(g, r.falhas, toInteger(g.gnumeromesa), comanda);
@@ -159,7 +166,8 @@ void Tfgrupos::avisaEnvio(const printing::ResultadoProducao& resultado) {
     // Sectors in the order they printed, each with its number of lines.
     std::vector<std::pair<std::string, int>> setores;
     for (const auto& [setor, n] : resultado.setores) {
-        auto it = std::find_if(setores.begin(), setores.end(), [&](const auto& s) { return s.first == setor; });
+        auto it =
+            std::find_if(setores.begin(), setores.end(), [&](const auto& s) { return s.first == setor; });
         if (it == setores.end())
             setores.emplace_back(setor, n);
         else
@@ -167,7 +175,8 @@ void Tfgrupos::avisaEnvio(const printing::ResultadoProducao& resultado) {
     }
     if (setores.empty()) return;
     std::string texto;
-    for (const auto& [setor, n] : setores) texto += (texto.empty() ? "" : ", ") + setor + ": " + std::to_string(n);
+    for (const auto& [setor, n] : setores)
+        texto += (texto.empty() ? "" : ", ") + setor + ": " + std::to_string(n);
     geral().ExtAlerta("Pedido enviado", "Pedido enviado — " + texto);
 }
 

@@ -34,7 +34,6 @@ class Tfgrupos : public ui::Form {
     // The question and, on yes, the send. False as above.
     bool pergunta();
 
-
   protected:
     void onShow() override;   // UnimFormShow
     void onClose() override;  // UnimFormClose

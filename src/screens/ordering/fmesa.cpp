@@ -1,5 +1,6 @@
 #include "screens/ordering/fmesa.h"
 
+#include "platform/format.h"
 #include "screens/botao_vermelho.h"
 #include "screens/ordering/feditaritem.h"
 #include "screens/ordering/itens_mesa.h"
@@ -80,7 +81,8 @@ void Tfmesa::situacaodaMesa() {
         return;
     }
     g.sqlparammesaacc27.close();
-    g.sqlparammesaacc27.setSql("select mesafecha from fecorca where numero=?");
+    g.sqlparammesaacc27.setSql(
+        "select mesafecha, coalesce(comanda,'') as comanda from fecorca where numero=?");
     g.sqlparammesaacc27.setParams({*numero});
     try {
         g.sqlparammesaacc27.open();
@@ -89,15 +91,23 @@ void Tfmesa::situacaodaMesa() {
         session().errorReport("Erro ao conferir mesa disponível ", e);
         return;
     }
-    if (g.sqlparammesaacc27.text("mesafecha") == model::kSim) {
-        perguntaMesaFechada();
-        return;
-    }
     try {
+        // A number of the other kind is refused before the reopen question; the opening itself
+        // judges it again under the header's lock.
+        if (!g.sqlparammesaacc27.isEmpty()) {
+            const bool comanda = upper(trim(g.sqlparammesaacc27.text("comanda"))) == model::kSim;
+            if (comanda != g.modoComanda()) throw NumeroDeOutroTipo(*numero, comanda);
+        }
+        if (g.sqlparammesaacc27.text("mesafecha") == model::kSim) {
+            perguntaMesaFechada();
+            return;
+        }
         insertFecorca();
         close();
         session().form<Tffuncoesmesa>().showModal();
     } catch (const MesaMudou& e) {
+        // The customer picked for this opening goes with it.
+        esqueceCliente(g);
         avisaFalha(g, "Erro ao carregar tela de Cadastro de cliente", e);
         voltaAoMapa(session());
     } catch (const std::exception& e) {
@@ -115,22 +125,20 @@ void Tfmesa::insertFecorca() {
         const std::string sql = insertFecorcaSql(
             CabecalhoMesa{std::to_string(numero), session().now(), g.codcliente, g.nomecliente, g.cpfcliente,
                           g.rgcliente, g.fonecliente, g.codvendedor, g.modoComanda()});
-        // An open header stays as it is; a table joined into another is not opened again under its
-        // own number. Only the unique key means "opened by a colleague just now": any other refusal
-        // goes to the caller, and the functions menu does not open.
+        // An open header of the same kind stays as it is; a number held by the other kind (an open
+        // tab's), or a table joined into another, is not opened. Only the unique key means "opened
+        // by a colleague just now": any other refusal goes to the caller, and the functions menu
+        // does not open.
+        const bool comanda = g.modoComanda();
         db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
             gravou = false;
-            if (auto c = travaCabecalho(t, numero)) {
-                if (c->juntaEm != 0) throw MesaMudou(c->juntaEm);
-                return;
-            }
+            if (travaParaAbrir(t, numero, comanda)) return;
             try {
                 t.execute(sql);
                 gravou = true;
             } catch (const db::DbError& e) {
                 if (!e.isUniqueViolation()) throw;
-                if (const Cabecalho c = cabecalhoQueTemONumero(t, numero, e); c.juntaEm != 0)
-                    throw MesaMudou(c.juntaEm);
+                confereParaAbrir(cabecalhoQueTemONumero(t, numero, e), comanda);
             }
         });
     } catch (...) {

@@ -240,14 +240,13 @@ bool Tffuncoesmesa::deleteM() {
     } catch (const std::exception& e) {
         log::warn(session().id(), "cancellation of " + g.gnumeromesa + " not done: " + e.what());
         avisaFalha(g, "Erro ao cancelar ", e);
-        session().showMessage(
-            Html{"<center>Cancelamento não concluído: " +
-                 html::escape((comanda ? "a comanda " : "a mesa ") + g.gnumeromesa) +
-                 " continua aberta, e nenhum cancelamento foi impresso.</center>"});
+        session().showMessage(Html{"<center>Cancelamento não concluído: " +
+                                   html::escape((comanda ? "a comanda " : "a mesa ") + g.gnumeromesa) +
+                                   " continua aberta, e nenhum cancelamento foi impresso.</center>"});
         return false;
     }
-    session().showMessage("Cancelada com sucesso"_html);
     avisaFalhasProducao(g, r.falhas, toInteger(g.gnumeromesa), false);
+    session().showMessage("Cancelada com sucesso"_html);
     return true;
 }
 
