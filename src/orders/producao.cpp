@@ -145,6 +145,15 @@ int senhaDoTicket(db::Transaction& t, ContextoProducao& c, std::int64_t mesa, Da
     }
 }
 
+std::int64_t numeroDeControle(db::Transaction& t) {
+    try {
+        return novoNumeroDeControle(t);
+    } catch (const db::DbError& e) {
+        if (e.isConflict()) throw;
+        throw SemNumeroDeControle(e);
+    }
+}
+
 // Marks the lines of a production ticket printed: the claim that makes them this send's. Under
 // the header's lock nobody else claims them, so each must change.
 void reivindica(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole,
@@ -198,7 +207,7 @@ ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bo
     Saida saida(c);
     executa(c, saida, [&](db::Transaction& t) {
         confereCabecalho(t, mesa, comanda);
-        if (novas) carimbaLinhas(t, mesa, novoNumeroDeControle(t));
+        if (novas) carimbaLinhas(t, mesa, numeroDeControle(t));
         const std::vector<std::int64_t> controles = controlesNaoImpressos(t, mesa);
         if (controles.empty()) return;
         const int senha = senhaDoTicket(t, c, mesa, agora.date);

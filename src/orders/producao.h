@@ -34,6 +34,12 @@ struct ContextoProducao {
     std::function<void(const std::string&)> console;
 };
 
+// The send could not take its control number (the generator failed): nothing was sent.
+class SemNumeroDeControle : public db::DbError {
+  public:
+    explicit SemNumeroDeControle(const db::DbError& causa) : db::DbError(causa.what(), causa.sqlState()) {}
+};
+
 // Sends the lines of table `mesa` that wait for production: stamps the unsent ones with a new
 // control number and claims every stamped line no ticket has taken yet, each control number on
 // tickets of its own. `comandaNoTicket`: the number line reads "COMANDA"; without `novas` only

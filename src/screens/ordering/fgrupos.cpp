@@ -140,6 +140,9 @@ bool Tfgrupos::enviaProducao(bool comanda, bool novas) {
         avisaFalha(g, "Erro ao alterar ncontrole ", e);
         voltaAoMapa(session());
         return true;
+    } catch (const orders::SemNumeroDeControle& e) {
+        session().errorReport("Erro ao selecionar/mudar generator ", e);
+        return false;
     } catch (const std::exception& e) {
         // Nothing was stamped or claimed: the lines wait for the next "Sair" as they were.
         log::warn(session().id(), "production send of " + g.gnumeromesa + " not done: " + e.what());
