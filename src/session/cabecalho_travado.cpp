@@ -20,7 +20,18 @@ std::string mensagemMudou(std::int64_t juntaEm) {
 
 }  // namespace
 
-MesaMudou::MesaMudou(std::int64_t juntaEm) : Error(mensagemMudou(juntaEm)), juntaEm_(juntaEm) {}
+MesaMudou::MesaMudou(std::int64_t juntaEm) : MesaMudou(mensagemMudou(juntaEm), juntaEm) {}
+
+MesaMudou::MesaMudou(const std::string& mensagem, std::int64_t juntaEm)
+    : Error(mensagem), juntaEm_(juntaEm) {}
+
+std::string mensagemOutroTipo(std::int64_t numero, bool comanda) {
+    return "O número " + std::to_string(numero) +
+           (comanda ? " é de uma comanda aberta" : " é de uma mesa, não de uma comanda");
+}
+
+NumeroDeOutroTipo::NumeroDeOutroTipo(std::int64_t numero, bool comanda)
+    : MesaMudou(mensagemOutroTipo(numero, comanda), 0) {}
 
 std::optional<Cabecalho> travaCabecalho(db::Transaction& t, std::int64_t numero, bool trava) {
     const std::string sql =
@@ -30,6 +41,13 @@ std::optional<Cabecalho> travaCabecalho(db::Transaction& t, std::int64_t numero,
     const auto& row = r.rows.front();
     Cabecalho c;
     c.numero = row[0].asInteger();
+    // A locking select that waited for the row's holder gets the row as the holder committed it,
+    // without its condition asked again: a header renumbered meanwhile comes back under its new
+    // number. Run again from the start, the unit of work sees the number as it is now.
+    if (c.numero != numero)
+        throw db::DbError("The header of " + std::to_string(numero) + " became " + std::to_string(c.numero) +
+                              " while its lock was awaited",
+                          {}, 0, true);
     c.comanda = upper(trim(row[1].asString())) == model::kSim;
     c.fechando = upper(trim(row[2].asString())) == model::kSim;
     c.juntaEm = row[3].asInteger();
@@ -62,6 +80,17 @@ Cabecalho confereCabecalho(db::Transaction& t, std::int64_t numero, bool comanda
     if (!c || c->comanda != comanda) throw MesaMudou();
     if (c->juntaEm != 0) throw MesaMudou(c->juntaEm);
     return *c;
+}
+
+void confereParaAbrir(const Cabecalho& c, bool comanda) {
+    if (c.comanda != comanda) throw NumeroDeOutroTipo(c.numero, c.comanda);
+    if (c.juntaEm != 0) throw MesaMudou(c.juntaEm);
+}
+
+std::optional<Cabecalho> travaParaAbrir(db::Transaction& t, std::int64_t numero, bool comanda) {
+    auto c = travaCabecalho(t, numero);
+    if (c) confereParaAbrir(*c, comanda);
+    return c;
 }
 
 std::int64_t proximaSequencia(db::Transaction& t, std::int64_t numero) {

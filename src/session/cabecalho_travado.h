@@ -36,11 +36,24 @@ class MesaMudou : public Error {
     const char* className() const override { return "EMesaMudou"; }
     std::int64_t juntaEm() const { return juntaEm_; }
 
+  protected:
+    MesaMudou(const std::string& mensagem, std::int64_t juntaEm);
+
   private:
     std::int64_t juntaEm_;
 };
 
 inline constexpr const char* kMesaMudou = "A mesa mudou de número ou foi encerrada";
+
+// The number asked for is held by a header of the other kind: a table's number by an open tab, or
+// a tab's by a table. `comanda` is the kind of the header found.
+class NumeroDeOutroTipo : public MesaMudou {
+  public:
+    NumeroDeOutroTipo(std::int64_t numero, bool comanda);
+    const char* className() const override { return "ENumeroDeOutroTipo"; }
+};
+// Its message: "O número 7 é de uma comanda aberta", "O número 12 é de uma mesa, não de uma comanda".
+std::string mensagemOutroTipo(std::int64_t numero, bool comanda);
 
 // Locks and reads the header of `numero`; nullopt when there is none.
 // Without `trava` it only reads.
@@ -59,6 +72,13 @@ std::vector<std::optional<Cabecalho>> travaCabecalhos(db::Transaction& t, std::v
 // Locks the header of `numero` and requires it present, of the kind asked (tab or table) and not
 // joined; MesaMudou otherwise.
 Cabecalho confereCabecalho(db::Transaction& t, std::int64_t numero, bool comanda, bool trava = true);
+
+// Opening `numero` as a tab (`comanda`) or a table: locks and reads its header; nullopt when there
+// is none, and the caller writes it. A header of the other kind throws NumeroDeOutroTipo, a table
+// joined into another MesaMudou.
+std::optional<Cabecalho> travaParaAbrir(db::Transaction& t, std::int64_t numero, bool comanda);
+// The same judgement of a header already locked and read.
+void confereParaAbrir(const Cabecalho& c, bool comanda);
 
 // The next line number of header `numero`: its highest plus 1. Only under the header's lock is
 // it still free when the line is written.

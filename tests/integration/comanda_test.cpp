@@ -1,9 +1,13 @@
 // Tabs: the tab map, the chooser with the table prompt, the tab header, reopening, and the
 // customer identification in front of a new tab or a free table.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <tuple>
 
 #include "ordering_fixture.h"
+#include "platform/db/transaction.h"
 
 using namespace quorvel;
 
@@ -40,6 +44,19 @@ class Comandas : public test::OrderingSuite {
         ASSERT_EQ(b->top(), "fescolhemesa");
         b->type("fescolhemesa", "tnumeromesa", numero);
         b->click("fescolhemesa", "bconfirma");
+    }
+    // Returns once another attachment runs a locking select (waits on a row lock), or once
+    // `terminou` says the waiter's request ended without one.
+    void esperaTravaDeOutro(const std::atomic<bool>& terminou) {
+        for (int i = 0; i < 3000 && !terminou; ++i) {
+            // The monitoring tables hold still for a transaction: a new one each time.
+            db::Transaction t(db->conn());
+            const std::string sql =
+                "select 1 from mon$statements where mon$state=1 and mon$attachment_id<>current_connection "
+                "and mon$sql_text containing 'with lock'";
+            if (!t.select(sql).rows.empty()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     std::vector<std::string> botoes() { return b->children("fmapacomandas", "UnimScrollBox1"); }
     std::string conta(const std::string& sql) { return db->scalar("select count(*) from " + sql); }
@@ -281,6 +298,106 @@ TEST_F(Comandas, TheTablePromptTiesANewTabToATableOrAbortsTheOpening) {
     confirma("1005");
     EXPECT_EQ(b->top(), "ffuncoesmesa");
     EXPECT_EQ(db->scalar("select coalesce(mesaassociada,0) from fecorca where numero=1005"), "0");
+}
+
+// The table a new tab is tied to is judged under its lock with the tab's header: an open or a free
+// table is tied; a table joined into another or a number held by a tab refuses the opening, and
+// nothing is written.
+TEST_F(Comandas, ANewTabIsTiedOnlyToATable) {
+    const struct Caso {
+        const char* nome;
+        std::vector<const char*> cabecalhos;
+        std::string mensagem;  // empty: tied to 4
+    } casos[] = {
+        {"an open table", {"insert into fecorca(numero,mesaaberta) values(4,'SIM')"}, ""},
+        {"a free table", {}, ""},
+        {"a table joined into 3",
+         {"insert into fecorca(numero,mesaaberta) values(3,'SIM')",
+          "insert into fecorca(numero,mesaaberta,numeromesajunta) values(4,'SIM',3)"},
+         "<center>A mesa 4 foi juntada à mesa 3</center>"},
+        {"an open tab",
+         {"insert into fecorca(numero,mesaaberta,comanda) values(4,'SIM','SIM')"},
+         "<center>O número 4 é de uma comanda aberta</center>"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        db->exec("update param3 set mesaac32='true' where codigo=1");
+        for (const char* sql : c.cabecalhos) db->exec(sql);
+        abreComandas();
+        confirma("1007");
+        ASSERT_EQ(b->top(), "fpeganumeromesa");
+        b->type("fpeganumeromesa", "tnumeromesa", "4");
+        b->click("fpeganumeromesa", "bconfirma");
+        if (c.mensagem.empty()) {
+            EXPECT_TRUE(b->takeMessages().empty());
+            EXPECT_EQ(b->top(), "ffuncoesmesa");
+            EXPECT_EQ(db->scalar("select mesaassociada from fecorca where numero=1007"), "4");
+        } else {
+            EXPECT_EQ(b->takeMessages(), std::vector<std::string>{c.mensagem});
+            EXPECT_EQ(b->top(), "fescolhemesa");
+            EXPECT_EQ(conta("fecorca where numero=1007"), "0");
+        }
+        EXPECT_EQ(conta("fecorca"), std::to_string(c.cabecalhos.size() + (c.mensagem.empty() ? 1 : 0)));
+    }
+}
+
+// A colleague changes table 4's number to 9 after the waiter chose 4 for a new tab and before the
+// tab's header is written. The opening waits on table 4's lock, finds the table gone and writes
+// nothing; the waiter then ties the tab to 9.
+TEST_F(Comandas, ATabIsNotTiedToATableThatChangedNumberMeanwhile) {
+    db->exec("update param3 set mesaac32='true' where codigo=1");
+    db->exec("insert into fecorca(numero,mesaaberta) values(4,'SIM')");
+    linha(4, 1, 10, "PICANHA NA CHAPA");
+    abreComandas();
+    confirma("1007");
+    ASSERT_EQ(b->top(), "fpeganumeromesa");
+    b->type("fpeganumeromesa", "tnumeromesa", "4");
+
+    // The colleague's change of number, as the table functions do it, not yet committed.
+    db::Transaction colega(db->conn());
+    colega.select("select numero from fecorca where numero=4 with lock");
+    colega.execute("update fecorca set numero=9 where numero=4");
+    colega.execute("update orcamento set numero=9 where numero=4");
+    colega.execute("update fecorca set mesaassociada=9 where mesaassociada=4");
+    std::atomic<bool> terminou{false};
+    std::thread garcom([&] {
+        b->click("fpeganumeromesa", "bconfirma");
+        terminou = true;
+    });
+    esperaTravaDeOutro(terminou);
+    colega.commit();
+    garcom.join();
+
+    EXPECT_EQ(b->takeMessages(),
+              std::vector<std::string>{"<center>A mesa 4 mudou de número ou foi encerrada</center>"});
+    EXPECT_EQ(b->top(), "fescolhemesa");
+    EXPECT_EQ(conta("fecorca where numero=1007"), "0");
+
+    confirma("1007");
+    ASSERT_EQ(b->top(), "fpeganumeromesa");
+    b->type("fpeganumeromesa", "tnumeromesa", "9");
+    b->click("fpeganumeromesa", "bconfirma");
+    EXPECT_EQ(b->top(), "ffuncoesmesa");
+    EXPECT_EQ(db->scalar("select mesaassociada from fecorca where numero=1007"), "9");
+}
+
+// A tab in closing whose number went to a table while the reopen question was open: the answer
+// reopens nothing and says why.
+TEST_F(Comandas, AReopenedTabWhoseNumberWentToATable) {
+    db->exec("update param2 set numeracaoiniciocomanda=1 where codigo=1");
+    db->exec("insert into fecorca(numero,mesaaberta,comanda,mesafecha) values(7,'SIM','SIM','SIM')");
+    abreComandas();
+    confirma("7");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    db->exec("delete from fecorca where numero=7");
+    db->exec("insert into fecorca(numero,mesaaberta,mesafecha) values(7,'SIM','SIM')");
+    b->answer(true);
+    EXPECT_EQ(b->takeMessages(),
+              std::vector<std::string>{"<center>O número 7 é de uma mesa, não de uma comanda</center>"});
+    EXPECT_EQ(b->top(), "fmapacomandas");
+    EXPECT_EQ(db->scalar("select coalesce(comanda,'-')||' '||mesafecha from fecorca where numero=7"),
+              "- SIM");
 }
 
 TEST_F(Comandas, AReopenedTabOrTableCancelledInTheMenuStaysCancelled) {

@@ -165,6 +165,69 @@ TEST_F(TableContents, ATableInClosingIsOfferedForReopening) {
     }
 }
 
+// A number held by an open tab is no table: the map refuses it at the tap, and the opening refuses
+// it under the header's lock when the tab came after the tap (with or without the customer pick
+// first, in closing or not). Nothing is written and no question is asked.
+TEST_F(TableContents, AnOpenTabsNumberIsNotOpenedAsATable) {
+    const std::vector<std::string> recusa{"<center>O número 7 é de uma comanda aberta</center>"};
+    const struct Caso {
+        const char* nome;
+        bool depoisDoToque, emFechamento, cliente;
+    } casos[] = {
+        {"tapped", false, false, false},
+        {"tapped in closing", false, true, false},
+        {"tapped for a customer", false, false, true},
+        {"opened after the tap", true, false, false},
+        {"opened in closing after the tap", true, true, false},
+        {"opened while the customer was picked", true, false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        db->exec(std::string("update param3 set mesaac27='") + (c.cliente ? "true" : "false") +
+                 "' where codigo=1");
+        const std::string comanda = std::string(
+                                        "insert into fecorca(numero,hora,mesaaberta,comanda,vendedor,"
+                                        "mesafecha) values(7,'11:00:00','SIM','SIM',2,") +
+                                    (c.emFechamento ? "'SIM'" : "null") + ")";
+        linha(7, 1, "11:10:00");
+        if (!c.depoisDoToque) db->exec(comanda);
+        abreMapa();
+        b->click("fmapamesas", botao(7));
+        if (c.depoisDoToque) {
+            ASSERT_EQ(b->top(), c.cliente ? "fcliente" : "fmesa");
+            db->exec(comanda);
+            if (c.cliente)
+                b->ajax("fcliente", "UnimURLFrame1", "confirmacliente", {"codigo=2"});
+            else
+                b->click("fmesa", "bconfirma");
+        }
+        EXPECT_EQ(b->takeMessages(), recusa);
+        EXPECT_TRUE(b->dialogs().empty());
+        EXPECT_EQ(b->top(), "fmapamesas");
+        EXPECT_EQ(db->scalar("select count(*) from fecorca"), "1");
+        EXPECT_EQ(db->scalar("select comanda||' '||vendedor||' '||coalesce(mesafecha,'-')||' '||"
+                             "iif(cliente is null,'sem cliente','cliente') from fecorca where numero=7"),
+                  std::string("SIM 2 ") + (c.emFechamento ? "SIM" : "-") + " sem cliente");
+    }
+}
+
+// A table in closing whose number went to a tab while the reopen question was open: the answer
+// reopens nothing and says why.
+TEST_F(TableContents, AReopenedTableWhoseNumberWentToATab) {
+    db->exec("insert into fecorca(numero,hora,mesaaberta,mesafecha) values(7,'11:00:00','SIM','SIM')");
+    abreMesa(7);
+    b->click("fmesa", "bconfirma");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    db->exec("delete from fecorca where numero=7");
+    db->exec("insert into fecorca(numero,mesaaberta,comanda,mesafecha) values(7,'SIM','SIM','SIM')");
+    b->answer(true);
+    EXPECT_EQ(b->takeMessages(),
+              std::vector<std::string>{"<center>O número 7 é de uma comanda aberta</center>"});
+    EXPECT_EQ(b->top(), "fmapamesas");
+    EXPECT_EQ(db->scalar("select comanda||' '||mesafecha from fecorca where numero=7"), "SIM SIM");
+}
+
 TEST_F(TableContents, VoltarReturnsToTheRebuiltMap) {
     abreMesa(5);
     db->exec("insert into fecorca(numero,hora,mesaaberta,mesafecha) values(5,'11:50:00','SIM','SIM')");

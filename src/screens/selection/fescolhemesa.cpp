@@ -153,7 +153,7 @@ void Tfescolhemesa::situacaoMesa() {
         // A table's number is never served as a tab, nor reopened as one.
         if (g.sqldiversos.field("numeromesajunta").asInteger() != 0 ||
             g.sqldiversos.text("comanda") != model::kSim) {
-            recusa("<center>O número " + g.gnumeromesa + " é de uma mesa, não de uma comanda</center>");
+            recusa("<center>" + mensagemOutroTipo(toInteger(g.gnumeromesa), false) + "</center>");
             return;
         }
     }
@@ -177,6 +177,7 @@ bool Tfescolhemesa::adicionaprodutosM() {
     Tgeral& g = geral();
     const std::int64_t numero = toInteger(g.gnumeromesa);
     std::int64_t mesaassociada = 0;
+    bool mesaassociadaAberta = false;
     if (flagExact(g.mesaac32)) {
         g.sqlfecorca.close();
         g.sqlfecorca.setSql("select numero from fecorca where numero=?");
@@ -194,20 +195,45 @@ bool Tfescolhemesa::adicionaprodutosM() {
             g.diversos.clear();
             if (session().form<Tfpeganumeromesa>().showModal() != ui::ModalResult::ok) return false;
             mesaassociada = toInteger(g.diversos);
+            // Whether the table chosen was open then: if it is gone when the header is written, a
+            // colleague moved or closed it meanwhile, and the tab is not tied to its old number.
+            g.sqlfecorca.close();
+            g.sqlfecorca.setSql("select numero from fecorca where numero=?");
+            g.sqlfecorca.setParams({mesaassociada});
+            try {
+                g.sqlfecorca.open();
+                mesaassociadaAberta = !g.sqlfecorca.isEmpty();
+            } catch (const std::exception& e) {
+                g.sqlfecorca.close();
+                avisaFalha(g, "Erro ao conferir mesa disponível ", e);
+                return false;
+            }
+            g.sqlfecorca.close();
         }
     }
-    const CabecalhoComanda c = cabecalhoDaSessao(g, numero, mesaassociada);
-    AberturaComanda r = AberturaComanda::aberta;
+    const CabecalhoComanda c = cabecalhoDaSessao(g, numero, mesaassociada, mesaassociadaAberta);
+    Abertura r;
     try {
         r = abreCabecalhoComanda(g, c);
     } catch (const std::exception& e) {
         avisaFalha(g, "Erro ao carregar orcamento", e);
         return false;
     }
-    switch (r) {
+    const std::string mesa = std::to_string(mesaassociada);
+    switch (r.como) {
         case AberturaComanda::eMesa:
         case AberturaComanda::eMesaJunta:
-            recusa("<center>O número " + g.gnumeromesa + " é de uma mesa, não de uma comanda</center>");
+            recusa("<center>" + mensagemOutroTipo(numero, false) + "</center>");
+            return false;
+        case AberturaComanda::mesaAssociadaMudou:
+            recusa("<center>A mesa " + mesa + " mudou de número ou foi encerrada</center>");
+            return false;
+        case AberturaComanda::mesaAssociadaJunta:
+            recusa("<center>A mesa " + mesa + " foi juntada à mesa " + std::to_string(r.juntaEm) +
+                   "</center>");
+            return false;
+        case AberturaComanda::mesaAssociadaComanda:
+            recusa("<center>" + mensagemOutroTipo(mesaassociada, true) + "</center>");
             return false;
         case AberturaComanda::jaAberta:
             if (c.cliente != "0")

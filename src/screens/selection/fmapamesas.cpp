@@ -7,6 +7,7 @@
 #include "screens/ordering/fmesa.h"
 #include "screens/selection/fcliente.h"
 #include "screens/selection/legenda_mesa.h"
+#include "session/cabecalho_travado.h"
 #include "session/model.h"
 #include "session/params.h"
 #include "session/routines.h"
@@ -147,12 +148,23 @@ void Tfmapamesas::acaoBotao(std::string nome) {
     g.gnumeromesa = somenteNumeros(nome);
     // Everything opened from the table map works on tables.
     g.gcomanda.clear();
-    if (flagExact(g.mesaac27)) {
+    g.sqldiversos.close();
+    g.sqldiversos.setSql("select numero, coalesce(comanda,'') as comanda from fecorca where numero=?");
+    g.sqldiversos.setParams({toInteger(g.gnumeromesa)});
+    // Not caught: without the answer no screen may be chosen, and the platform reports it.
+    g.sqldiversos.open();
+    const bool livre = g.sqldiversos.isEmpty();
+    // An open tab holds the number: its lines are not shown as the table's. Opening the table judges
+    // the number again under the header's lock.
+    if (!livre && upper(trim(g.sqldiversos.text("comanda"))) == model::kSim) {
         g.sqldiversos.close();
-        g.sqldiversos.setSql("select numero from fecorca where numero=" + g.gnumeromesa);
-        // Not caught: without the answer no screen may be chosen, and the platform reports it.
-        g.sqldiversos.open();
-        if (g.sqldiversos.isEmpty()) {
+        session().showMessage(
+            Html{"<center>" + html::escape(mensagemOutroTipo(toInteger(g.gnumeromesa), true)) + "</center>"});
+        return;
+    }
+    g.sqldiversos.close();
+    if (flagExact(g.mesaac27)) {
+        if (livre) {
             // A free table asks for the customer first.
             session().form<Tfcliente>().showModal();
             return;

@@ -12,7 +12,8 @@ bool reabreMesa(ui::Session& s) {
     try {
         const std::int64_t numero = numeroAtual(g);
         db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            confereCabecalho(t, numero, g.modoComanda());
+            // Gone, or its number now held by the other kind: says which.
+            if (!travaParaAbrir(t, numero, g.modoComanda())) throw MesaMudou();
             t.executeExactly(1, "update fecorca set mesafecha=? where numero=?", {std::string(), numero});
         });
         return true;
