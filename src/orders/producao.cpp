@@ -82,7 +82,7 @@ class Saida {
             if (!i.id) {
                 escreve(c_, " Erro ao imprimir ítem: " + i.erro);
                 log::warn(c_.sessao, "production ticket not printed (" + i.setor + "): " + i.erro);
-                r.falhas.push_back({i.setor, i.erro, false, false});
+                r.falhas.push_back({i.setor, i.erro, false, false, false});
                 continue;
             }
             const printing::Tentativa t = c_.fila.tentaAgora(*i.id);
@@ -91,7 +91,7 @@ class Saida {
                 r.setores.emplace_back(i.setor, i.linhas);
             } else {
                 escreve(c_, " Erro ao imprimir ítem: " + t.erro);
-                r.falhas.push_back({i.setor, t.erro, true, t.podeTerSaido});
+                r.falhas.push_back({i.setor, t.erro, true, t.podeTerSaido, t.naoConfirmado});
             }
         }
         itens_.clear();
@@ -196,14 +196,18 @@ std::vector<TicketProducao> ticketsDeCancelamento(db::Transaction& t, ContextoPr
                                                   const printing::PedidoProducao& pedido, std::int64_t nitem,
                                                   DateTime agora) {
     printing::MontaProducao monta(t, c.portas, c.parametros, c.sessao);
-    if (monta.itens(pedido, nitem, 0).empty()) return {};
-    const int senha = senhaDoTicket(t, c, pedido.mesa, agora.date);
-    return monta.monta(pedido, nitem, 0, agora, senha);
+    return monta.monta(pedido, nitem, 0, agora, [&] { return senhaDoTicket(t, c, pedido.mesa, agora.date); });
 }
 }  // namespace
 
 ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bool comandaNoTicket,
                         DateTime agora, bool novas) {
+    if (!novas) {
+        // Nothing new to stamp: a "Sair" that finds nothing left unclaimed either locks nothing.
+        bool nada = false;
+        db::unitOfWork(c.conexao, [&](db::Transaction& t) { nada = controlesNaoImpressos(t, mesa).empty(); });
+        if (nada) return {};
+    }
     Saida saida(c);
     executa(c, saida, [&](db::Transaction& t) {
         confereCabecalho(t, mesa, comanda);
@@ -214,7 +218,7 @@ ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bo
         printing::MontaProducao monta(t, c.portas, c.parametros, c.sessao);
         for (std::int64_t ncontrole : controles) {
             const printing::PedidoProducao pedido{mesa, "", ncontrole, false, false, false, comandaNoTicket};
-            for (TicketProducao& ticket : monta.monta(pedido, 0, 0, agora, senha)) {
+            for (TicketProducao& ticket : monta.monta(pedido, 0, 0, agora, [senha] { return senha; })) {
                 reivindica(t, mesa, ncontrole, ticket.sequencias);
                 Testemunha w = testemunha(Testemunha::Tipo::producao, mesa);
                 for (std::int64_t s : ticket.sequencias) w.linhas.emplace_back(s, ncontrole);

@@ -176,4 +176,8 @@ bool respondeStatus(Modelo m) {
     return f == Familia::epson || f == Familia::texto;
 }
 
+bool sempreRespondeStatus(Modelo m) {
+    return familia(m) == Familia::epson;
+}
+
 }  // namespace quorvel::printing

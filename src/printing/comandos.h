@@ -24,5 +24,8 @@ std::string decodificaTexto(std::string_view texto, Modelo m, const OpcoesDeText
 
 // Whether the model answers the ESC/POS real-time status query (DLE EOT).
 bool respondeStatus(Modelo m);
+// Whether the model always answers it (the ESC/POS family): silence after a ticket then means the
+// printer never read it. A generic text printer may simply not speak the query.
+bool sempreRespondeStatus(Modelo m);
 
 }  // namespace quorvel::printing

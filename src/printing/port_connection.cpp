@@ -135,22 +135,28 @@ bool PortConnection::podeResponder() const {
 }
 
 void PortConnection::descartaEntrada() {
-    char buf[512];
+    unsigned char buf[512];
     for (int lidos = 0; lidos < 8; ++lidos) {  // bounded: some devices never run dry
         auto n = ::read(fd_.get(), buf, sizeof buf);
         if (n <= 0) return;
+        // Late answers to earlier questions: they answer those, not the next one.
+        for (ssize_t i = 0; i < n; ++i)
+            if (ehByteDeStatus(buf[i]) && semResposta_ > 0) --semResposta_;
     }
 }
 
-std::optional<unsigned char> PortConnection::pergunta(int n) {
+std::optional<unsigned char> PortConnection::pergunta(int n, std::chrono::milliseconds espera) {
     descartaEntrada();
     escreve(pedidoDeStatus(n), Clock::now() + t_.io);
-    auto deadline = Clock::now() + t_.status;
+    ++semResposta_;
+    auto deadline = Clock::now() + espera;
     while (true) {
         short ev = waitFd(fd_.get(), POLLIN, deadline);
         if (ev == 0 || !(ev & (POLLIN | POLLHUP))) return std::nullopt;
         unsigned char b = 0;
         auto lidos = ::read(fd_.get(), &b, 1);
+        // A printer answers in order: this question's answer is the one that leaves none open.
+        if (lidos == 1 && ehByteDeStatus(b) && --semResposta_ > 0) continue;
         if (lidos == 1) return b;
         if (lidos == 0) return std::nullopt;  // closed, or a device with nothing to say
         if (errno != EAGAIN && errno != EINTR) return std::nullopt;
@@ -158,14 +164,21 @@ std::optional<unsigned char> PortConnection::pergunta(int n) {
     }
 }
 
-void PortConnection::verificaStatus() {
-    if (!podeResponder()) return;
-    auto r = consultaStatus([this](int n) { return pergunta(n); });
+bool PortConnection::verificaStatus() {
+    if (!podeResponder()) return false;
+    auto r = consultaStatus([this](int n) { return pergunta(n, t_.status); });
     if (!r.respondeu)
         log::debug("", "printer at " + addr_.destino() + " gave no status answer; printing anyway");
     if (r.problema)
         throw PrinterError(r.problema->kind,
                            "Impressora na porta " + addr_.descricao() + ": " + r.problema->texto);
+    return r.respondeu;
+}
+
+bool PortConnection::confirmaRecebimento() {
+    if (!podeResponder()) return true;
+    auto b = pergunta(1, t_.io);
+    return b && ehByteDeStatus(*b);
 }
 
 void PortConnection::escreve(std::string_view bytes, Clock::time_point deadline) {

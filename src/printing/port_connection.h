@@ -27,9 +27,13 @@ class PortConnection {
     bool podeResponder() const;
     // Reads the printer's status and throws PrinterError when the cover is open, the paper is
     // out, the printer is off line or reports an error. A port that gives no answer in time is
-    // taken as ready: many network printers never answer status queries.
-    void verificaStatus();
+    // taken as ready: many network printers never answer status queries. True when it answered.
+    bool verificaStatus();
     void envia(std::string_view bytes);
+    // Asks the status again after the bytes sent: the printer answers only once it has read
+    // everything before the question, so an answer proves the ticket reached the printer itself,
+    // not only the buffers on the way. False when no answer came within the I/O time-out.
+    bool confirmaRecebimento();
     // Bytes the port has accepted so far: from the first one on, part of the print may be on paper.
     std::size_t enviados() const { return enviados_; }
     // Waits until the printer has taken every byte sent, then releases the port. After a
@@ -40,7 +44,7 @@ class PortConnection {
   private:
     enum class Tipo { arquivo, fifo, dispositivo, terminal, tcp };
     PortConnection(PortAddress a, PortTimeouts t, Tipo tipo, UniqueFd fd);
-    std::optional<unsigned char> pergunta(int n);
+    std::optional<unsigned char> pergunta(int n, std::chrono::milliseconds espera);
     void descartaEntrada();
     void escreve(std::string_view bytes, Clock::time_point deadline);
     void esperaEnvio(Clock::time_point deadline);
@@ -50,6 +54,7 @@ class PortConnection {
     Tipo tipo_;
     UniqueFd fd_;
     std::size_t enviados_ = 0;
+    int semResposta_ = 0;  // status questions sent and not yet answered
 };
 
 // Opens the port, checks the printer's status when asked, sends the bytes and releases it.

@@ -48,6 +48,7 @@ PrintJob PosPrinter::trabalho(const std::string& AString, const std::string& dep
     job.bytes = renderizar(AString, false, true, true, 1) + depois;
     job.rotulo = std::move(rotulo);
     job.verificarStatus = respondeStatus(modelo_);
+    job.confirmarRecebimento = sempreRespondeStatus(modelo_);
     return job;
 }
 

@@ -61,6 +61,11 @@ T numero(std::string_view s) {
     return v;
 }
 
+// The status column: bit 0 asks the status first, bit 1 asks the printer to confirm the ticket.
+int opcoesDeStatus(const PrintJob& j) {
+    return (j.verificarStatus ? 1 : 0) | (j.confirmarRecebimento ? 2 : 0);
+}
+
 bool marca(std::string_view s) {
     if (s == "0") return false;
     if (s == "1") return true;
@@ -378,12 +383,24 @@ Tentativa PrintQueue::tenta(const PrintJob& job, bool segundaVia,
     std::optional<PortConnection> porta;
     try {
         porta.emplace(PortConnection::open(job.porta, opcoes_.timeouts));
-        if (job.verificarStatus) porta->verificaStatus();
+        const bool respondeu = job.verificarStatus && porta->verificaStatus();
+        const bool confirmar = porta->podeResponder() && (respondeu || job.confirmarRecebimento);
+        // Another copy of a ticket the printer may have is sent only to a printer that answers
+        // now: one that stopped reading would otherwise get a copy at every try.
+        if (segundaVia && confirmar && !respondeu)
+            throw PrinterError(PrinterError::Kind::offline,
+                               "Impressora na porta " + job.porta.descricao() + ": não responde");
         if (antesDoPrimeiroByte) antesDoPrimeiroByte();
         porta->envia(bytes);
         // Every byte is with the port now: a failure from here on may come after the printer
         // took all of it.
         t.podeTerSaido = true;
+        if (confirmar && !porta->confirmaRecebimento()) {
+            t.naoConfirmado = true;
+            throw PrinterError(PrinterError::Kind::timeout,
+                               "Impressora na porta " + job.porta.descricao() +
+                                   ": não confirmou o recebimento (aceitou a conexão e não leu o pedido)");
+        }
         porta->fecha();
         t.impresso = true;
         t.podeTerSaido = false;
@@ -443,12 +460,17 @@ void PrintQueue::registraResultado(std::deque<Entry>::iterator it, const Tentati
         fila_.erase(it);
         return;
     }
-    if (t.podeTerSaido && !podiaTerSaido)
+    if (t.podeTerSaido && !podiaTerSaido && !t.naoConfirmado)
         log::warn("",
                   "print stopped after part of it may have reached the paper; it goes again as a second "
                   "copy: " +
                       it->job.rotulo + " on " + destino + ": " + t.erro);
     ++porta.falhas;
+    if (t.naoConfirmado) {
+        ++porta.naoConfirmados;
+        log::warn("", "printer did not confirm the print; it stays queued as a possible second copy: " +
+                          it->job.rotulo + " on " + destino);
+    }
     // The mark set before the first byte stays only when a byte did leave.
     it->podeTerSaido = podiaTerSaido || t.podeTerSaido;
     it->ultimoErro = t.erro;
@@ -603,7 +625,7 @@ void PrintQueue::grava() {
         out << desde << '\t' << e.tentativas << '\t' << (e.podeTerSaido ? 1 : 0) << '\t'
             << (e.desistiu ? 1 : 0) << '\t' << hex(e.job.rotulo) << '\t' << hex(e.ultimoErro) << '\t'
             << hex(p.texto) << '\t' << (p.tcp ? 1 : 0) << '\t' << hex(p.path) << '\t' << hex(p.host) << '\t'
-            << p.port << '\t' << (e.job.verificarStatus ? 1 : 0) << '\t' << hex(e.job.bytes) << '\t'
+            << p.port << '\t' << opcoesDeStatus(e.job) << '\t' << hex(e.job.bytes) << '\t'
             << hex(e.job.bytesSegundaVia) << '\t' << hex(e.job.mesa) << '\t' << estado << '\t'
             << static_cast<int>(w.tipo) << '\t' << hex(w.host) << '\t' << hex(w.path) << '\t' << w.mesa
             << '\t' << codificaLinhas(w.linhas) << '\n';
@@ -669,7 +691,10 @@ void PrintQueue::carrega() {
         e.job.porta.path = unhex(c[8]);
         e.job.porta.host = unhex(c[9]);
         e.job.porta.port = numero<int>(c[10]);
-        e.job.verificarStatus = marca(c[11]);
+        const int status = numero<int>(c[11]);
+        if (status < 0 || status > 3) throw std::runtime_error("status");
+        e.job.verificarStatus = (status & 1) != 0;
+        e.job.confirmarRecebimento = (status & 2) != 0;
         e.job.bytes = unhex(c[12]);
         e.job.bytesSegundaVia = unhex(c[13]);
         e.job.mesa = unhex(c[14]);
@@ -690,8 +715,8 @@ void PrintQueue::carrega() {
             e.job.testemunha.mesa = numero<std::int64_t>(c[19]);
             e.job.testemunha.linhas = leLinhas(c[20]);
         }
-        // Confirmed jobs keep the waiters' pace; undecided ones are asked about at once.
-        e.proxima = e.estado == Estado::confirmado ? agoraSteady + opcoes_.intervalo : agoraSteady;
+        // Everything taken up is tried (or asked about) at once: its table has waited long enough.
+        e.proxima = agoraSteady;
         return e;
     };
     for (std::size_t i = versao == 0 ? 0 : 1; i < linhas.size(); ++i) {

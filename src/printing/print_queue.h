@@ -42,6 +42,9 @@ struct PrintJob {
     std::string bytes;
     std::string rotulo;
     bool verificarStatus = true;  // ask the printer's status first (models that answer it)
+    // The model always answers the status query: a ticket is printed only once the printer answers
+    // a question sent after it. (A printer that answered the first question is asked in any case.)
+    bool confirmarRecebimento = false;
     std::string bytesSegundaVia;  // empty: the original is sent again
     // The table the print belongs to ("<database>|<number>"): a print given up on is told to the
     // next waiter who opens it. Empty: nobody is told.
@@ -62,6 +65,7 @@ struct Tentativa {
     bool impresso = false;
     bool podeTerSaido = false;  // failed after bytes had gone towards the printer
     std::string erro;
+    bool naoConfirmado = false;  // every byte went out, but the printer never said it read them
 };
 
 // For the health page: each port the queue has dealt with.
@@ -69,8 +73,9 @@ struct EstadoPorta {
     std::string destino;
     std::optional<std::chrono::system_clock::time_point> ultimoSucesso;
     std::size_t pendentes = 0;
-    std::uint64_t impressos = 0;  // since the start: jobs that went through
-    std::uint64_t falhas = 0;     // since the start: tries that failed
+    std::uint64_t impressos = 0;       // since the start: jobs that went through
+    std::uint64_t falhas = 0;          // since the start: tries that failed
+    std::uint64_t naoConfirmados = 0;  // since the start: tries sent that the printer never confirmed
 };
 
 // Every production and cancellation ticket goes through this queue, shared by all sessions: the

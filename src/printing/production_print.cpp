@@ -132,21 +132,22 @@ MontaProducao::Destino MontaProducao::destinoDoGrupo(std::int64_t grupo) {
 }
 
 std::vector<TicketProducao> MontaProducao::monta(const PedidoProducao& pedidoDado, std::int64_t nitem,
-                                                 std::int64_t numsecao, DateTime agora, int senha) {
+                                                 std::int64_t numsecao, DateTime agora,
+                                                 const std::function<int()>& senha) {
     PedidoProducao pedido = pedidoDado;
     pedido.tproduzidos = trim(pedido.tproduzidos);
+    const std::vector<ItemProducao> linhas = itens(pedido, nitem, numsecao);
+    const TextosPorGrupo textos = separaPorGrupo(linhas, parametros_.ticketUnico, parametros_.comAtendente);
+    std::vector<TicketProducao> out;
+    if (textos.empty()) return out;
+
     CabecalhoProducao cab = leCabecalho(pedido.mesa);
-    cab.senha = senha;
+    cab.senha = senha();
     cab.agora = agora;
     const std::vector<std::string> cabecalho = cabecalhoProducao(pedido, cab);
     PedidoProducao copia = pedido;
     copia.segundavia = true;
     const std::vector<std::string> cabecalhoSegundaVia = cabecalhoProducao(copia, cab);
-
-    const std::vector<ItemProducao> linhas = itens(pedido, nitem, numsecao);
-    const TextosPorGrupo textos = separaPorGrupo(linhas, parametros_.ticketUnico, parametros_.comAtendente);
-    std::vector<TicketProducao> out;
-    if (textos.empty()) return out;
 
     // The lines of each ticket, filed as separaPorGrupo files their text.
     std::map<std::int64_t, std::vector<std::int64_t>> sequencias;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,8 +26,9 @@ struct ParametrosProducao {
 struct FalhaProducao {
     std::string setor;
     std::string erro;
-    bool naFila = false;        // queued for another try
-    bool podeTerSaido = false;  // part of it may be on paper: the next try is a second copy
+    bool naFila = false;         // queued for another try
+    bool podeTerSaido = false;   // part of it may be on paper: the next try is a second copy
+    bool naoConfirmado = false;  // sent whole, but the printer never said it read it
 };
 
 // What a run did: the tickets it built (a ticket left out for want of a printer counts), the
@@ -54,7 +56,7 @@ struct TicketProducao {
 // Database errors are thrown (db::DbError).
 //
 //     MontaProducao monta(t, ports, parametros, sessao);
-//     auto tickets = monta.monta(pedido, nitem, numsecao, agora, senha);
+//     auto tickets = monta.monta(pedido, nitem, numsecao, agora, [&] { return senha; });
 class MontaProducao {
   public:
     MontaProducao(db::Transaction& t, const PrinterPorts& ports, ParametrosProducao parametros,
@@ -62,10 +64,11 @@ class MontaProducao {
 
     // The lines the tickets would carry, without building them.
     std::vector<ItemProducao> itens(const PedidoProducao& pedido, std::int64_t nitem, std::int64_t numsecao);
-    // `nitem` above 0: only that line; `numsecao` above 0: only lines of that section. `senha`:
-    // the table's service number, 0 for none.
+    // `nitem` above 0: only that line; `numsecao` above 0: only lines of that section. `senha`
+    // gives the table's service number (0 for none); it is asked only when there are lines, so a
+    // ticket that is not built takes no number.
     std::vector<TicketProducao> monta(const PedidoProducao& pedido, std::int64_t nitem, std::int64_t numsecao,
-                                      DateTime agora, int senha);
+                                      DateTime agora, const std::function<int()>& senha);
 
   private:
     struct Destino {

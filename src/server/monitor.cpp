@@ -107,11 +107,11 @@ http::Response Monitor::healthz() {
     body["sessions"] = src_.sessions ? src_.sessions() : 0;
     json::array printers;
     for (const auto& p : this->printers()) {
-        json::object o{{"printer", p.destino},
-                       {"queued", p.pendentes},
-                       {"printed", p.impressos},
-                       {"failed", p.falhas},
-                       {"last_success", nullptr}};
+        json::object o{{"printer", p.destino}, {"queued", p.pendentes}, {"printed", p.impressos}};
+        o["failed"] = p.falhas;
+        // Sent whole but never acknowledged by the printer: possibly not on paper.
+        o["unconfirmed"] = p.naoConfirmados;
+        o["last_success"] = nullptr;
         if (p.ultimoSucesso) o["last_success"] = isoUtc(*p.ultimoSucesso);
         printers.push_back(std::move(o));
     }

@@ -117,7 +117,7 @@ std::int64_t numeroAtual(const Tgeral& g) {
     return *n;
 }
 
-void avisaFalha(Tgeral& g, std::string_view texto, const std::exception& e) {
+void avisaFalha(Tgeral& g, std::string_view texto, const std::exception& e, std::optional<Html> outra) {
     ui::Session& s = g.session();
     if (auto m = dynamic_cast<const MesaMudou*>(&e)) {
         s.showMessage(Html{"<center>" + html::escape(m->what()) + "</center>"});
@@ -129,7 +129,10 @@ void avisaFalha(Tgeral& g, std::string_view texto, const std::exception& e) {
             "<center>Outro garçom está alterando esta mesa agora. Tente de novo em instantes.</center>"_html);
         return;
     }
-    s.errorReport(texto, e);
+    if (outra)
+        s.showMessage(std::move(*outra));
+    else
+        s.errorReport(texto, e);
 }
 
 }  // namespace quorvel

@@ -16,6 +16,7 @@
 
 #include "platform/db/transaction.h"
 #include "platform/error.h"
+#include "platform/html.h"
 
 namespace quorvel {
 
@@ -92,7 +93,8 @@ std::optional<std::int64_t> numeroValido(std::string_view texto);
 std::int64_t numeroAtual(const Tgeral& g);
 
 // What the waiter reads when a unit of work on a table fails: the MesaMudou text, a word about a
-// colleague working on the same table when the conflict did not clear, or `texto` with the error.
-void avisaFalha(Tgeral& g, std::string_view texto, const std::exception& e);
+// colleague working on the same table when the conflict did not clear, or else `outra` when given
+// (what the screen knows of the failure) or `texto` with the error.
+void avisaFalha(Tgeral& g, std::string_view texto, const std::exception& e, std::optional<Html> outra = {});
 
 }  // namespace quorvel

@@ -50,7 +50,6 @@ class Tgeral : public ui::SessionModule {
     std::string codcliente, nomecliente, cpfcliente, rgcliente, fonecliente;
     std::string enderecocliente, numeroenderecocliente, bairrocliente, complementocliente, cidadecliente,
         ufcliente;
-    int senhaatendimento = 0;
     std::mt19937 sorteio{std::random_device{}()};  // random service numbers (param105)
 
     // Declared by the back office's module and kept for the screens that may come to use them.

@@ -42,8 +42,10 @@ class OrderingSuite : public ::testing::Test {
         std::filesystem::remove_all(pasta);
         std::filesystem::create_directories(pasta);
         relogio = std::make_unique<Relogio>();
-        // A network printer that jams after 300 bytes until a test lets it read again.
-        rede = std::make_unique<printing::NetworkPrinter>(printing::NetworkPrinter::Options{{}, true, 300});
+        // A network printer that answers status and jams after 300 bytes until a test lets it read
+        // again.
+        rede = std::make_unique<printing::NetworkPrinter>(
+            printing::NetworkPrinter::Options{{{1, 0x12}}, true, 300});
         db = std::make_unique<FreshDatabase>(name);
         server = std::make_unique<TestServer>(
             *db,

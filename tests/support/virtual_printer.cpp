@@ -503,6 +503,13 @@ void NetworkPrinter::serveConnection(int fd) {
         std::lock_guard lock(m_);
         limit = options_.stopsReadingAfter;
     }
+    if (options_.delay.count() > 0) {
+        pollfd w{wake_[0], POLLIN, 0};
+        if (::poll(&w, 1, static_cast<int>(options_.delay.count())) > 0) {
+            ::close(fd);
+            return;
+        }
+    }
     while (true) {
         if (limit > 0 && bytes.size() >= limit) {
             // Jammed: what came so far is on paper, the rest is never taken.

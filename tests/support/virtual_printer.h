@@ -89,6 +89,9 @@ class NetworkPrinter {
         // Above 0: reads that many bytes of each connection, keeps them as that connection's
         // bytes at once, and then stops reading it (a printer that jams mid-ticket); tiny buffer.
         std::size_t stopsReadingAfter = 0;
+        // A slow printer: waits this long after taking a connection before it reads it (the time a
+        // real one spends printing the ticket before).
+        std::chrono::milliseconds delay{0};
     };
     NetworkPrinter() : NetworkPrinter(Options{}) {}
     explicit NetworkPrinter(Options o);

@@ -133,6 +133,52 @@ TEST(PrintingQueue, APrinterThatStopsMidTicketGetsTheSecondCopy) {
     EXPECT_FALSE(fila.pending()[0].segundaVia);
 }
 
+// A network printer that takes the connection and never reads: the bytes sit in the socket
+// buffers, so only a status question after them can tell. A model that always answers status
+// leaves the ticket not confirmed, waiting as a possible second copy that goes only once the
+// printer answers again; a generic model that never answered keeps printing as before.
+TEST(PrintingQueue, APrinterThatNeverReadsDoesNotConfirmTheTicket) {
+    auto pequeno = [](const std::string& porta, bool confirmar) {
+        PrintJob j;
+        j.porta = test::portsFor().resolve(porta);
+        j.bytes = "ORIGINAL\r\n";
+        j.bytesSegundaVia = "2a VIA\r\n";
+        j.rotulo = "Mesa 4, COZINHA";
+        j.confirmarRecebimento = confirmar;
+        return j;
+    };
+    NetworkPrinter surda({{{1, 0x12}}, false});
+    PrintQueue fila(opcoes());
+    Tentativa t = fila.tentaAgora(confirmado(fila, pequeno(surda.address(), true)));
+    EXPECT_FALSE(t.impresso);
+    EXPECT_TRUE(t.naoConfirmado) << t.erro;
+    EXPECT_NE(t.erro.find("não confirmou o recebimento"), std::string::npos) << t.erro;
+    ASSERT_EQ(fila.pending().size(), 1u);
+    EXPECT_TRUE(fila.pending()[0].segundaVia);
+    auto portas = fila.portas();
+    ASSERT_EQ(portas.size(), 1u);
+    EXPECT_EQ(portas[0].impressos, 0u);
+    EXPECT_EQ(portas[0].naoConfirmados, 1u);
+    EXPECT_FALSE(portas[0].ultimoSucesso);
+    // Still silent: no second copy is sent to it.
+    fila.retryNow();
+    ASSERT_EQ(fila.pending().size(), 1u);
+    EXPECT_NE(fila.pending()[0].ultimoErro.find("não responde"), std::string::npos)
+        << fila.pending()[0].ultimoErro;
+
+    // The same printer answering, slow to read: confirmed.
+    NetworkPrinter lenta({{{1, 0x12}}, true, 0, std::chrono::milliseconds(300)});
+    t = fila.tentaAgora(confirmado(fila, pequeno(lenta.address(), true)));
+    EXPECT_TRUE(t.impresso) << t.erro;
+    ASSERT_TRUE(lenta.waitForConnections(1));
+    EXPECT_NE(lenta.connections()[0].find("ORIGINAL"), std::string::npos);
+
+    // A generic printer that never answers status: printed as before.
+    NetworkPrinter muda;
+    t = fila.tentaAgora(confirmado(fila, pequeno(muda.address(), false)));
+    EXPECT_TRUE(t.impresso) << t.erro;
+}
+
 // The queue is kept in its file: a restart takes up what was waiting. Nothing of a confirmed
 // ticket reached the paper until its first byte was sent, so one that failed before that, or was
 // never tried, comes back as the original; a ticket dropped after a rollback does not come back.

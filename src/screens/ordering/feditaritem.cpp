@@ -124,13 +124,9 @@ bool Tfeditaritem::excluir() {
         // Rolled back whole: the line, its audit entry and the subtotal are as they were, and no
         // cancellation went to the kitchen.
         log::warn(session().id(), "line not deleted (" + texto + "): " + e.what());
-        if (auto d = dynamic_cast<const db::DbError*>(&e); d && d->isConflict()) {
-            avisaFalha(g, "Erro ao apagar ítem", e);
-            return false;
-        }
-        session().showMessage(
-            Html{html::escape("Erro ao apagar ítem: \r" + std::string(e.what()) +
-                              "\rO ítem continua na mesa, e nenhum cancelamento foi impresso.")});
+        avisaFalha(g, "Erro ao apagar ítem", e,
+                   Html{html::escape("Erro ao apagar ítem: \r" + std::string(e.what()) +
+                                     "\rO ítem continua na mesa, e nenhum cancelamento foi impresso.")});
         return false;
     }
     if (!r.apagada) {

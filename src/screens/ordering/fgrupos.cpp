@@ -113,7 +113,7 @@ bool Tfgrupos::pesquisaItem() {
         console(std::string(" Erro ao pesquisar item produção: ") + e.what());
         return true;
     }
-    itemproducao = g.sqldiversos.text("itens");
+    const std::string itemproducao = g.sqldiversos.text("itens");
     const bool comanda = g.gcomanda == model::kSim;
     // Lines sent earlier whose tickets never reached the outbox go now, without a question: a
     // waiter already sent them.
@@ -147,15 +147,12 @@ bool Tfgrupos::enviaProducao(bool comanda, bool novas) {
         // Nothing was stamped or claimed: the lines wait for the next "Sair" as they were.
         log::warn(session().id(), "production send of " + g.gnumeromesa + " not done: " + e.what());
         console(std::string(" Erro ao imprimir ítem: ") + e.what());
-        if (auto d = dynamic_cast<const db::DbError*>(&e); d && d->isConflict()) {
-            avisaFalha(g, "Erro ao enviar para a produção ", e);
-            return false;
-        }
-        session().showMessage(Html{"<center><b>Pedido não enviado!</b></center>" +
-                                   html::escape((comanda ? "Comanda " : "Mesa ") + g.gnumeromesa) +
-                                   "<br><br>O pedido não pôde ser gravado no banco de dados e não foi para a "
-                                   "produção. Toque em Sair de novo para enviá-lo; se não der certo, chame o "
-                                   "responsável."});
+        avisaFalha(g, "Erro ao enviar para a produção ", e,
+                   Html{"<center><b>Pedido não enviado!</b></center>" +
+                        html::escape((comanda ? "Comanda " : "Mesa ") + g.gnumeromesa) +
+                        "<br><br>O pedido não pôde ser gravado no banco de dados e não foi para a "
+                        "produção. Toque em Sair de novo para enviá-lo; se não der certo, chame o "
+                        "responsável."});
         return false;
     }
     avisaFalhasProducao(g, r.falhas, toInteger(g.gnumeromesa), comanda);

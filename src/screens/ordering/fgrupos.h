@@ -21,9 +21,6 @@ class Tfgrupos : public ui::Form {
     ui::ListBox grade{this, "grade"};
     ui::Button bsairm{this, "bsairm"};
 
-    // Lines of the table without a control number, as counted on leaving.
-    std::string itemproducao;
-
     void BuscaGrupos();
     void gradeClick();
     void UnimButton1Click();

@@ -222,12 +222,8 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
         voltaAoMapa(session());
         return;
     } catch (const db::DbError& e) {
-        if (e.isConflict()) {
-            avisaFalha(g, "Não consegui gravar o ítem", e);
-        } else {
-            log::warn(session().id(), std::string("order line not written: ") + e.what());
-            session().showMessage("Não consegui gravar o ítem"_html);
-        }
+        if (!e.isConflict()) log::warn(session().id(), std::string("order line not written: ") + e.what());
+        avisaFalha(g, "Não consegui gravar o ítem", e, "Não consegui gravar o ítem"_html);
     }
     close();
 }

@@ -45,6 +45,10 @@ void avisaFalhasProducao(Tgeral& g, const std::vector<printing::FalhaProducao>& 
         if (!f.naFila)
             texto +=
                 "a impressora deste setor não está configurada aqui. Avise o setor e chame o responsável.";
+        else if (f.naoConfirmado)
+            texto +=
+                "a impressora recebeu o pedido mas não confirmou que o leu. Confirme com o setor; se não "
+                "saiu, ele sai como 2ª via assim que ela responder. Chame o responsável.";
         else if (f.podeTerSaido)
             texto +=
                 "a impressora parou no meio do pedido. Ele sai de novo como 2ª via assim que ela voltar; "
