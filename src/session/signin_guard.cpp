@@ -22,7 +22,7 @@ SignInGuard::Verdict SignInGuard::check(const std::string& key, Clock::time_poin
     if (it == entries_.end() || stale(it->second, now)) return {};
     const Entry& e = it->second;
     Verdict v;
-    if (e.failures >= limits_.lockAfter && now < e.lockedUntil) {
+    if (now < e.lockedUntil) {
         v.locked = true;
         return v;
     }
@@ -31,16 +31,21 @@ SignInGuard::Verdict SignInGuard::check(const std::string& key, Clock::time_poin
     return v;
 }
 
-int SignInGuard::fail(const std::string& key, Clock::time_point now) {
+int SignInGuard::fail(const std::string& key, Clock::time_point now, Effect effect) {
     std::lock_guard lock(mutex_);
     if (entries_.size() > kPruneAbove)
         std::erase_if(entries_, [&](const auto& kv) { return stale(kv.second, now); });
     Entry& e = entries_[key];
     if (stale(e, now)) e = Entry{};
+    if (e.lockedUntil != Clock::time_point{} && now >= e.lockedUntil) {
+        // One guess every few minutes must not keep a key locked for ever.
+        e.failures = std::min(e.failures, limits_.delayAfter);
+        e.lockedUntil = {};
+    }
     ++e.failures;
     e.last = now;
-    // Every failure at or past the limit starts the lock again.
-    if (e.failures >= limits_.lockAfter) e.lockedUntil = now + limits_.lock;
+    if (effect == Effect::lock && e.failures >= limits_.lockAfter && now >= e.lockedUntil)
+        e.lockedUntil = now + limits_.lock;
     return e.failures;
 }
 

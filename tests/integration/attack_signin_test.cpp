@@ -115,33 +115,51 @@ TEST_F(SignInAttack, OperatorParametersAreThoseOfTheExactUserName) {
     }
 }
 
-TEST_F(SignInAttack, GuessingLocksTheAddressNotJustTheSession) {
+// Guessing locks what is guessed, never the address: the guessed operator's own right password
+// waits for the lock, while a colleague behind the same address signs in with another operator.
+TEST_F(SignInAttack, GuessingLocksTheOperatorNotTheAddress) {
     test::TestServer guarded(*db, [](Settings& s) {
-        s.signinDelayAfter = 3;
+        s.signinDelayAfter = 10;
         s.signinLockAfter = 3;
         s.signinLockMinutes = 5;
     });
-    // Passwords and waiter codes count together.
-    auto b = fresh(guarded);
-    test::enter(*b, "DEMO", "demo");
-    test::confirmWaiter(*b, "999999");
-    test::enter(*b, "DEMO", "errada1");
-    b->takeMessages();
-    b->takeScripts();
-    auto other = fresh(guarded);  // a new session from the same address
-    test::enter(*other, "DEMO", "errada2");
-    EXPECT_EQ(other->takeMessages(), std::vector<std::string>{"Senha inválida"});
-    // Locked now: even the right password is not checked, in any session of the address.
-    for (auto* s : {b.get(), other.get()}) {
+    auto a = fresh(guarded), b = fresh(guarded);
+    test::enter(*a, "DEMO", "errada1");
+    test::enter(*b, "demo ", "errada2");  // the same operator, typed otherwise
+    test::enter(*a, "DEMO", "errada3");
+    EXPECT_EQ(a->takeMessages(), (std::vector<std::string>{"Senha inválida", "Senha inválida"}));
+    // DEMO is locked: its right password is not even checked, in any session.
+    auto c = fresh(guarded);
+    for (auto* s : {a.get(), c.get()}) {
         test::enter(*s, "DEMO", "demo");
         EXPECT_EQ(s->takeMessages(), std::vector<std::string>{kMuitas});
         EXPECT_TRUE(s->takeScripts().empty());
     }
-    auto third = fresh(guarded);
-    test::enter(*third, "DEMO", "demo");
-    EXPECT_EQ(third->takeMessages(), std::vector<std::string>{kMuitas});
-    test::confirmWaiter(*third, "1234");
-    EXPECT_FALSE(third->shown("fmain"));
+    test::enter(*c, "JOAO", "x");
+    EXPECT_TRUE(c->takeMessages().empty());
+    EXPECT_EQ(c->takeScripts(), std::vector<std::string>{kAbreModal});
+}
+
+// Waiter codes are guessed within one session: that session is locked, the operator and the
+// address are not.
+TEST_F(SignInAttack, GuessingWaiterCodesLocksTheSession) {
+    test::TestServer guarded(*db, [](Settings& s) {
+        s.signinDelayAfter = 10;
+        s.signinLockAfter = 3;
+        s.signinLockMinutes = 5;
+    });
+    auto a = fresh(guarded);
+    test::enter(*a, "DEMO", "demo");
+    for (const char* code : {"999997", "999998", "999999"}) test::confirmWaiter(*a, code);
+    a->takeMessages();
+    test::confirmWaiter(*a, "1234");
+    EXPECT_EQ(a->takeMessages(), std::vector<std::string>{kMuitas});
+    EXPECT_FALSE(a->shown("fmain"));
+
+    auto b = fresh(guarded);
+    test::enter(*b, "DEMO", "demo");
+    test::confirmWaiter(*b, "1234");
+    EXPECT_TRUE(b->shown("fmain"));
 }
 
 }  // namespace

@@ -214,3 +214,36 @@ TEST(FirebirdServer, ACallToAServerThatStoppedAnsweringIsCutShort) {
     proxy.restore();
     stopped.get();
 }
+
+// While the database server is away, a sign-in cannot be checked: the waiter gets the error
+// report, never "Usuário não encontrado", and nothing counts as a failure, so once the server is
+// back the right password gets in at once.
+TEST(FirebirdServer, ASignInDuringAnOutageIsNoFailedSignIn) {
+    auto fb = fbServer();
+    if (!fb) GTEST_SKIP() << "no Firebird server named in QUORVEL_TEST_FB_HOST";
+    test::FreshDatabase db("tcpsignin", fb->host, fb->password, fb->folder);
+    test::TcpProxy proxy(fb->host, 3050);
+    test::TestServer server(db, [&](Settings& s) {
+        s.dbHost = "127.0.0.1";
+        s.dbPort = proxy.port();
+        s.dbPassword = fb->password;
+        s.signinDelayAfter = 10;
+        s.signinLockAfter = 3;
+    });
+    TestBrowser b(server.port());
+    b.open();
+    test::testPath(b, db.path());
+    b.takeMessages();
+    proxy.cut();
+    for (int i = 0; i < 4; ++i) {
+        test::enter(b, "DEMO", "demo");
+        const auto messages = b.takeMessages();
+        ASSERT_EQ(messages.size(), 1u) << "attempt " << i;
+        EXPECT_EQ(messages[0].rfind("Erro de autenticação de usuário", 0), 0u) << messages[0];
+    }
+    proxy.restore();
+    test::enter(b, "DEMO", "demo");
+    EXPECT_TRUE(b.takeMessages().empty());
+    test::confirmWaiter(b, "1234");
+    EXPECT_TRUE(b.shown("fmain"));
+}

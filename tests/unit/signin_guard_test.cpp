@@ -26,13 +26,31 @@ TEST(SignInGuard, WaitsGrowThenLockThenForget) {
     EXPECT_TRUE(g.check("a", t).locked);
     EXPECT_TRUE(g.check("a", t + 59s).locked);
     EXPECT_FALSE(g.check("b", t).locked);  // other keys are not touched
-    // The lock runs out, but the next failure locks again at once.
+    // The lock runs out and leaves the key slowed: one guess every few minutes does not lock it
+    // again, three more in a row do.
     EXPECT_FALSE(g.check("a", t + 61s).locked);
-    g.fail("a", t + 61s);
-    EXPECT_TRUE(g.check("a", t + 62s).locked);
+    EXPECT_EQ(g.fail("a", t + 61s), 3);
+    EXPECT_FALSE(g.check("a", t + 62s).locked);
+    EXPECT_EQ(g.check("a", t + 62s).wait, 2000ms);
+    g.fail("a", t + 62s);
+    g.fail("a", t + 63s);
+    EXPECT_TRUE(g.check("a", t + 64s).locked);
     // Quiet for long after the last failure: a fresh start.
-    EXPECT_EQ(g.check("a", t + 61s + 4min).wait, 0ms);
-    EXPECT_EQ(g.fail("a", t + 61s + 4min), 1);
+    EXPECT_EQ(g.check("a", t + 63s + 4min).wait, 0ms);
+    EXPECT_EQ(g.fail("a", t + 63s + 4min), 1);
     g.forget("a");
     EXPECT_EQ(g.fail("a", t), 1);
+}
+
+// A key that is only slowed (a client address) waits longer and longer, and is never locked.
+TEST(SignInGuard, ASlowedKeyIsNeverLocked) {
+    SignInGuard::Limits limits;
+    limits.delayAfter = 1;
+    limits.lockAfter = 3;
+    limits.maxDelay = 3000ms;
+    SignInGuard g(limits);
+    auto t = SignInGuard::Clock::now();
+    for (int i = 0; i < 10; ++i) g.fail("address", t, SignInGuard::Effect::slow);
+    EXPECT_FALSE(g.check("address", t).locked);
+    EXPECT_EQ(g.check("address", t).wait, 3000ms);
 }

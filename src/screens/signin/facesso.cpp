@@ -78,22 +78,27 @@ std::string Tfacesso::chaveSessao() const {
     return "session " + session().id();
 }
 
-std::vector<std::string> Tfacesso::chavesTentativa() const {
-    // A success forgets the session's failures, never the address's: one operator's right
-    // password must not clear the count of guesses at another's.
-    std::vector<std::string> keys{chaveSessao()};
-    if (!session().address().empty()) keys.push_back("address " + session().address());
+std::vector<std::pair<std::string, SignInGuard::Effect>> Tfacesso::chavesTentativa(
+    std::string_view operador) const {
+    // The lock follows what is guessed: the operator whose password is tried, and this session,
+    // where waiter codes are guessed. An address is only slowed down: a stranger on the
+    // restaurant's Wi-Fi must not shut out the waiters who share it. A success forgets the
+    // session's failures only: a right password must not clear the count of guesses at others.
+    using E = SignInGuard::Effect;
+    std::vector<std::pair<std::string, E>> keys{{chaveSessao(), E::lock}};
+    if (!operador.empty()) keys.emplace_back("operator " + std::string(operador), E::lock);
+    if (!session().address().empty()) keys.emplace_back("address " + session().address(), E::slow);
     return keys;
 }
 
-bool Tfacesso::aguardaTentativa() {
+bool Tfacesso::aguardaTentativa(std::string_view operador) {
     SignInGuard& guard = geral().signinGuard();
     std::chrono::milliseconds wait{0};
-    for (const auto& key : chavesTentativa()) {
+    for (const auto& [key, _] : chavesTentativa(operador)) {
         auto v = guard.check(key);
         if (v.locked) {
-            log::warn(session().id(),
-                      "sign-in attempt refused: too many failures from " + session().address());
+            log::warn(session().id(), "sign-in attempt from " + session().address() + " refused: " + key +
+                                          " is locked after repeated failures");
             session().showMessage(Html{kMuitasTentativas});
             return false;
         }
@@ -103,16 +108,23 @@ bool Tfacesso::aguardaTentativa() {
     return true;
 }
 
-void Tfacesso::registraFalha(std::string_view what) {
+void Tfacesso::registraFalha(std::string_view what, std::string_view operador) {
     SignInGuard& guard = geral().signinGuard();
-    int most = 0;
-    for (const auto& key : chavesTentativa()) most = std::max(most, guard.fail(key));
+    std::string contagem;
+    for (const auto& [key, effect] : chavesTentativa(operador)) {
+        const int n = guard.fail(key, SignInGuard::Clock::now(), effect);
+        contagem += (contagem.empty() ? "" : ", ") + key + ": " + std::to_string(n);
+        if (effect == SignInGuard::Effect::lock && n == guard.limits().lockAfter)
+            log::warn(session().id(),
+                      "sign-in locked for " +
+                          std::to_string(
+                              std::chrono::duration_cast<std::chrono::minutes>(guard.limits().lock).count()) +
+                          " minutes: " + key + " after " + std::to_string(n) + " failures, the last from " +
+                          session().address());
+    }
     // What was typed never goes to the log.
     log::warn(session().id(), "failed sign-in (" + std::string(what) + ") from " + session().address() +
-                                  ", failure " + std::to_string(most));
-    if (most == guard.limits().lockAfter)
-        log::warn(session().id(), "sign-in locked for " + session().address() + " after " +
-                                      std::to_string(most) + " failures");
+                                  "; failures " + contagem);
 }
 
 void Tfacesso::ValidaBanco() {
@@ -151,10 +163,10 @@ void Tfacesso::ValidaLogin() {
 
     // A new attempt: whatever was accepted before no longer opens the waiter step.
     senhaAceita_ = false;
-    if (!aguardaTentativa()) return;
-
     // The typed user name is bound, never pasted into the statement.
     const std::string usuario = upper(trim(emaillogin));
+    if (!aguardaTentativa(usuario)) return;
+
     g.sqlusuarios.close();
     // The stored password also as its raw bytes: a scrambled one may hold bytes that WIN1252 leaves
     // undefined, which no character set conversion brings across.
@@ -165,7 +177,9 @@ void Tfacesso::ValidaLogin() {
     try {
         g.sqlusuarios.open();
     } catch (const std::exception& e) {
+        // The database did not answer: nothing was checked, so nothing failed.
         session().errorReport("Erro de autenticação de usuário", e);
+        return;
     }
     if (g.sqlusuarios.isEmpty()) {
         registraFalha("unknown operator");
@@ -185,7 +199,7 @@ void Tfacesso::ValidaLogin() {
     }
     if (!aceita) {
         g.criptografianovadeentrada = false;
-        registraFalha("wrong password for operator " + g.sqlusuarios.text("usuario"));
+        registraFalha("wrong password for operator " + g.sqlusuarios.text("usuario"), usuario);
         session().showMessage("Senha inválida"_html);
         return;
     }

@@ -2,10 +2,12 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "session/signin_guard.h"
 
 namespace quorvel {
 
@@ -36,12 +38,13 @@ class Tfacesso : public ui::Form {
 
   private:
     Tgeral& geral() const;
-    // The keys the guard against guessing counts this session's failures under.
+    // The keys the guard against guessing counts this session's failures under: the session, the
+    // operator whose password is tried (when one is), the client address.
     std::string chaveSessao() const;
-    std::vector<std::string> chavesTentativa() const;
+    std::vector<std::pair<std::string, SignInGuard::Effect>> chavesTentativa(std::string_view operador) const;
     // Waits as long as earlier failures ask; false (and a message) while locked.
-    bool aguardaTentativa();
-    void registraFalha(std::string_view what);
+    bool aguardaTentativa(std::string_view operador = {});
+    void registraFalha(std::string_view what, std::string_view operador = {});
 
     bool senhaAceita_ = false;   // a password was accepted in this session ...
     std::string caminhoAceito_;  // ... on this database
