@@ -1,6 +1,7 @@
 #include "server/check.h"
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/datetime.h"
@@ -177,6 +178,18 @@ void printTestPage(const std::string& name, const std::vector<StoredPrinter>& pr
 int runCheck(const std::string& configFile, const std::map<std::string, std::string>& env,
              const std::string& printTest, std::ostream& out) {
     Report r(out);
+    if (!configFile.empty()) {
+        // Going on with the defaults would only report the database they do not lead to.
+        std::ifstream in(configFile);
+        if (!in) {
+            std::error_code ec;
+            r.problem("the settings file " + configFile +
+                      (std::filesystem::exists(configFile, ec) ? " cannot be read by this user"
+                                                               : " does not exist"));
+            out << "1 problem found.\n";
+            return 1;
+        }
+    }
     std::vector<std::string> bad;
     Settings settings = loadSettingsReportingProblems(configFile, env, bad);
     for (const auto& b : bad) r.problem(b);

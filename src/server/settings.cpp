@@ -59,17 +59,23 @@ struct Source {
             out = n->as_string()->get();
         }
     }
-    void integer(const std::string& s, const std::string& k, int& out) {
+    // A whole number from `min` to `max`; anything outside is told, never wrapped or clamped.
+    void integer(const std::string& s, const std::string& k, int& out, std::int64_t min, std::int64_t max) {
+        std::optional<std::int64_t> v;
         if (auto e = raw(s, k)) {
-            auto v = parseInteger(*e);
+            v = parseInteger(*e);
             if (!v)
                 return fail(name(s, k) + " must be a whole number (QUORVEL_" + upper(s) + "_" + upper(k) +
                             " is not one)");
-            out = static_cast<int>(*v);
         } else if (auto n = node(s, k)) {
             if (!n->is_integer()) return fail(name(s, k) + " must be a whole number, not " + kindOf(*n));
-            out = static_cast<int>(n->as_integer()->get());
+            v = n->as_integer()->get();
         }
+        if (!v) return;
+        if (*v < min || *v > max)
+            return fail(name(s, k) + " must lie between " + std::to_string(min) + " and " +
+                        std::to_string(max));
+        out = static_cast<int>(*v);
     }
     void boolean(const std::string& s, const std::string& k, bool& out) {
         if (auto e = raw(s, k)) {
@@ -151,38 +157,33 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     }
     Source src{file.empty() ? nullptr : &table, env, problems, {}};
     src.text("server", "listen", s.listen);
-    src.integer("server", "port", s.port);
-    src.integer("server", "session_timeout_minutes", s.sessionTimeoutMinutes);
+    src.integer("server", "port", s.port, 0, 65535);
+    src.integer("server", "session_timeout_minutes", s.sessionTimeoutMinutes, 1, 7 * 24 * 60);
     src.boolean("server", "tls", s.tls);
     src.text("server", "tls_root", s.tlsRoot);
     src.text("server", "tls_cert", s.tlsCert);
     src.text("server", "tls_key", s.tlsKey);
     src.text("server", "web_root", s.webRoot);
-    src.integer("server", "max_sessions", s.maxSessions);
-    src.integer("server", "max_unacknowledged_per_address", s.maxUnacknowledgedPerAddress);
-    src.integer("server", "request_wait_seconds", s.requestWaitSeconds);
+    src.integer("server", "max_sessions", s.maxSessions, 1, 100000);
+    src.integer("server", "max_unacknowledged_per_address", s.maxUnacknowledgedPerAddress, 1, 100000);
+    src.integer("server", "request_wait_seconds", s.requestWaitSeconds, 1, 3600);
     src.text("database", "host", s.dbHost);
-    src.integer("database", "port", s.dbPort);
+    src.integer("database", "port", s.dbPort, 0, 65535);
     src.text("database", "path", s.dbPath);
     src.text("database", "user", s.dbUser);
     src.text("database", "password", s.dbPassword);
     src.text("database", "charset", s.dbCharset);
-    src.integer("database", "call_timeout_seconds", s.dbCallTimeoutSeconds);
-    src.integer("database", "map_refresh_ms", s.mapRefreshMs);
+    src.integer("database", "call_timeout_seconds", s.dbCallTimeoutSeconds, 0, 3600);
+    src.integer("database", "map_refresh_ms", s.mapRefreshMs, 0, 3600000);
     src.text("security", "signin_cipher_key", s.signinCipherKey);
     int scramble = -1;
-    src.integer("security", "password_scramble", scramble);
-    if (scramble >= 0) {
-        if (scramble > 255)
-            src.fail("setting security.password_scramble must lie between 0 and 255");
-        else
-            s.passwordScramble = scramble;
-    }
-    src.integer("security", "signin_delay_after", s.signinDelayAfter);
-    src.integer("security", "signin_lock_after", s.signinLockAfter);
-    src.integer("security", "signin_lock_minutes", s.signinLockMinutes);
-    src.integer("printers", "timeout_seconds", s.printerTimeoutSeconds);
-    src.integer("printers", "retry_minutes", s.printerRetryMinutes);
+    src.integer("security", "password_scramble", scramble, 0, 255);
+    if (scramble >= 0) s.passwordScramble = scramble;
+    src.integer("security", "signin_delay_after", s.signinDelayAfter, 0, 1000000);
+    src.integer("security", "signin_lock_after", s.signinLockAfter, 1, 1000000);
+    src.integer("security", "signin_lock_minutes", s.signinLockMinutes, 0, 7 * 24 * 60);
+    src.integer("printers", "timeout_seconds", s.printerTimeoutSeconds, 1, 3600);
+    src.integer("printers", "retry_minutes", s.printerRetryMinutes, 0, 7 * 24 * 60);
     src.text("printers", "queue_file", s.printerQueueFile);
     src.boolean("printers", "queue_in_memory", s.printerQueueInMemory);
     if (auto n = src.node("printers", "map")) {
@@ -217,21 +218,6 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     std::string level = "info";
     src.text("log", "level", level);
     if (!log::parseLevel(level, s.logLevel)) src.fail("setting log.level must be debug, info, warn or error");
-    if (s.port < 0 || s.port > 65535) src.fail("setting server.port must lie between 0 and 65535");
-    if (s.sessionTimeoutMinutes < 1) src.fail("setting server.session_timeout_minutes must be at least 1");
-    if (s.requestWaitSeconds < 1) src.fail("setting server.request_wait_seconds must be at least 1");
-    if (s.maxSessions < 1) src.fail("setting server.max_sessions must be at least 1");
-    if (s.dbCallTimeoutSeconds < 0)
-        src.fail("setting database.call_timeout_seconds must not be negative (0: no time-out)");
-    if (s.mapRefreshMs < 0)
-        src.fail(
-            "setting database.map_refresh_ms must not be negative (0: read the tables at every map tick)");
-    if (s.maxUnacknowledgedPerAddress < 1)
-        src.fail("setting server.max_unacknowledged_per_address must be at least 1");
-    if (s.signinDelayAfter < 0 || s.signinLockAfter < 1 || s.signinLockMinutes < 0)
-        src.fail(
-            "settings security.signin_delay_after, signin_lock_after and signin_lock_minutes must not be "
-            "negative, and signin_lock_after at least 1");
     if (unknown) *unknown = src.unknownKeys(file);
     return s;
 }

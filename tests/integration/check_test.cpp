@@ -130,6 +130,26 @@ TEST_F(CheckTest, BadSettingsAreAllNamedWithoutTheirValues) {
     EXPECT_TRUE(said("every table and column Quorvel uses is there")) << output_;
 }
 
+// Numbers out of their range are named, never wrapped or clamped; a settings file that is not
+// there is the one problem told, not a database it does not lead to.
+TEST_F(CheckTest, NumbersOutOfRangeAndAMissingFile) {
+    FreshDatabase db("check_ranges");
+    EXPECT_EQ(check(settingsFile(db, "max_sessions = 4294967297\n",
+                                 "[printers]\ntimeout_seconds = -5\nretry_minutes = -1\n")),
+              1);
+    for (const char* line : {
+             "PROBLEM  setting server.max_sessions must lie between 1 and 100000",
+             "PROBLEM  setting printers.timeout_seconds must lie between 1 and 3600",
+             "PROBLEM  setting printers.retry_minutes must lie between 0 and 10080",
+         })
+        EXPECT_TRUE(said(line)) << line << "\n" << output_;
+
+    EXPECT_EQ(check((dir_ / "nao-existe.toml").string()), 1);
+    EXPECT_TRUE(said("PROBLEM  the settings file " + (dir_ / "nao-existe.toml").string() + " does not exist"))
+        << output_;
+    EXPECT_FALSE(said("database")) << output_;
+}
+
 TEST_F(CheckTest, UnreachableDatabaseIsReportedWithoutThePassword) {
     FreshDatabase db("check_nodb");
     std::string file = settingsFile(db);
