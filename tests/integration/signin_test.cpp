@@ -140,14 +140,14 @@ TEST_F(SignIn, WaiterIdentification) {
 }
 
 TEST_F(SignIn, UnreachableDatabaseIsReported) {
-    // The remembered path leads nowhere: the operator look-up fails and says so.
+    // The remembered path leads nowhere: the operator look-up fails and says so, and only so (the
+    // operator was not looked at, so he is not "not found").
     b->setCookie("mesacaminhobanco", "%2Ftmp%2Fquorvel-tests%2Fsumiu.fdb");
     b->open();
     test::enter(*b, "demo", "demo");
     auto m = messages();
-    ASSERT_EQ(m.size(), 2u);
+    ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].rfind("Erro de autenticação de usuário\rEDatabaseError\r", 0), 0u) << m[0];
-    EXPECT_EQ(m[1], "Usuário não encontrado");
 }
 
 }  // namespace
