@@ -9,6 +9,7 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -88,7 +89,15 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         beast::get_lowest_layer(stream_).expires_never();
         auto self = this->shared_from_this();
         auto strand = stream_.get_executor();
-        handler_(std::move(req), [self, strand](Response r) {
+        // One answer per request, whoever tries to give another: a second one would be written
+        // after the first and start a second read on the connection.
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        std::string what = req.method + " " + req.target.substr(0, req.target.find('?'));
+        handler_(std::move(req), [self, strand, answered, what = std::move(what)](Response r) {
+            if (answered->exchange(true)) {
+                log::error("", "a second answer to one request (" + what + ") was dropped");
+                return;
+            }
             net::post(strand, [self, r = std::move(r)]() mutable { self->send(std::move(r)); });
         });
     }

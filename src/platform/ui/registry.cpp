@@ -124,10 +124,13 @@ void SessionRegistry::reap(std::chrono::steady_clock::time_point now) {
                 ++it;
             }
         }
+        for (auto& s : gone) ending_.push_back(s);
+        std::erase_if(ending_, [](const auto& w) { return w.expired(); });
         // A page reloaded long after its session ended is told nothing more.
         std::erase_if(timedOut_, [&](const auto& kv) { return now - kv.second > std::chrono::hours(12); });
     }
     gone.clear();  // their threads end on their own
+    threads_.joinEnded();
 }
 
 void SessionRegistry::housekeeping() {
@@ -141,6 +144,11 @@ void SessionRegistry::housekeeping() {
     }
 }
 
+std::size_t SessionRegistry::leftBehind() const {
+    std::lock_guard lock(mutex_);
+    return leftBehind_;
+}
+
 void SessionRegistry::shutdown() {
     std::map<std::string, std::shared_ptr<Session>> all;
     {
@@ -148,16 +156,19 @@ void SessionRegistry::shutdown() {
         stopping_ = true;
         all.swap(sessions_);
         created_.clear();
+        for (auto& w : ending_)
+            if (auto s = w.lock()) all.emplace(s->id() + "/ending", s);
+        ending_.clear();
         stopWake_.notify_all();
     }
     for (auto& [id, s] : all) s->terminate();
-    // Sessions end in a moment; one stuck in a call that does not come back is left behind,
-    // and the requests that wait for it are answered while the server can still send.
+    // Sessions end in a moment; one stuck in a call that does not come back is let go, and the
+    // requests that wait for it are answered while the server can still send.
+    const std::size_t left = threads_.joinAll(limits_.shutdownWait);
+    if (left > 0) log::error("", std::to_string(left) + " session(s) did not end in time; left behind");
     {
-        std::unique_lock lock(threads_->mutex);
-        if (!threads_->done.wait_for(lock, limits_.shutdownWait, [&] { return threads_->running == 0; }))
-            log::error("",
-                       std::to_string(threads_->running) + " session(s) did not end in time; left behind");
+        std::lock_guard lock(mutex_);
+        leftBehind_ += left;
     }
     for (auto& [id, s] : all) {
         s->expireWaiting(std::chrono::steady_clock::now(), std::chrono::seconds(0));

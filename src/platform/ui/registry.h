@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/session.h"
 
@@ -13,7 +14,7 @@ namespace quorvel::ui {
 
 // All sessions of the process. A housekeeping thread ends the sessions whose browser went away
 // (no request for the time-out), discards those whose first screen never reached a browser and
-// answers "busy" to requests that wait too long. It never waits for a session's thread.
+// answers "busy" to requests that wait too long. It joins the threads of the sessions that ended.
 struct SessionLimits {
     std::size_t maxSessions = 500;
     // Sessions of one client address whose first screen no browser has confirmed yet.
@@ -37,8 +38,8 @@ class SessionRegistry {
 
     // A new session for a browser at `address`; null when a limit is reached (and logged).
     std::shared_ptr<Session> create(int screenWidth, int screenHeight, const std::string& address = {});
-    // The count of running session threads, for Session::start.
-    const std::shared_ptr<SessionThreads>& threads() const { return threads_; }
+    // The session threads, for Session::start.
+    SessionThreads* threads() { return &threads_; }
     // Forgets a session that could not start.
     void discard(const std::string& id);
     std::shared_ptr<Session> find(const std::string& id);
@@ -49,8 +50,10 @@ class SessionRegistry {
     // True once for an id whose session ended because its browser stayed silent too long.
     bool takeTimedOut(const std::string& id);
     std::size_t count() const;
-    // Ends every session and waits for their threads.
+    // Ends every session and joins their threads; one still running after limits.shutdownWait
+    // (stuck in a call that does not come back) is let go and counted by leftBehind().
     void shutdown();
+    std::size_t leftBehind() const;
     // One housekeeping pass as of `now` (the thread runs it every few seconds).
     void reap(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
@@ -66,7 +69,9 @@ class SessionRegistry {
     std::map<std::string, std::shared_ptr<Session>> sessions_;
     std::map<std::string, std::chrono::steady_clock::time_point> created_;
     std::map<std::string, std::chrono::steady_clock::time_point> timedOut_;  // id -> when
-    std::shared_ptr<SessionThreads> threads_ = std::make_shared<SessionThreads>();
+    std::vector<std::weak_ptr<Session>> ending_;  // ended here, their threads not yet done
+    std::size_t leftBehind_ = 0;
+    SessionThreads threads_;
     std::thread thread_;
 };
 
