@@ -161,6 +161,10 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.integer("server", "max_sessions", s.maxSessions);
     src.integer("server", "max_unacknowledged_per_address", s.maxUnacknowledgedPerAddress);
     src.integer("server", "request_wait_seconds", s.requestWaitSeconds);
+    src.integer("server", "head_timeout_seconds", s.headTimeoutSeconds);
+    src.integer("server", "body_timeout_seconds", s.bodyTimeoutSeconds);
+    src.integer("server", "max_connections", s.maxConnections);
+    src.integer("server", "max_connections_per_address", s.maxConnectionsPerAddress);
     src.text("database", "host", s.dbHost);
     src.integer("database", "port", s.dbPort);
     src.text("database", "path", s.dbPath);
@@ -226,8 +230,18 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     if (s.mapRefreshMs < 0)
         src.fail(
             "setting database.map_refresh_ms must not be negative (0: read the tables at every map tick)");
-    if (s.maxUnacknowledgedPerAddress < 1)
-        src.fail("setting server.max_unacknowledged_per_address must be at least 1");
+    auto range = [&src](const char* key, int value, int lo, int hi) {
+        if (value < lo || value > hi)
+            src.fail(std::string("setting server.") + key + " must lie between " + std::to_string(lo) +
+                     " and " + std::to_string(hi));
+    };
+    range("max_unacknowledged_per_address", s.maxUnacknowledgedPerAddress, 1, 10000);
+    range("head_timeout_seconds", s.headTimeoutSeconds, 1, 300);
+    range("body_timeout_seconds", s.bodyTimeoutSeconds, 1, 3600);
+    range("max_connections", s.maxConnections, 1, 1000000);
+    range("max_connections_per_address", s.maxConnectionsPerAddress, 1, 1000000);
+    if (s.maxConnections >= 1 && s.maxConnectionsPerAddress > s.maxConnections)
+        src.fail("setting server.max_connections_per_address must not be above server.max_connections");
     if (s.signinDelayAfter < 0 || s.signinLockAfter < 1 || s.signinLockMinutes < 0)
         src.fail(
             "settings security.signin_delay_after, signin_lock_after and signin_lock_minutes must not be "

@@ -10,6 +10,17 @@
 namespace quorvel {
 namespace fs = std::filesystem;
 
+namespace {
+http::Limits connectionLimits(const Settings& s) {
+    http::Limits l;
+    l.headTimeout = std::chrono::seconds(s.headTimeoutSeconds);
+    l.bodyTimeout = std::chrono::seconds(s.bodyTimeoutSeconds);
+    l.maxConnections = static_cast<std::size_t>(s.maxConnections);
+    l.maxPerAddress = static_cast<std::size_t>(s.maxConnectionsPerAddress);
+    return l;
+}
+}  // namespace
+
 struct Tserver::Signals {
     boost::asio::signal_set set;
     explicit Signals(boost::asio::io_context& io) : set(io, SIGINT, SIGTERM) {}
@@ -67,7 +78,7 @@ void Tserver::start() {
             if (onMain && onMain->handle(req, respond)) return;
             web->handle(std::move(req), std::move(respond));
         },
-        settings_.tls ? &tls : nullptr);
+        settings_.tls ? &tls : nullptr, connectionLimits(settings_));
     if (!monitorSettings_.listen.empty() && (monitorSettings_.healthz || monitorSettings_.metrics)) {
         const std::string& at = monitorSettings_.listen;
         auto colon = at.rfind(':');
@@ -135,6 +146,10 @@ void Tserver::setMonitor(MonitorSources sources, MonitorSettings settings) {
 
 int Tserver::monitorPort() const {
     return monitorHttp_ ? monitorHttp_->port() : port();
+}
+
+std::size_t Tserver::connections() const {
+    return http_ ? http_->connections() : 0;
 }
 
 int Tserver::port() const {
