@@ -159,7 +159,11 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.text("server", "tls_key", s.tlsKey);
     src.text("server", "web_root", s.webRoot);
     src.integer("server", "max_sessions", s.maxSessions);
-    src.integer("server", "max_unacknowledged_per_address", s.maxUnacknowledgedPerAddress);
+    // The older name of max_signin_sessions_per_address, which counted fewer sessions.
+    src.integer("server", "max_unacknowledged_per_address", s.maxSigninSessionsPerAddress);
+    src.integer("server", "max_signin_sessions_per_address", s.maxSigninSessionsPerAddress);
+    src.integer("server", "max_signin_sessions", s.maxSigninSessions);
+    src.integer("server", "signin_idle_seconds", s.signinIdleSeconds);
     src.integer("server", "request_wait_seconds", s.requestWaitSeconds);
     src.integer("server", "head_timeout_seconds", s.headTimeoutSeconds);
     src.integer("server", "body_timeout_seconds", s.bodyTimeoutSeconds);
@@ -235,7 +239,9 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
             src.fail(std::string("setting server.") + key + " must lie between " + std::to_string(lo) +
                      " and " + std::to_string(hi));
     };
-    range("max_unacknowledged_per_address", s.maxUnacknowledgedPerAddress, 1, 10000);
+    range("max_signin_sessions_per_address", s.maxSigninSessionsPerAddress, 1, 10000);
+    range("max_signin_sessions", s.maxSigninSessions, 1, 100000);
+    range("signin_idle_seconds", s.signinIdleSeconds, 10, 86400);
     range("head_timeout_seconds", s.headTimeoutSeconds, 1, 300);
     range("body_timeout_seconds", s.bodyTimeoutSeconds, 1, 3600);
     range("max_connections", s.maxConnections, 1, 1000000);

@@ -23,7 +23,11 @@ struct Settings {
         webRoot;  // folder with client/, templates/, files/, assets/; found next to the program when empty
     int maxSessions = 500;        // live sessions of the whole server
     int requestWaitSeconds = 20;  // a request its session has not answered by then is told to come again
-    int maxUnacknowledgedPerAddress = 20;  // sessions of one address whose first screen was not yet drawn
+    // Sessions that have not signed in (yet): a budget of their own, per client address and in
+    // all, the oldest ended when a new one needs its place; and how long one may stay silent.
+    int maxSigninSessionsPerAddress = 20;
+    int maxSigninSessions = 100;
+    int signinIdleSeconds = 180;
     // The connections of the waiters' port: how long a request head and a body may take to
     // arrive, and how many may be open, per client address and in all.
     int headTimeoutSeconds = 10;

@@ -57,7 +57,9 @@ void Tserver::start() {
     fs::path root = findWebRoot(settings_.webRoot);
     ui::SessionRegistry::Limits limits;
     limits.maxSessions = static_cast<std::size_t>(settings_.maxSessions);
-    limits.maxUnacknowledgedPerAddress = static_cast<std::size_t>(settings_.maxUnacknowledgedPerAddress);
+    limits.maxSigninPerAddress = static_cast<std::size_t>(settings_.maxSigninSessionsPerAddress);
+    limits.maxSignin = static_cast<std::size_t>(settings_.maxSigninSessions);
+    limits.signinIdle = std::chrono::seconds(settings_.signinIdleSeconds);
     limits.requestWait = std::chrono::seconds(settings_.requestWaitSeconds);
     sessions_ = std::make_unique<ui::SessionRegistry>(
         app_, std::chrono::minutes(settings_.sessionTimeoutMinutes), std::chrono::seconds(120), limits);

@@ -1,5 +1,5 @@
-// The settings that keep the door open: connection deadlines and caps. Out-of-range values are
-// named by the check, one line each.
+// The settings that keep the door open: connection deadlines and caps, the budget of sessions
+// that have not signed in. Out-of-range values are named by the check, one line each.
 #include <gtest/gtest.h>
 
 #include "server/settings.h"
@@ -7,7 +7,7 @@
 
 using namespace quorvel;
 
-TEST(DoorSettings, RangesAreChecked) {
+TEST(DoorSettings, RangesAreCheckedAndTheOldNameStillReads) {
     struct Case {
         const char* var;
         const char* value;
@@ -24,6 +24,12 @@ TEST(DoorSettings, RangesAreChecked) {
          "setting server.max_connections must lie between 1 and 1000000"},
         {"QUORVEL_SERVER_MAX_CONNECTIONS_PER_ADDRESS", "2000",
          "setting server.max_connections_per_address must not be above server.max_connections"},
+        {"QUORVEL_SERVER_MAX_SIGNIN_SESSIONS", "0",
+         "setting server.max_signin_sessions must lie between 1 and 100000"},
+        {"QUORVEL_SERVER_MAX_SIGNIN_SESSIONS_PER_ADDRESS", "0",
+         "setting server.max_signin_sessions_per_address must lie between 1 and 10000"},
+        {"QUORVEL_SERVER_SIGNIN_IDLE_SECONDS", "5",
+         "setting server.signin_idle_seconds must lie between 10 and 86400"},
         {"QUORVEL_SERVER_HEAD_TIMEOUT_SECONDS", "300", ""},
         {"QUORVEL_SERVER_MAX_CONNECTIONS_PER_ADDRESS", "1000", ""},
     };
@@ -42,4 +48,10 @@ TEST(DoorSettings, RangesAreChecked) {
     EXPECT_EQ(defaults.bodyTimeoutSeconds, 30);
     EXPECT_EQ(defaults.maxConnections, 1000);
     EXPECT_EQ(defaults.maxConnectionsPerAddress, 64);
+    EXPECT_EQ(defaults.maxSigninSessions, 100);
+    EXPECT_EQ(defaults.maxSigninSessionsPerAddress, 20);
+    EXPECT_EQ(defaults.signinIdleSeconds, 180);
+    EXPECT_EQ(Settings::load("", {{"QUORVEL_SERVER_MAX_UNACKNOWLEDGED_PER_ADDRESS", "7"}})
+                  .maxSigninSessionsPerAddress,
+              7);
 }

@@ -13,12 +13,18 @@
 namespace quorvel::ui {
 
 // All sessions of the process. A housekeeping thread ends the sessions whose browser went away
-// (no request for the time-out), discards those whose first screen never reached a browser and
-// answers "busy" to requests that wait too long. It joins the threads of the sessions that ended.
+// (no request for the time-out), those that stayed at the sign-in too long, discards those whose
+// first screen never reached a browser and answers "busy" to requests that wait too long. It
+// joins the threads of the sessions that ended.
 struct SessionLimits {
     std::size_t maxSessions = 500;
-    // Sessions of one client address whose first screen no browser has confirmed yet.
-    std::size_t maxUnacknowledgedPerAddress = 20;
+    // Sessions that have not signed in: a budget of their own, per client address and in all.
+    // When it is full a new session ends the oldest of them instead of being refused, so that
+    // sessions that never sign in cannot keep a waiter out.
+    std::size_t maxSigninPerAddress = 20;
+    std::size_t maxSignin = 100;
+    // How long a session that has not signed in may stay silent.
+    std::chrono::seconds signinIdle{180};
     // How long a request may wait for its session before it is told to ask again.
     std::chrono::seconds requestWait{20};
     // How long the push channel's request is held when nothing changes.
@@ -36,7 +42,9 @@ class SessionRegistry {
     SessionRegistry(const SessionRegistry&) = delete;
     SessionRegistry& operator=(const SessionRegistry&) = delete;
 
-    // A new session for a browser at `address`; null when a limit is reached (and logged).
+    // A new session for a browser at `address`; null when every place is taken by signed-in
+    // sessions (logged). Ends the oldest session that has not signed in when the budget of such
+    // sessions (of `address`, or in all) is full.
     std::shared_ptr<Session> create(int screenWidth, int screenHeight, const std::string& address = {});
     // The session threads, for Session::start.
     SessionThreads* threads() { return &threads_; }
@@ -59,6 +67,10 @@ class SessionRegistry {
 
   private:
     void housekeeping();
+    // Under mutex_: ends and forgets the session that has not signed in and was made first,
+    // among those of `address` (all when empty); false when there is none.
+    bool evictOldestSignin(const std::string& address, const char* why,
+                           std::vector<std::shared_ptr<Session>>& gone);
 
     const Application& app_;
     std::chrono::seconds timeout_, unacknowledged_;

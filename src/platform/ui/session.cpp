@@ -490,6 +490,7 @@ void Session::adopt(std::type_index type, std::shared_ptr<Form> f) {
 }
 
 void Session::formShown(Form& f) {
+    if (!signedIn_ && app_.signsIn && app_.signsIn(f)) signedIn_ = true;
     stack_.erase(std::remove(stack_.begin(), stack_.end(), &f), stack_.end());
     stack_.push_back(&f);
 }

@@ -35,6 +35,9 @@ struct Application {
     Clock clock = systemNow;
     // The page shown when a session cannot go on at all (an error outside any screen).
     std::function<std::string(const std::string& message)> errorPage;
+    // True for the form whose showing means the browser signed in (the main menu): the session
+    // leaves the small budget of sessions that have not.
+    std::function<bool(const Form&)> signsIn;
 };
 
 // The keypad a prompt opens on a phone.
@@ -127,6 +130,9 @@ class Session : public std::enable_shared_from_this<Session> {
     bool finished() const { return finished_; }
     std::chrono::steady_clock::time_point lastSeen() const;
     bool acknowledged() const { return acknowledged_; }
+    // Whether the browser signed in (see Application::signsIn). The first screen's "ack" proves
+    // only that a page drew it.
+    bool signedIn() const { return signedIn_; }
 
     // ---- used by screens, on the session's thread ----
     template <class T>
@@ -256,6 +262,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> acknowledged_{false};
+    std::atomic<bool> signedIn_{false};
     std::int64_t lastSeq_ = 0;        // the last numbered event taken
     std::optional<Reply> lastReply_;  // its answer, for a browser that lost it
     ReplyFn duplicateWaiter_;         // a repeat that came while it was being handled
