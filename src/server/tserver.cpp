@@ -77,7 +77,8 @@ void Tserver::start() {
     http_ = std::make_unique<http::Server>(
         *ioc_, settings_.listen, settings_.port,
         [web = web_.get(), onMain](http::Request req, http::Respond respond) {
-            if (onMain && onMain->handle(req, respond)) return;
+            // A stranger on the waiters' network learns the status, nothing of the printers.
+            if (onMain && onMain->handle(req, respond, false)) return;
             web->handle(std::move(req), std::move(respond));
         },
         settings_.tls ? &tls : nullptr, connectionLimits(settings_));
@@ -128,6 +129,7 @@ void Tserver::shutdown() {
         if (monitorHttp_) monitorHttp_->stop();
         // Sessions end first, so that waiting requests get their last answer.
         if (sessions_) sessions_->shutdown();
+        if (monitor_) monitor_->stop();
         if (signals_) {
             boost::system::error_code ec;
             signals_->set.cancel(ec);
