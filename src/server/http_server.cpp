@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/log.h"
 
@@ -161,6 +162,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     template <class Body>
     void finish(bhttp::response<Body>& res, const Response& r) {
         res.set(bhttp::field::server, "Quorvel");
+        // Served over TLS: the browser keeps to HTTPS for this host from now on.
+        if constexpr (std::is_same_v<Stream, beast::ssl_stream<beast::tcp_stream>>)
+            res.set(bhttp::field::strict_transport_security, "max-age=15552000");
         res.set(bhttp::field::content_type, r.contentType);
         for (const auto& [k, v] : r.headers) res.insert(k, v);
         res.keep_alive(keepAlive_);
@@ -243,6 +247,10 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     bool keepAlive_ = true;
     bool head_ = false;
 };
+
+constexpr const char* kTls12Ciphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 
 // A certificate file with the server's certificate alone leaves browsers without the way to a
 // root they know: the certificates of the root file (intermediates, and the root) go along.
@@ -355,6 +363,12 @@ Server::Server(net::io_context& ioc, const std::string& address, int port, Handl
         auto& ctx = *impl_->tls;
         ctx.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                         ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+        // TLS 1.2 with forward secrecy and authenticated encryption only (TLS 1.3 has nothing
+        // else); the server's order of preference; no renegotiation asked by a client.
+        SSL_CTX* native = ctx.native_handle();
+        if (SSL_CTX_set_cipher_list(native, kTls12Ciphers) != 1)
+            throw std::runtime_error("the TLS library knows none of the server's cipher suites");
+        SSL_CTX_set_options(native, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION);
         ctx.use_certificate_chain_file(tlsFiles->cert);
         ctx.use_private_key_file(tlsFiles->key, ssl::context::pem);
         if (!tlsFiles->root.empty()) {
