@@ -114,7 +114,9 @@ void makeDatabase(const Options& o, const fs::path& db) {
 void writeConfig(const Options& o, const fs::path& file, const fs::path& db, const fs::path& dir) {
     std::ofstream out(file);
     // Every phone of the driver comes from one address: its sessions are not a flood.
-    out << "[server]\nsession_timeout_minutes = 30\nmax_unacknowledged_per_address = 1000\n"
+    out << "[server]\nsession_timeout_minutes = 30\n"
+        << "max_signin_sessions_per_address = 1000\nmax_signin_sessions = 100000\n"
+        << "max_connections_per_address = 100000\nmax_connections = 100000\n"
         << "[database]\nhost = \"" << o.dbHost << "\"\nport = " << o.dbPort << "\npath = \"" << db.string()
         << "\"\nuser = \"SYSDBA\"\npassword = \"" << o.dbPassword << "\"\n"
         << "[security]\nsignin_cipher_key = \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\npassword_scramble = 200\n"

@@ -1,6 +1,7 @@
 // Program start: settings, the server module, serve until SIGINT or SIGTERM. "quorvel check"
 // checks an installation instead.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
 
     checkSchemaAtStart(settings);
     int rc = 0;
+    std::size_t leftBehind = 0;
     try {
         auto context = makeContext(settings, Tserver::findWebRoot(settings.webRoot));
         Tserver server(settings, makeApplication(std::shared_ptr<const AppContext>(context)));
@@ -112,9 +114,18 @@ int main(int argc, char** argv) {
         server.handleSignals();
         std::cout << "Quorvel is serving at " << server.url() << std::endl;
         server.wait();
+        leftBehind = server.sessions().leftBehind();
     } catch (const std::exception& e) {
         log::error("", std::string("cannot serve: ") + e.what());
         rc = 1;
+    }
+    if (leftBehind > 0) {
+        // A session thread that did not end still uses the database client and what the server
+        // shared with it: the process ends here rather than pull either from under it. Its
+        // unit of work, uncommitted, is rolled back by the database; the print queue is on disk.
+        log::error("", "ending the process with " + std::to_string(leftBehind) + " session(s) still running");
+        std::fflush(nullptr);
+        std::_Exit(rc);
     }
     db::shutdownClient();
     return rc;

@@ -32,14 +32,45 @@ MonitorSources monitorSources(std::shared_ptr<const AppContext> context) {
     return s;
 }
 
-Monitor::Monitor(MonitorSources sources, bool healthz, bool metrics)
-    : src_(std::move(sources)), healthz_(healthz), metrics_(metrics) {}
+Monitor::Monitor(MonitorSources sources, bool healthz, bool metrics, std::chrono::milliseconds probeEvery)
+    : src_(std::move(sources)), healthz_(healthz), metrics_(metrics), probeEvery_(probeEvery) {}
 
-bool Monitor::handle(const http::Request& req, const http::Respond& respond) {
+Monitor::~Monitor() {
+    stop();
+}
+
+void Monitor::startProbing() {
+    std::lock_guard lock(wakeMutex_);
+    if (stopped_ || prober_.joinable() || !src_.probeDatabase) return;
+    prober_ = std::jthread([this](std::stop_token stop) {
+        probe();
+        std::unique_lock lock(wakeMutex_);
+        while (!wake_.wait_for(lock, stop, probeEvery_, [&stop] { return stop.stop_requested(); })) {
+            lock.unlock();
+            probe();
+            lock.lock();
+        }
+    });
+}
+
+void Monitor::stop() {
+    std::jthread prober;
+    {
+        std::lock_guard lock(wakeMutex_);
+        stopped_ = true;
+        prober = std::move(prober_);
+    }
+    if (prober.joinable()) {
+        prober.request_stop();
+        prober.join();
+    }
+}
+
+bool Monitor::handle(const http::Request& req, const http::Respond& respond, bool details) {
     std::string path = req.target.substr(0, req.target.find('?'));
     if (req.method != "GET" && req.method != "HEAD") return false;
     if (healthz_ && path == "/healthz") {
-        respond(healthz());
+        respond(healthz(details));
         return true;
     }
     if (metrics_ && path == "/metrics") {
@@ -49,20 +80,25 @@ bool Monitor::handle(const http::Request& req, const http::Respond& respond) {
     return false;
 }
 
-std::optional<std::string> Monitor::databaseProblem() {
-    std::unique_lock probe(probing_, std::try_to_lock);
-    if (probe.owns_lock() && src_.probeDatabase) {
-        std::optional<std::string> problem;
-        try {
-            src_.probeDatabase();
-        } catch (const std::exception& e) {
-            problem = e.what();
-        }
+void Monitor::probe() {
+    std::optional<std::string> problem;
+    try {
+        src_.probeDatabase();
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    {
         std::lock_guard g(lastMutex_);
         lastProblem_ = problem;
-        return problem;
+        hasProbed_ = true;
     }
-    std::lock_guard g(lastMutex_);
+    probed_.notify_all();
+}
+
+std::optional<std::string> Monitor::databaseProblem() const {
+    std::unique_lock g(lastMutex_);
+    // Only the first request after the start finds no answer yet: it waits a moment for one.
+    probed_.wait_for(g, std::chrono::seconds(2), [this] { return hasProbed_; });
     return lastProblem_;
 }
 
@@ -92,12 +128,21 @@ void perPrinter(std::string& out, std::string_view name, const std::string& prin
 }
 }  // namespace
 
-http::Response Monitor::healthz() {
+http::Response Monitor::healthz(bool details) {
     namespace json = boost::json;
-    auto problem = databaseProblem();
+    startProbing();
+    auto problem = src_.probeDatabase ? databaseProblem() : std::nullopt;
     const std::string queueProblem = src_.printQueueProblem ? src_.printQueueProblem() : std::string();
     json::object body;
     body["status"] = problem || !queueProblem.empty() ? "degraded" : "ok";
+    http::Response r;
+    r.status = problem ? 503 : 200;
+    r.contentType = "application/json";
+    r.headers.emplace_back("Cache-Control", "no-store");
+    if (!details) {
+        r.body = json::serialize(body) + "\n";
+        return r;
+    }
     body["server"] = "up";
     json::object db;
     db["ok"] = !problem;
@@ -116,12 +161,7 @@ http::Response Monitor::healthz() {
         printers.push_back(std::move(o));
     }
     body["printers"] = std::move(printers);
-
-    http::Response r;
-    r.status = problem ? 503 : 200;
-    r.contentType = "application/json";
     r.body = json::serialize(body) + "\n";
-    r.headers.emplace_back("Cache-Control", "no-store");
     return r;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/db/pool.h"
@@ -47,29 +49,50 @@ MonitorSources monitorSources(std::shared_ptr<const AppContext> context);
 // GET /healthz: the server is up, the database answers, and per printer its last success and
 // the tickets waiting for another try; 200 when the database answers, else 503. Status "degraded"
 // when the database does not answer or the print queue's file is not kept (then "print_queue"
-// says why; the server still takes orders, so that alone leaves the answer 200). GET /metrics:
-// the counters in the Prometheus text format. Neither shows a setting, a password or a key.
+// says why; the server still takes orders, so that alone leaves the answer 200). On the waiters'
+// port the page says only {"status": "ok"|"degraded"}: what it knows of the printers and the
+// database is for the monitoring listener. GET /metrics: the counters in the Prometheus text
+// format. Neither shows a setting, a password or a key.
+//
+// The database is probed by a thread of the monitor's own, from the first health request on and
+// then every `probeEvery` (an embedded database's file is not held by a server nobody watches).
+// A request reads the last answer; only the very first waits a moment for it, never longer.
 class Monitor {
   public:
-    Monitor(MonitorSources sources, bool healthz, bool metrics);
+    Monitor(MonitorSources sources, bool healthz, bool metrics,
+            std::chrono::milliseconds probeEvery = std::chrono::seconds(10));
+    ~Monitor();
+    Monitor(const Monitor&) = delete;
+    Monitor& operator=(const Monitor&) = delete;
     // Answers the request when it is one of the enabled pages; false leaves it to the caller.
-    bool handle(const http::Request& req, const http::Respond& respond);
+    // Without `details`, the health page says its status only.
+    bool handle(const http::Request& req, const http::Respond& respond, bool details = true);
+    // Stops the probing thread (before the database client goes).
+    void stop();
 
-    http::Response healthz();
+    http::Response healthz(bool details = true);
     http::Response metrics();
 
   private:
-    // The database's state, probed at most once at a time: a slow database holds one request,
-    // the others get the last answer.
-    std::optional<std::string> databaseProblem();
+    // Starts the probing thread once (not after stop()).
+    void startProbing();
+    void probe();
+    // The database's state as the last probe found it.
+    std::optional<std::string> databaseProblem() const;
     // The printers the print queue has dealt with (where the map sends them).
     std::vector<printing::EstadoPorta> printers() const;
 
     MonitorSources src_;
     bool healthz_, metrics_;
-    std::mutex probing_;
-    std::mutex lastMutex_;
+    std::chrono::milliseconds probeEvery_;
+    mutable std::mutex lastMutex_;
+    mutable std::condition_variable probed_;
+    bool hasProbed_ = false;
     std::optional<std::string> lastProblem_ = std::string("not probed yet");
+    std::condition_variable_any wake_;
+    std::mutex wakeMutex_;
+    bool stopped_ = false;  // under wakeMutex_
+    std::jthread prober_;   // last: it stops before the rest goes
 };
 
 }  // namespace quorvel

@@ -165,8 +165,16 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.text("server", "tls_key", s.tlsKey);
     src.text("server", "web_root", s.webRoot);
     src.integer("server", "max_sessions", s.maxSessions, 1, 100000);
-    src.integer("server", "max_unacknowledged_per_address", s.maxUnacknowledgedPerAddress, 1, 100000);
+    // The older name of max_signin_sessions_per_address, which counted fewer sessions.
+    src.integer("server", "max_unacknowledged_per_address", s.maxSigninSessionsPerAddress, 1, 10000);
+    src.integer("server", "max_signin_sessions_per_address", s.maxSigninSessionsPerAddress, 1, 10000);
+    src.integer("server", "max_signin_sessions", s.maxSigninSessions, 1, 100000);
+    src.integer("server", "signin_idle_seconds", s.signinIdleSeconds, 10, 86400);
     src.integer("server", "request_wait_seconds", s.requestWaitSeconds, 1, 3600);
+    src.integer("server", "head_timeout_seconds", s.headTimeoutSeconds, 1, 300);
+    src.integer("server", "body_timeout_seconds", s.bodyTimeoutSeconds, 1, 3600);
+    src.integer("server", "max_connections", s.maxConnections, 1, 1000000);
+    src.integer("server", "max_connections_per_address", s.maxConnectionsPerAddress, 1, 1000000);
     src.text("database", "host", s.dbHost);
     src.integer("database", "port", s.dbPort, 0, 65535);
     src.text("database", "path", s.dbPath);
@@ -218,6 +226,8 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     std::string level = "info";
     src.text("log", "level", level);
     if (!log::parseLevel(level, s.logLevel)) src.fail("setting log.level must be debug, info, warn or error");
+    if (s.maxConnectionsPerAddress > s.maxConnections)
+        src.fail("setting server.max_connections_per_address must not be above server.max_connections");
     if (unknown) *unknown = src.unknownKeys(file);
     return s;
 }

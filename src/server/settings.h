@@ -21,10 +21,19 @@ struct Settings {
     std::string tlsKey = "key.pem";
     std::string
         webRoot;  // folder with client/, templates/, files/, assets/; found next to the program when empty
-    int maxSessions = 500;  // live sessions of the whole server
-    int maxUnacknowledgedPerAddress = 20;
-    int requestWaitSeconds = 20;  // a request its session has not answered by then is told to come again  //
-                                  // sessions of one address whose first screen was not yet drawn
+    int maxSessions = 500;        // live sessions of the whole server
+    int requestWaitSeconds = 20;  // a request its session has not answered by then is told to come again
+    // Sessions that have not signed in (yet): a budget of their own, per client address and in
+    // all, the oldest ended when a new one needs its place; and how long one may stay silent.
+    int maxSigninSessionsPerAddress = 20;
+    int maxSigninSessions = 100;
+    int signinIdleSeconds = 180;
+    // The connections of the waiters' port: how long a request head and a body may take to
+    // arrive, and how many may be open, per client address and in all.
+    int headTimeoutSeconds = 10;
+    int bodyTimeoutSeconds = 30;
+    int maxConnectionsPerAddress = 64;
+    int maxConnections = 1000;
 
     // [database]
     std::string dbHost = "localhost";  // empty: embedded engine on a local file

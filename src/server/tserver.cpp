@@ -10,6 +10,17 @@
 namespace quorvel {
 namespace fs = std::filesystem;
 
+namespace {
+http::Limits connectionLimits(const Settings& s) {
+    http::Limits l;
+    l.headTimeout = std::chrono::seconds(s.headTimeoutSeconds);
+    l.bodyTimeout = std::chrono::seconds(s.bodyTimeoutSeconds);
+    l.maxConnections = static_cast<std::size_t>(s.maxConnections);
+    l.maxPerAddress = static_cast<std::size_t>(s.maxConnectionsPerAddress);
+    return l;
+}
+}  // namespace
+
 struct Tserver::Signals {
     boost::asio::signal_set set;
     explicit Signals(boost::asio::io_context& io) : set(io, SIGINT, SIGTERM) {}
@@ -46,7 +57,9 @@ void Tserver::start() {
     fs::path root = findWebRoot(settings_.webRoot);
     ui::SessionRegistry::Limits limits;
     limits.maxSessions = static_cast<std::size_t>(settings_.maxSessions);
-    limits.maxUnacknowledgedPerAddress = static_cast<std::size_t>(settings_.maxUnacknowledgedPerAddress);
+    limits.maxSigninPerAddress = static_cast<std::size_t>(settings_.maxSigninSessionsPerAddress);
+    limits.maxSignin = static_cast<std::size_t>(settings_.maxSigninSessions);
+    limits.signinIdle = std::chrono::seconds(settings_.signinIdleSeconds);
     limits.requestWait = std::chrono::seconds(settings_.requestWaitSeconds);
     sessions_ = std::make_unique<ui::SessionRegistry>(
         app_, std::chrono::minutes(settings_.sessionTimeoutMinutes), std::chrono::seconds(120), limits);
@@ -64,10 +77,11 @@ void Tserver::start() {
     http_ = std::make_unique<http::Server>(
         *ioc_, settings_.listen, settings_.port,
         [web = web_.get(), onMain](http::Request req, http::Respond respond) {
-            if (onMain && onMain->handle(req, respond)) return;
+            // A stranger on the waiters' network learns the status, nothing of the printers.
+            if (onMain && onMain->handle(req, respond, false)) return;
             web->handle(std::move(req), std::move(respond));
         },
-        settings_.tls ? &tls : nullptr);
+        settings_.tls ? &tls : nullptr, connectionLimits(settings_));
     if (!monitorSettings_.listen.empty() && (monitorSettings_.healthz || monitorSettings_.metrics)) {
         const std::string& at = monitorSettings_.listen;
         auto colon = at.rfind(':');
@@ -115,6 +129,7 @@ void Tserver::shutdown() {
         if (monitorHttp_) monitorHttp_->stop();
         // Sessions end first, so that waiting requests get their last answer.
         if (sessions_) sessions_->shutdown();
+        if (monitor_) monitor_->stop();
         if (signals_) {
             boost::system::error_code ec;
             signals_->set.cancel(ec);
@@ -135,6 +150,10 @@ void Tserver::setMonitor(MonitorSources sources, MonitorSettings settings) {
 
 int Tserver::monitorPort() const {
     return monitorHttp_ ? monitorHttp_->port() : port();
+}
+
+std::size_t Tserver::connections() const {
+    return http_ ? http_->connections() : 0;
 }
 
 int Tserver::port() const {

@@ -37,6 +37,8 @@ class Tserver {
     void handleSignals();
 
     int port() const;
+    // Connections open now on the waiters' port.
+    std::size_t connections() const;
     // The port of the health and metrics pages (their own with monitor.listen, else port()).
     int monitorPort() const;
     const Settings& settings() const { return settings_; }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "orders/producao.h"
+#include "screens/menu/fmain.h"
 #include "screens/signin/facesso.h"
 #include "server/settings.h"
 #include "session/tgeral.h"
@@ -36,6 +37,7 @@ ui::Application makeApplication(std::shared_ptr<const AppContext> context) {
         return std::make_unique<Tgeral>(s, context);
     };
     app.start = [](ui::Session& s) { s.form<Tfacesso>().show(); };
+    app.signsIn = [](const ui::Form& f) { return dynamic_cast<const Tfmain*>(&f) != nullptr; };
     return app;
 }
 

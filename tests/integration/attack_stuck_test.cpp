@@ -59,6 +59,8 @@ TEST(StuckSession, TheBrowserAsksAgainAndOthersGoOn) {
     // Shutdown leaves a session that does not end behind instead of waiting for it.
     auto stuck = std::make_shared<Stuck>();
     hang(*server->server().sessions().find(other.sid()), stuck);
+    server->server().sessions().shutdown();
+    EXPECT_EQ(server->server().sessions().leftBehind(), 1u);
     server.reset();
     EXPECT_FALSE(stuck->over);
     stuck->release = true;

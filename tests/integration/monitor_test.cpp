@@ -2,6 +2,9 @@
 // the settings that move them to a listener of their own or turn them off.
 #include <boost/json.hpp>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "ordering_fixture.h"
 
 using namespace quorvel;
@@ -18,11 +21,15 @@ double series(const std::string& page, const std::string& name) {
 
 class MonitorPages : public test::OrderingSuite {
   protected:
-    static void SetUpTestSuite() { startSuite("monitor"); }
+    static void SetUpTestSuite() {
+        MonitorSettings monitor;
+        monitor.listen = "127.0.0.1:0";
+        startSuite("monitor", monitor);
+    }
     static void TearDownTestSuite() { stopSuite(); }
 
     std::string page(const std::string& target) {
-        test::TestBrowser reader(server->port());
+        test::TestBrowser reader(server->server().monitorPort());
         EXPECT_EQ(reader.get(target), 200) << target;
         std::string body = reader.lastBody();
         for (const std::string& secret :
@@ -86,6 +93,60 @@ TEST_F(MonitorPages, CountersMoveWhileAWaiterSendsToProduction) {
     }
 }
 
+// On the waiters' port the health page tells its status and nothing else: no printer's place,
+// no count of sessions, no text of a database error.
+TEST(MonitorSettingsTest, TheWaitersPortTellsTheStatusOnly) {
+    test::FreshDatabase db("monitor_status_only", false);
+    for (bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable ? "database up" : "database missing");
+        test::TestServer server(db, [&](Settings& s) {
+            if (!reachable) s.dbPath = db.path() + ".missing";
+        });
+        test::TestBrowser stranger(server.port());
+        EXPECT_EQ(stranger.get("/healthz"), reachable ? 200 : 503);
+        EXPECT_EQ(boost::json::parse(stranger.lastBody()),
+                  (boost::json::object{{"status", reachable ? "ok" : "degraded"}}))
+            << stranger.lastBody();
+    }
+}
+
+// The database is probed in the background: a database that hangs holds the probing thread, and
+// the page answers at once with what the last probe found.
+TEST(MonitorSettingsTest, AHangingDatabaseHoldsNoRequest) {
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        int calls = 0;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    MonitorSources sources;
+    sources.probeDatabase = [gate] {
+        std::unique_lock lock(gate->m);
+        if (++gate->calls == 1) return;  // the first probe answers; the next ones hang
+        gate->cv.notify_all();
+        gate->cv.wait(lock, [&] { return gate->open; });
+        throw std::runtime_error("database gone");
+    };
+    {
+        Monitor monitor(sources, true, false, std::chrono::milliseconds(1));
+        EXPECT_EQ(monitor.healthz(false).status, 200);  // the first request starts the probing
+        {
+            std::unique_lock lock(gate->m);
+            gate->cv.wait(lock, [&] { return gate->calls >= 2; });
+        }
+        auto page = monitor.healthz(false);  // while the probe hangs
+        EXPECT_EQ(page.status, 200);
+        EXPECT_NE(page.body.find("\"ok\""), std::string::npos);
+        {
+            std::lock_guard lock(gate->m);
+            gate->open = true;
+        }
+        gate->cv.notify_all();
+    }  // the probing thread stops with the monitor
+    EXPECT_GE(gate->calls, 2);
+}
+
 TEST(MonitorSettingsTest, OwnListenerOnePageOffAndADatabaseThatDoesNotAnswer) {
     test::FreshDatabase db("monitor_settings", false);
     MonitorSettings monitor;
@@ -112,8 +173,10 @@ TEST(MonitorSettingsTest, OwnListenerOnePageOffAndADatabaseThatDoesNotAnswer) {
 TEST(MonitorSettingsTest, ADamagedPrintQueueFileShowsOnTheHealthPage) {
     test::FreshDatabase db("monitor_queue", false);
     std::ofstream(db.sideFile(".fila-impressao.txt")) << "not a print queue\n";
-    test::TestServer server(db);
-    test::TestBrowser pages(server.port());
+    MonitorSettings monitor;
+    monitor.listen = "127.0.0.1:0";
+    test::TestServer server(db, {}, {}, monitor);
+    test::TestBrowser pages(server.server().monitorPort());
     ASSERT_EQ(pages.get("/healthz"), 200);
     auto health = boost::json::parse(pages.lastBody()).as_object();
     EXPECT_EQ(health.at("status"), "degraded");

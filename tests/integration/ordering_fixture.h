@@ -36,7 +36,7 @@ class OrderingSuite : public ::testing::Test {
         }
     };
 
-    static void startSuite(const std::string& name) {
+    static void startSuite(const std::string& name, MonitorSettings monitor = {}) {
         pasta =
             std::filesystem::temp_directory_path() / ("quorvel-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(pasta);
@@ -57,7 +57,7 @@ class OrderingSuite : public ::testing::Test {
                 s.printerMap["\\\\CAIXA\\REDE"] = rede->address();
                 s.printerTimeoutSeconds = 1;
             },
-            [] { return relogio->get(); });
+            [] { return relogio->get(); }, std::move(monitor));
     }
     // Makes or drops a trigger while the server runs. The server's attachments would go on running
     // the statements they prepared before it as they were (a new trigger not firing, a dropped

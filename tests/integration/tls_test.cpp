@@ -179,4 +179,59 @@ TEST(Tls, TheChainOfTheRootFileGoesWithALoneCertificate) {
     fs::remove_all(dir);
 }
 
+// Under TLS 1.2 only suites with forward secrecy and authenticated encryption are taken, and
+// every answer tells the browser to keep to HTTPS.
+TEST(Tls, ModernSuitesOnlyAndTheBrowserKeepsToHttps) {
+    fs::path dir = fs::temp_directory_path() / ("quorvel-tls-suites-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    makeCertificate(dir);
+    Settings s;
+    s.listen = "127.0.0.1";
+    s.port = 0;
+    s.webRoot = test::FreshDatabase::sourceDir() + "/web";
+    s.logLevel = log::Level::error;
+    s.tls = true;
+    s.tlsCert = (dir / "cert.pem").string();
+    s.tlsKey = (dir / "key.pem").string();
+    s.printerQueueFile = (dir / "fila-impressao.txt").string();
+    s.tlsRoot = "";
+    auto server = std::make_unique<Tserver>(s, makeApplication(s, s.webRoot));
+    server->start();
+
+    struct Case {
+        const char* suite;
+        bool taken;
+    };
+    for (auto [suite, taken] :
+         {Case{"ECDHE-ECDSA-AES128-GCM-SHA256", true}, Case{"ECDHE-ECDSA-CHACHA20-POLY1305", true},
+          Case{"ECDHE-ECDSA-AES128-SHA", false},     // CBC with SHA-1
+          Case{"ECDHE-ECDSA-AES128-SHA256", false},  // CBC
+          Case{"AES128-GCM-SHA256", false}}) {       // no forward secrecy
+        SCOPED_TRACE(suite);
+        net::io_context ioc;
+        ssl::context ctx(ssl::context::tls_client);
+        ctx.set_verify_mode(ssl::verify_none);
+        SSL_CTX_set_max_proto_version(ctx.native_handle(), TLS1_2_VERSION);
+        ASSERT_EQ(SSL_CTX_set_cipher_list(ctx.native_handle(), suite), 1);
+        beast::ssl_stream<beast::tcp_stream> stream(ioc, ctx);
+        beast::get_lowest_layer(stream).connect(
+            {net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->port())});
+        beast::error_code ec;
+        stream.handshake(ssl::stream_base::client, ec);
+        EXPECT_EQ(!ec, taken) << ec.message();
+        if (ec) continue;
+        bhttp::request<bhttp::empty_body> req{bhttp::verb::get, "/", 11};
+        req.set(bhttp::field::host, "localhost");
+        bhttp::write(stream, req);
+        beast::flat_buffer buffer;
+        bhttp::response<bhttp::string_body> res;
+        bhttp::read(stream, buffer, res);
+        EXPECT_EQ(res.result_int(), 200u);
+        EXPECT_EQ(res[bhttp::field::strict_transport_security], "max-age=15552000");
+        stream.shutdown(ec);
+    }
+    server.reset();
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -32,7 +32,8 @@ grep -qx ./postinst <<<"$control" || fail "no postinst"
 
 unit="$root/lib/systemd/system/quorvel.service"
 for line in 'User=quorvel' 'Restart=on-failure' 'EnvironmentFile=-/etc/quorvel/quorvel.env' \
-            'ExecStart=/usr/bin/quorvel --config /etc/quorvel/quorvel.toml' 'StandardError=journal'; do
+            'ExecStart=/usr/bin/quorvel --config /etc/quorvel/quorvel.toml' 'StandardError=journal' \
+            'LimitNOFILE=8192'; do
   grep -qx "$line" "$unit" || fail "the unit lacks $line"
 done
 

@@ -17,6 +17,17 @@ namespace wire = ui::wire;
 
 TestBrowser::TestBrowser(int port, int width, int height) : port_(port), width_(width), height_(height) {}
 
+namespace {
+void connect(beast::tcp_stream& stream, const std::string& from, int port) {
+    if (!from.empty()) {
+        stream.socket().open(net::ip::tcp::v4());
+        stream.socket().bind(net::ip::tcp::endpoint(net::ip::make_address(from), 0));
+    }
+    stream.connect(
+        net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+}
+}  // namespace
+
 int TestBrowser::post(const std::string& target, const std::string& body, const std::string& sid) {
     std::map<std::string, std::string> headers{{"Content-Type", "application/json"}};
     if (!sid.empty()) headers["X-Quorvel-Session"] = sid;
@@ -36,8 +47,7 @@ int TestBrowser::request(const std::string& method, const std::string& target, c
                          const std::map<std::string, std::string>& headers) {
     net::io_context ioc;
     beast::tcp_stream stream(ioc);
-    stream.connect(
-        net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)));
+    connect(stream, from_, port_);
     http::request<http::string_body> req{http::string_to_verb(method), target, 11};
     req.set(http::field::host, "127.0.0.1");
     if (gzip_) req.set(http::field::accept_encoding, "gzip, deflate");
@@ -263,11 +273,10 @@ void TestBrowser::sync() {
 
 std::future<std::pair<int, std::string>> TestBrowser::listen(std::string sid) const {
     if (sid.empty()) sid = sid_;
-    return std::async(std::launch::async, [port = port_, sid] {
+    return std::async(std::launch::async, [port = port_, sid, from = from_] {
         net::io_context ioc;
         beast::tcp_stream stream(ioc);
-        stream.connect(
-            net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+        connect(stream, from, port);
         http::request<http::string_body> req{http::verb::post, "/api/poll", 11};
         req.set(http::field::host, "127.0.0.1");
         req.set("X-Quorvel-Session", sid);

@@ -31,6 +31,8 @@ class TestBrowser {
     };
 
     explicit TestBrowser(int port, int width = 360, int height = 740);
+    // Connects from this local address (another loopback address is another client to the server).
+    void connectFrom(std::string address) { from_ = std::move(address); }
 
     // A new session (a page load).
     void open();
@@ -121,6 +123,7 @@ class TestBrowser {
     void applyOp(const json::object& op);
 
     int port_, width_, height_;
+    std::string from_;
     std::string sid_;
     std::string endedReason_;
     std::int64_t seq_ = 0;

@@ -60,33 +60,89 @@ std::chrono::steady_clock::time_point Session::lastSeen() const {
     return lastSeen_;
 }
 
-bool Session::start(ReplyFn reply, std::map<std::string, std::string> cookies,
-                    std::shared_ptr<SessionThreads> threads) {
-    cookies_ = std::move(cookies);
-    auto first = std::make_shared<ReplyFn>(std::move(reply));
-    if (threads) {
-        std::lock_guard lock(threads->mutex);
-        ++threads->running;
-    }
+SessionThreads::~SessionThreads() {
+    joinAll(std::chrono::steady_clock::duration::zero());
+}
+
+bool SessionThreads::start(std::function<void()> body) {
+    std::lock_guard lock(state_->mutex);
+    const std::uint64_t key = state_->next++;
     try {
-        std::thread([self = shared_from_this(), first, threads] {
-            self->threadMain(std::move(*first));
-            if (threads) {
-                std::lock_guard lock(threads->mutex);
-                --threads->running;
-                threads->done.notify_all();
-            }
-        }).detach();
-    } catch (const std::system_error& e) {
-        log::error(id_, std::string("no thread for a new session: ") + e.what());
-        finished_ = true;
-        if (threads) {
-            std::lock_guard lock(threads->mutex);
-            --threads->running;
-        }
+        state_->threads.emplace(key, std::thread([state = state_, key, body = std::move(body)]() mutable {
+                                    body();
+                                    body = nullptr;  // what it held goes before the thread counts as ended
+                                    std::lock_guard guard(state->mutex);
+                                    state->ended.push_back(key);
+                                    state->done.notify_all();
+                                }));
+    } catch (const std::system_error&) {
         return false;
     }
     return true;
+}
+
+void SessionThreads::joinEnded() {
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lock(state_->mutex);
+        for (auto key : state_->ended) {
+            if (auto it = state_->threads.find(key); it != state_->threads.end()) {
+                ended.push_back(std::move(it->second));
+                state_->threads.erase(it);
+            }
+        }
+        state_->ended.clear();
+    }
+    for (auto& t : ended) t.join();
+}
+
+std::size_t SessionThreads::joinAll(std::chrono::steady_clock::duration bound) {
+    {
+        std::unique_lock lock(state_->mutex);
+        state_->done.wait_for(lock, bound, [&] { return state_->ended.size() >= state_->threads.size(); });
+    }
+    joinEnded();
+    std::lock_guard lock(state_->mutex);
+    const std::size_t left = state_->threads.size();
+    for (auto& [key, t] : state_->threads) t.detach();
+    state_->threads.clear();
+    return left;
+}
+
+std::size_t SessionThreads::running() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->threads.size() - std::min(state_->ended.size(), state_->threads.size());
+}
+
+bool Session::start(ReplyFn reply, std::map<std::string, std::string> cookies, SessionThreads* threads) {
+    cookies_ = std::move(cookies);
+    ReplyFn first;
+    {
+        // Bounded like any answer, so that a shutdown answers it and lets go of the request.
+        std::lock_guard lock(mutex_);
+        first = bounded(std::move(reply));
+    }
+    auto body = [self = shared_from_this(), first]() mutable {
+        self->threadMain(std::move(first));
+        self.reset();
+    };
+    bool started = false;
+    if (threads) {
+        started = threads->start(std::move(body));
+    } else {
+        try {
+            std::thread(std::move(body)).detach();
+            started = true;
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!started) {
+        log::error(id_, "no thread for a new session");
+        finished_ = true;
+        std::lock_guard lock(mutex_);
+        waiting_.clear();
+    }
+    return started;
 }
 
 ReplyFn Session::bounded(ReplyFn fn) {
@@ -96,7 +152,11 @@ ReplyFn Session::bounded(ReplyFn fn) {
     std::erase_if(waiting_, [](const auto& x) { return x->done.load(); });
     waiting_.push_back(w);
     return [w](Reply r) {
-        if (!w->done.exchange(true)) w->fn(std::move(r));
+        if (w->done.exchange(true)) return;
+        // Let go of the request once answered: it holds a connection of the HTTP server.
+        ReplyFn answer = std::move(w->fn);
+        w->fn = nullptr;
+        answer(std::move(r));
     };
 }
 
@@ -115,16 +175,21 @@ void Session::expireWaiting(std::chrono::steady_clock::time_point now,
     for (auto& w : late) {
         if (w->done.exchange(true)) continue;
         log::warn(id_, "a request waited too long for its session and was asked to come again");
-        w->fn(Reply{json::object{{"error", "busy"}}, {}, 503});
+        ReplyFn fn = std::move(w->fn);
+        w->fn = nullptr;
+        fn(Reply{json::object{{"error", "busy"}}, {}, 503});
     }
 }
 
 bool Session::post(Event ev, ReplyFn reply, std::map<std::string, std::string> cookies) {
     std::unique_lock lock(mutex_);
     if (finished_ || stop_) return false;
+    const bool repeat = ev.seq > 0 && ev.seq <= lastSeq_;
+    // Refused before its reply is registered: the caller answers it, and nothing else may.
+    if (!repeat && queue_.size() >= kMaxQueued) return false;
     lastSeen_ = std::chrono::steady_clock::now();
     reply = bounded(std::move(reply));
-    if (ev.seq > 0 && ev.seq <= lastSeq_) {
+    if (repeat) {
         // The browser sent an event again because its answer was lost on the way: answer it
         // with what the first one got, and never run it twice.
         if (ev.seq == lastSeq_ && lastReply_) {
@@ -139,7 +204,6 @@ bool Session::post(Event ev, ReplyFn reply, std::map<std::string, std::string> c
         }
         return true;
     }
-    if (queue_.size() >= kMaxQueued) return false;
     if (ev.seq > 0) {
         lastSeq_ = ev.seq;
         lastReply_.reset();
@@ -158,17 +222,15 @@ bool Session::post(Event ev, ReplyFn reply, std::map<std::string, std::string> c
             inner(std::move(r));
         };
     }
-    queue_.push_back(Pending{std::move(ev), std::move(reply), std::move(cookies), {}});
+    queue_.push_back(Pending{std::move(ev), std::move(reply), std::move(cookies)});
     wake_.notify_one();
     return true;
 }
 
 bool Session::call(std::function<void()> task) {
     std::lock_guard lock(mutex_);
-    if (finished_ || stop_) return false;
-    Pending p;
-    p.task = std::move(task);
-    queue_.push_back(std::move(p));
+    if (finished_ || stop_ || tasks_.size() >= kMaxQueued) return false;
+    tasks_.push_back(std::move(task));
     wake_.notify_one();
     return true;
 }
@@ -222,9 +284,11 @@ void Session::threadMain(ReplyFn firstReply) {
     flush(!fatal);
     // Requests that came in while the session was ending learn that it is gone.
     std::deque<Pending> rest;
+    std::deque<std::function<void()>> tasks;  // dropped: nobody waits for them
     {
         std::lock_guard lock(mutex_);
         rest.swap(queue_);
+        tasks.swap(tasks_);
     }
     for (auto& p : rest)
         p.reply(Reply{json::object{{"ops", json::array{json::object{{"op", wire::op::end}}}}}, {}});
@@ -251,40 +315,47 @@ void Session::runUntil(const std::function<bool()>& done) {
     } guard{depth_};
     while (!done()) {
         if (ending_) throw SessionEnded{};
-        Pending p = waitEvent();
-        dispatch(p);
+        std::optional<Pending> p = waitEvent();
+        if (p) dispatch(*p);
         // Between two events of the outermost loop no handler runs: closed forms may go now.
         if (depth_ == 1) dying_.clear();
     }
     if (ending_ && depth_ == 1) throw SessionEnded{};
 }
 
-Session::Pending Session::waitEvent() {
+std::optional<Session::Pending> Session::waitEvent() {
     std::unique_lock lock(mutex_);
-    if (queue_.empty() && !stop_) {
+    if (queue_.empty() && tasks_.empty() && !stop_) {
         lock.unlock();
         flush();
         lock.lock();
     }
-    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    wake_.wait(lock, [&] { return stop_ || !queue_.empty() || !tasks_.empty(); });
     if (stop_) throw SessionEnded{};
+    if (!tasks_.empty()) {
+        auto task = std::move(tasks_.front());
+        tasks_.pop_front();
+        lock.unlock();
+        runTask(task);
+        return std::nullopt;
+    }
     Pending p = std::move(queue_.front());
     queue_.pop_front();
     return p;
 }
 
-void Session::dispatch(Pending& p) {
-    if (p.task) {
-        // No browser waits for it: its changes go out with the next event's answer.
-        try {
-            p.task();
-        } catch (const SessionEnded&) {
-            throw;
-        } catch (const std::exception& e) {
-            log::warn(id_, std::string("task failed: ") + e.what());
-        }
-        return;
+void Session::runTask(const std::function<void()>& task) {
+    // No browser waits for it: its changes go out with the next event's answer.
+    try {
+        task();
+    } catch (const SessionEnded&) {
+        throw;
+    } catch (const std::exception& e) {
+        log::warn(id_, std::string("task failed: ") + e.what());
     }
+}
+
+void Session::dispatch(Pending& p) {
     if (p.reattach) return redrawAll(p);
     cookies_ = std::move(p.cookies);
     awaiting_.push_back(std::move(p.reply));
@@ -419,6 +490,7 @@ void Session::adopt(std::type_index type, std::shared_ptr<Form> f) {
 }
 
 void Session::formShown(Form& f) {
+    if (!signedIn_ && app_.signsIn && app_.signsIn(f)) signedIn_ = true;
     stack_.erase(std::remove(stack_.begin(), stack_.end(), &f), stack_.end());
     stack_.push_back(&f);
 }

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -34,6 +35,9 @@ struct Application {
     Clock clock = systemNow;
     // The page shown when a session cannot go on at all (an error outside any screen).
     std::function<std::string(const std::string& message)> errorPage;
+    // True for the form whose showing means the browser signed in (the main menu): the session
+    // leaves the small budget of sessions that have not.
+    std::function<bool(const Form&)> signsIn;
 };
 
 // The keypad a prompt opens on a phone.
@@ -43,11 +47,35 @@ enum class Keypad { text, numeric };
 // it unwinds every waiting handler. Not a std::exception, so handlers never swallow it.
 struct SessionEnded {};
 
-// Counts the session threads still running, so that a shutdown can wait for them a while.
-struct SessionThreads {
-    std::mutex mutex;
-    std::condition_variable done;
-    int running = 0;
+// The threads of the sessions. Each is joined once it ended; a shutdown joins them all, so that
+// nothing a session holds (its screens, the application's context, the requests it owes an
+// answer) outlives the server that made it.
+class SessionThreads {
+  public:
+    SessionThreads() = default;
+    SessionThreads(const SessionThreads&) = delete;
+    SessionThreads& operator=(const SessionThreads&) = delete;
+    ~SessionThreads();
+    // Runs `body` on a thread of its own; false when none could be started (out of threads or
+    // memory), and `body` is not run then.
+    bool start(std::function<void()> body);
+    // Joins the threads that ended.
+    void joinEnded();
+    // Waits up to `bound` for every thread to end and joins them; those still running then are
+    // let go (detached) and counted in the answer.
+    std::size_t joinAll(std::chrono::steady_clock::duration bound);
+    std::size_t running() const;
+
+  private:
+    // Shared with the threads: one let go may end after this object is gone.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::map<std::uint64_t, std::thread> threads;
+        std::vector<std::uint64_t> ended;
+        std::uint64_t next = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // One browser session. Its events run one at a time, in order, on a thread of its own; a handler
@@ -67,20 +95,21 @@ class Session : public std::enable_shared_from_this<Session> {
     const std::string& address() const { return address_; }
 
     // ---- called by the HTTP layer, from any thread ----
-    // Starts the session's thread, which keeps the session alive until it ends: nobody waits
-    // for it (a session stuck in a call must not hold up others); `threads` counts it.
-    // `reply` gets the first screen. False when no thread could be
-    // started (the system is out of threads or memory): `reply` is not called then.
-    bool start(ReplyFn reply, std::map<std::string, std::string> cookies,
-               std::shared_ptr<SessionThreads> threads = nullptr);
+    // Starts the session's thread on `threads` (which joins it once it ended), or on a thread
+    // nobody joins when null. The thread keeps the session alive until it ends. `reply` gets the
+    // first screen. False when no thread could be started (the system is out of threads or
+    // memory): `reply` is not called then.
+    bool start(ReplyFn reply, std::map<std::string, std::string> cookies, SessionThreads* threads = nullptr);
     // Answers "busy" (503) to every request that has waited longer than `bound` for this
     // session; the browser asks again and gets the real answer once there is one.
     void expireWaiting(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration bound);
-    // Queues an event; false when the session has ended or is flooded.
+    // Queues an event; false when the session has ended or is flooded, and `reply` is then
+    // neither called nor kept: the caller answers the request.
     bool post(Event ev, ReplyFn reply, std::map<std::string, std::string> cookies);
     // Runs `task` on the session's thread between two events, as a handler would run; what it
-    // changes reaches the browser with the answer to the next event. False when the session has
-    // ended.
+    // changes reaches the browser with the answer to the next event. No request waits for it: a
+    // task still queued when the session ends is dropped. False when the session has ended or
+    // has too many tasks queued.
     bool call(std::function<void()> task);
     // The push channel of the browser (a long poll): `reply` gets {"changed": true} once push()
     // is called, at once when a push came since the last poll, or {"changed": false} when
@@ -101,6 +130,9 @@ class Session : public std::enable_shared_from_this<Session> {
     bool finished() const { return finished_; }
     std::chrono::steady_clock::time_point lastSeen() const;
     bool acknowledged() const { return acknowledged_; }
+    // Whether the browser signed in (see Application::signsIn). The first screen's "ack" proves
+    // only that a page drew it.
+    bool signedIn() const { return signedIn_; }
 
     // ---- used by screens, on the session's thread ----
     template <class T>
@@ -172,12 +204,12 @@ class Session : public std::enable_shared_from_this<Session> {
     };
     ReplyFn bounded(ReplyFn fn);  // under mutex_
 
+    // A request of the browser: every one has a reply that is given once.
     struct Pending {
         Event event;
         ReplyFn reply;
         std::map<std::string, std::string> cookies;
-        std::function<void()> task;  // instead of an event (call)
-        bool reattach = false;       // a reloaded page (reattach)
+        bool reattach = false;  // a reloaded page (reattach)
         int width = 0, height = 0;
     };
     using DialogAnswer = std::function<void(bool, std::string)>;
@@ -201,7 +233,9 @@ class Session : public std::enable_shared_from_this<Session> {
     void formClosed(Form& f);
 
     void threadMain(ReplyFn firstReply);
-    Pending waitEvent();
+    // The next request, or none when a task ran instead (the caller looks at its condition again).
+    std::optional<Pending> waitEvent();
+    void runTask(const std::function<void()>& task);
     void dispatch(Pending& p);
     void dispatchEvent(const Event& ev);
     void redrawAll(Pending& p);
@@ -223,10 +257,12 @@ class Session : public std::enable_shared_from_this<Session> {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Pending> queue_;
+    std::deque<std::function<void()>> tasks_;  // from call(), kept apart: nobody waits for them
     std::chrono::steady_clock::time_point lastSeen_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> acknowledged_{false};
+    std::atomic<bool> signedIn_{false};
     std::int64_t lastSeq_ = 0;        // the last numbered event taken
     std::optional<Reply> lastReply_;  // its answer, for a browser that lost it
     ReplyFn duplicateWaiter_;         // a repeat that came while it was being handled
