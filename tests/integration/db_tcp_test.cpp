@@ -104,8 +104,9 @@ TEST(FirebirdServer, AServerRestartedUnderLoadIsReportedThenOutlived) {
     }
     const std::string ocupada = waiters[0]->caption("fmapamesas", "teste3");
 
-    // 0: server up, 1: gone, 2: back. Each waiter rebuilds its map over and over and keeps, for
-    // each rebuild that began and ended in one phase, whether it was the error report.
+    // 0: server up, 1: gone, 2: back; 3 while the proxy changes, so that a rebuild that meets the
+    // change counts for no phase. Each waiter rebuilds its map over and over and keeps, for each
+    // rebuild that began and ended in one phase, whether it was the error report.
     std::atomic<int> phase{0};
     std::atomic<bool> stop{false};
     struct Seen {
@@ -125,7 +126,7 @@ TEST(FirebirdServer, AServerRestartedUnderLoadIsReportedThenOutlived) {
                 } catch (const std::exception& e) {
                     m = {std::string("request failed: ") + e.what()};
                 }
-                if (phase != before) continue;
+                if (phase != before || before > 2) continue;
                 if (m.empty() && b.has("fmapamesas", "teste3") &&
                     b.caption("fmapamesas", "teste3") == ocupada) {
                     ++seen[i].fine[before];
@@ -147,9 +148,11 @@ TEST(FirebirdServer, AServerRestartedUnderLoadIsReportedThenOutlived) {
         }
     };
     waitFor(0, [](const Seen& s, int p) { return s.fine[p] >= 2; });
+    phase = 3;
     proxy.cut();
     phase = 1;
     waitFor(1, [](const Seen& s, int p) { return s.reported[p] >= 3; });
+    phase = 3;
     proxy.restore();
     phase = 2;
     waitFor(2, [](const Seen& s, int p) { return s.fine[p] >= 3; });
