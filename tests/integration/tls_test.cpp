@@ -111,10 +111,8 @@ std::pair<int, std::string> fetch(int port, bhttp::verb verb, const std::string&
     return {static_cast<int>(res.result_int()), res.body()};
 }
 
-TEST(Tls, ThePageAndTheSessionApiGoOverHttps) {
-    fs::path dir = fs::temp_directory_path() / ("quorvel-tls-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    makeCertificate(dir);
+// A started server speaking TLS with cert.pem and key.pem of `dir` (and `root` as the chain).
+std::unique_ptr<Tserver> startTls(const fs::path& dir, const std::string& root) {
     Settings s;
     s.listen = "127.0.0.1";
     s.port = 0;
@@ -124,9 +122,17 @@ TEST(Tls, ThePageAndTheSessionApiGoOverHttps) {
     s.tlsCert = (dir / "cert.pem").string();
     s.tlsKey = (dir / "key.pem").string();
     s.printerQueueFile = (dir / "fila-impressao.txt").string();
-    s.tlsRoot = "";
+    s.tlsRoot = root;
     auto server = std::make_unique<Tserver>(s, makeApplication(s, s.webRoot));
     server->start();
+    return server;
+}
+
+TEST(Tls, ThePageAndTheSessionApiGoOverHttps) {
+    fs::path dir = fs::temp_directory_path() / ("quorvel-tls-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    makeCertificate(dir);
+    auto server = startTls(dir, "");
     EXPECT_EQ(server->url().rfind("https://", 0), 0u);
 
     auto [status, page] = fetch(server->port(), bhttp::verb::get, "/");
@@ -161,18 +167,7 @@ TEST(Tls, TheChainOfTheRootFileGoesWithALoneCertificate) {
                                                         std::fclose);
         PEM_write_PrivateKey(k.get(), leafKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
     }
-    Settings s;
-    s.listen = "127.0.0.1";
-    s.port = 0;
-    s.webRoot = test::FreshDatabase::sourceDir() + "/web";
-    s.logLevel = log::Level::error;
-    s.tls = true;
-    s.tlsCert = (dir / "cert.pem").string();
-    s.tlsKey = (dir / "key.pem").string();
-    s.printerQueueFile = (dir / "fila-impressao.txt").string();
-    s.tlsRoot = (dir / "root.pem").string();
-    auto server = std::make_unique<Tserver>(s, makeApplication(s, s.webRoot));
-    server->start();
+    auto server = startTls(dir, (dir / "root.pem").string());
     auto [status, page] = fetch(server->port(), bhttp::verb::get, "/", {}, (dir / "trusted.pem").string());
     EXPECT_EQ(status, 200);
     server.reset();
@@ -185,18 +180,7 @@ TEST(Tls, ModernSuitesOnlyAndTheBrowserKeepsToHttps) {
     fs::path dir = fs::temp_directory_path() / ("quorvel-tls-suites-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     makeCertificate(dir);
-    Settings s;
-    s.listen = "127.0.0.1";
-    s.port = 0;
-    s.webRoot = test::FreshDatabase::sourceDir() + "/web";
-    s.logLevel = log::Level::error;
-    s.tls = true;
-    s.tlsCert = (dir / "cert.pem").string();
-    s.tlsKey = (dir / "key.pem").string();
-    s.printerQueueFile = (dir / "fila-impressao.txt").string();
-    s.tlsRoot = "";
-    auto server = std::make_unique<Tserver>(s, makeApplication(s, s.webRoot));
-    server->start();
+    auto server = startTls(dir, "");
 
     struct Case {
         const char* suite;
