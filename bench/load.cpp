@@ -120,6 +120,7 @@ void writeConfig(const Options& o, const fs::path& file, const fs::path& db, con
         << "[database]\nhost = \"" << o.dbHost << "\"\nport = " << o.dbPort << "\npath = \"" << db.string()
         << "\"\nuser = \"SYSDBA\"\npassword = \"" << o.dbPassword << "\"\n"
         << "[security]\nsignin_cipher_key = \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\npassword_scramble = 200\n"
+        << "shift_key_file = \"" << (dir / "chave-turno").string() << "\"\n"
         << "[printers.map]\n";
     for (const char* name : {"CONTA", "PRODUCAO", "COZINHA", "BAR", "PIZZARIA"})
         out << "'\\\\CAIXA\\" << name << "' = \"" << (dir / (std::string(name) + ".prn")).string() << "\"\n";

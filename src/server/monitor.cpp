@@ -74,7 +74,7 @@ bool Monitor::handle(const http::Request& req, const http::Respond& respond, boo
         return true;
     }
     if (metrics_ && path == "/metrics") {
-        respond(metrics());
+        respond(metrics(details));
         return true;
     }
     return false;
@@ -165,7 +165,7 @@ http::Response Monitor::healthz(bool details) {
     return r;
 }
 
-http::Response Monitor::metrics() {
+http::Response Monitor::metrics(bool details) {
     std::string out;
     out += "# HELP quorvel_sessions_live Browser sessions alive now.\n";
     out += "# TYPE quorvel_sessions_live gauge\n";
@@ -178,7 +178,20 @@ http::Response Monitor::metrics() {
         out += "# TYPE quorvel_db_statement_seconds histogram\n";
         src_.database->statements().write(out, "quorvel_db_statement_seconds", "");
     }
-    const auto ports = printers();
+    auto ports = printers();
+    if (!details) {
+        // On the waiters' port the printers' addresses are nobody's business: one sum, no labels.
+        printing::EstadoPorta all;
+        all.destino = "all";
+        for (const auto& p : ports) {
+            all.pendentes += p.pendentes;
+            all.impressos += p.impressos;
+            all.falhas += p.falhas;
+            if (p.ultimoSucesso && (!all.ultimoSucesso || *p.ultimoSucesso > *all.ultimoSucesso))
+                all.ultimoSucesso = p.ultimoSucesso;
+        }
+        ports.assign(1, all);
+    }
     out += "# HELP quorvel_prints_queued Prints waiting for another try, by printer.\n";
     out += "# TYPE quorvel_prints_queued gauge\n";
     for (const auto& p : ports)

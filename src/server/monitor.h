@@ -52,7 +52,8 @@ MonitorSources monitorSources(std::shared_ptr<const AppContext> context);
 // says why; the server still takes orders, so that alone leaves the answer 200). On the waiters'
 // port the page says only {"status": "ok"|"degraded"}: what it knows of the printers and the
 // database is for the monitoring listener. GET /metrics: the counters in the Prometheus text
-// format. Neither shows a setting, a password or a key.
+// format; on the waiters' port the printers' series are summed under printer="all". Neither shows
+// a setting, a password or a key.
 //
 // The database is probed by a thread of the monitor's own, from the first health request on and
 // then every `probeEvery` (an embedded database's file is not held by a server nobody watches).
@@ -71,7 +72,8 @@ class Monitor {
     void stop();
 
     http::Response healthz(bool details = true);
-    http::Response metrics();
+    // Without `details` the printers are one sum labelled "all", their addresses left out.
+    http::Response metrics(bool details = true);
 
   private:
     // Starts the probing thread once (not after stop()).

@@ -190,6 +190,9 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.integer("security", "signin_delay_after", s.signinDelayAfter, 0, 1000000);
     src.integer("security", "signin_lock_after", s.signinLockAfter, 1, 1000000);
     src.integer("security", "signin_lock_minutes", s.signinLockMinutes, 0, 7 * 24 * 60);
+    src.integer("security", "shift_ends_at_hour", s.shiftEndsAtHour, 0, 23);
+    src.integer("security", "shift_idle_hours", s.shiftIdleHours, 0, 24);
+    src.text("security", "shift_key_file", s.shiftKeyFile);
     src.integer("printers", "timeout_seconds", s.printerTimeoutSeconds, 1, 3600);
     src.integer("printers", "retry_minutes", s.printerRetryMinutes, 0, 7 * 24 * 60);
     src.text("printers", "queue_file", s.printerQueueFile);
@@ -284,18 +287,25 @@ std::vector<std::string> Settings::warnings() const {
     return w;
 }
 
-std::string printQueueFile(const Settings& s, const std::map<std::string, std::string>& env) {
-    constexpr const char* kNome = "fila-impressao.txt";
-    if (s.printerQueueInMemory) return {};
-    if (!s.printerQueueFile.empty()) return s.printerQueueFile;
+std::string stateFile(const Settings& s, const std::map<std::string, std::string>& env, const char* nome) {
     if (auto it = env.find("STATE_DIRECTORY"); it != env.end() && !it->second.empty()) {
         // systemd gives one folder per StateDirectory= entry, separated by colons: the first is ours.
         const std::string pasta = it->second.substr(0, it->second.find(':'));
-        return (std::filesystem::path(pasta) / kNome).string();
+        return (std::filesystem::path(pasta) / nome).string();
     }
     if (s.dbHost.empty() && !s.dbPath.empty())
-        return (std::filesystem::path(s.dbPath).parent_path() / kNome).string();
-    return (std::filesystem::path("data") / kNome).string();
+        return (std::filesystem::path(s.dbPath).parent_path() / nome).string();
+    return (std::filesystem::path("data") / nome).string();
+}
+
+std::string printQueueFile(const Settings& s, const std::map<std::string, std::string>& env) {
+    if (s.printerQueueInMemory) return {};
+    if (!s.printerQueueFile.empty()) return s.printerQueueFile;
+    return stateFile(s, env, "fila-impressao.txt");
+}
+
+std::string shiftKeyFile(const Settings& s, const std::map<std::string, std::string>& env) {
+    return s.shiftKeyFile.empty() ? stateFile(s, env, "chave-turno") : s.shiftKeyFile;
 }
 
 db::ConnectParams databaseParams(const Settings& s) {

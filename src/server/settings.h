@@ -51,6 +51,11 @@ struct Settings {
     int signinDelayAfter = 5;             // failed sign-ins (per session and per address) that cost nothing
     int signinLockAfter = 20;             // failed sign-ins that lock the address or session ...
     int signinLockMinutes = 5;            // ... for this long
+    // The shift credential that brings a signed-in phone back to its main menu after a restart:
+    // it ends at this hour of the day, or after this many hours without use (0: none given).
+    int shiftEndsAtHour = 6;
+    int shiftIdleHours = 4;
+    std::string shiftKeyFile;  // the key that signs them; empty: the default file (see stateFile)
 
     // [printers]
     std::map<std::string, std::string> printerMap;  // stored path (upper case) -> local path or tcp:host:port
@@ -70,10 +75,15 @@ struct Settings {
     std::vector<std::string> warnings() const;
 };
 
-// Where the print queue is kept: printers.queue_file when set, else $STATE_DIRECTORY/fila-impressao.txt
-// (the service's state folder), else fila-impressao.txt beside the embedded database's file, else
-// data/fila-impressao.txt under the working folder. Empty only with printers.queue_in_memory.
+// A file of the server's own state named `nome`: in $STATE_DIRECTORY (the service's state
+// folder), else beside the embedded database's file, else under data/ in the working folder.
+std::string stateFile(const Settings& s, const std::map<std::string, std::string>& env, const char* nome);
+// Where the print queue is kept: printers.queue_file when set, else the state file
+// fila-impressao.txt. Empty only with printers.queue_in_memory.
 std::string printQueueFile(const Settings& s, const std::map<std::string, std::string>& env);
+// The key of the shift credentials: security.shift_key_file when set, else the state file
+// chave-turno.
+std::string shiftKeyFile(const Settings& s, const std::map<std::string, std::string>& env);
 
 // The environment of this process as a map.
 std::map<std::string, std::string> processEnvironment();

@@ -97,6 +97,19 @@ std::string stringField(const json::object& o, std::string_view key) {
     return std::string(it->value().as_string().subview().substr(0, 200));
 }
 
+// The cookie that names the browser a session belongs to: made with the first session of a
+// browser, carried by every request after it. Script cannot read it, other sites cannot send it.
+constexpr const char* kBrowserCookie = "quorvel_navegador";
+
+// The browser's key in its cookies; empty when it has none (or not one of ours).
+std::string browserKey(const std::map<std::string, std::string>& cookies) {
+    auto it = cookies.find(kBrowserCookie);
+    if (it == cookies.end() || it->second.size() != 32) return {};
+    for (char c : it->second)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+    return it->second;
+}
+
 void addCookies(http::Response& res, const std::vector<std::string>& cookies, bool secure) {
     for (auto& c : cookies) res.headers.emplace_back("Set-Cookie", secure ? c + "; Secure" : c);
 }
@@ -234,25 +247,34 @@ void WebApp::createSession(const http::Request& req, http::Respond respond) {
         return respond(jsonResponse(400, json::object{{"error", "malformed request"}}));
     const auto& o = body.as_object();
     int w = intField(o, "width", 360, 100, 10000), h = intField(o, "height", 640, 100, 10000);
+    auto cookies = parseCookies(req.header("cookie"));
+    std::string browser = browserKey(cookies);
+    const bool newBrowser = browser.empty();
+    if (newBrowser) browser = ui::newSessionId();
     const std::string previous = stringField(o, "sid");
-    if (!previous.empty() && reattachSession(previous, w, h, req, respond)) return;
+    if (!previous.empty() && !newBrowser && reattachSession(previous, browser, w, h, req, respond)) return;
     const bool timedOut = !previous.empty() && sessions_.takeTimedOut(previous);
-    auto session = sessions_.create(w, h, req.remote);
+    auto session = sessions_.create(w, h, req.remote, browser);
     if (!session) return respond(busyResponse());
     log::info(session->id(), "session created for a screen of " + std::to_string(w) + "x" +
                                  std::to_string(h) + " from " + req.remote);
     std::string sid = session->id();
     bool gzipOk = http::acceptsGzip(req.header("accept-encoding"));
     auto shared = std::make_shared<http::Respond>(std::move(respond));
+    std::string browserCookie;
+    if (newBrowser)
+        browserCookie = std::string(kBrowserCookie) + "=" + browser +
+                        "; Path=/; Max-Age=31536000; SameSite=Strict; HttpOnly";
     bool started = session->start(
-        [shared, sid, gzipOk, timedOut, secure = secureCookies_](ui::Reply r) {
+        [shared, sid, gzipOk, timedOut, browserCookie, secure = secureCookies_](ui::Reply r) {
             r.body["sid"] = sid;
             if (timedOut) r.body["ended"] = "inactivity";
+            if (!browserCookie.empty()) r.setCookies.push_back(browserCookie);
             http::Response res = jsonResponse(r.status, r.body, gzipOk);
             addCookies(res, r.setCookies, secure);
             (*shared)(std::move(res));
         },
-        parseCookies(req.header("cookie")), sessions_.threads());
+        std::move(cookies), sessions_.threads());
     if (!started) {
         sessions_.discard(sid);
         (*shared)(busyResponse());
@@ -272,8 +294,9 @@ http::Response WebApp::busyResponse() {
     return r;
 }
 
-bool WebApp::reattachSession(const std::string& sid, int w, int h, const http::Request& req,
-                             http::Respond& respond) {
+bool WebApp::reattachSession(const std::string& sid, const std::string& browser, int w, int h,
+                             const http::Request& req, http::Respond& respond) {
+    if (!ownedSession(sid, browser, req)) return false;
     std::string newSid;
     auto session = sessions_.rekey(sid, newSid);
     if (!session) return false;
@@ -288,8 +311,24 @@ bool WebApp::reattachSession(const std::string& sid, int w, int h, const http::R
     return session->reattach(std::move(reply), parseCookies(req.header("cookie")), w, h);
 }
 
+std::shared_ptr<ui::Session> WebApp::ownedSession(const std::string& sid, const std::string& browser,
+                                                  const http::Request& req) {
+    auto session = sessions_.find(sid);
+    if (!session) return nullptr;
+    if (!session->belongsTo(browser)) {
+        // Someone holds the id without the browser that made it: for him the session does not
+        // exist (he is told it ended, as for any unknown id).
+        log::warn(session->id(),
+                  "a request from " + req.remote + " named this session without its browser's key; refused");
+        return nullptr;
+    }
+    session->seenFrom(req.remote);
+    return session;
+}
+
 void WebApp::postEvent(const http::Request& req, http::Respond respond) {
-    auto session = sessions_.find(req.header("x-quorvel-session"));
+    auto cookies = parseCookies(req.header("cookie"));
+    auto session = ownedSession(req.header("x-quorvel-session"), browserKey(cookies), req);
     if (!session) return respond(jsonResponse(410, json::object{{"error", "session ended"}}));
     json::error_code ec;
     json::value body = json::parse(req.body, ec);
@@ -315,7 +354,7 @@ void WebApp::postEvent(const http::Request& req, http::Respond respond) {
             m->event(kind, std::chrono::steady_clock::now() - start);
             reply(std::move(r));
         };
-    if (!session->post(std::move(ev), std::move(reply), parseCookies(req.header("cookie")))) {
+    if (!session->post(std::move(ev), std::move(reply), std::move(cookies))) {
         if (session->finished()) return respond(jsonResponse(410, json::object{{"error", "session ended"}}));
         return respond(jsonResponse(429, json::object{{"error", "too many events"}}));
     }
@@ -323,7 +362,8 @@ void WebApp::postEvent(const http::Request& req, http::Respond respond) {
 
 void WebApp::poll(const http::Request& req, http::Respond respond) {
     // The same gate as an event: a live session's own id, nothing else to name.
-    auto session = sessions_.find(req.header("x-quorvel-session"));
+    auto session =
+        ownedSession(req.header("x-quorvel-session"), browserKey(parseCookies(req.header("cookie"))), req);
     if (!session || !session->poll(replyTo(respond, false, secureCookies_)))
         return respond(jsonResponse(410, json::object{{"error", "session ended"}}));
 }

@@ -14,6 +14,8 @@ namespace quorvel {
 // The HTTP face of the application: the page shell, the static folders and the session API.
 //   GET  /                      the page that runs the browser client
 //   GET  /client/..., /files/..., /assets/...   static files (nothing outside those folders)
+// Every session belongs to the browser that made it (an HttpOnly cookie with the browser's key):
+// a request naming it without that key is answered as for a session that ended.
 //   POST /api/session           a new session: {width, height} -> {sid, ops}; with the tab's
 //                               {sid} of before, that session under a new sid with all its
 //                               screens, or a new one with {ended: "inactivity"} when it timed out
@@ -42,9 +44,13 @@ class WebApp {
     // 503: too many sessions, or none could start.
     static http::Response busyResponse();
     // Gives a reloaded page its live session back; false (and `respond` untouched) when there is
-    // none under `sid`.
-    bool reattachSession(const std::string& sid, int width, int height, const http::Request& req,
-                         http::Respond& respond);
+    // none under `sid` that belongs to `browser`.
+    bool reattachSession(const std::string& sid, const std::string& browser, int width, int height,
+                         const http::Request& req, http::Respond& respond);
+    // The live session `sid` when it belongs to the browser whose key is `browser`; null (and a
+    // log line when someone else named it) otherwise.
+    std::shared_ptr<ui::Session> ownedSession(const std::string& sid, const std::string& browser,
+                                              const http::Request& req);
     void postEvent(const http::Request& req, http::Respond respond);
     void poll(const http::Request& req, http::Respond respond);
 

@@ -7,6 +7,7 @@
 #include "printing/port.h"
 #include "printing/print_queue.h"
 #include "session/signin_guard.h"
+#include "session/turno.h"
 #include "session/vista_mesas.h"
 
 namespace quorvel {
@@ -43,6 +44,9 @@ struct AppContext {
     std::shared_ptr<SignInGuard> signinGuard;
     // The shared view of the table states, one per database.
     std::shared_ptr<VistasMesas> mapas;
+    // The key of the shift credentials (null: none are given or taken) and when they end.
+    std::shared_ptr<const ChaveTurno> chaveTurno;
+    RegrasTurno regrasTurno;
 };
 
 }  // namespace quorvel

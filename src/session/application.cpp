@@ -7,9 +7,11 @@
 #include <stdexcept>
 
 #include "orders/producao.h"
+#include "platform/log.h"
 #include "screens/menu/fmain.h"
 #include "screens/signin/facesso.h"
 #include "server/settings.h"
+#include "session/entrada.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -36,7 +38,14 @@ ui::Application makeApplication(std::shared_ptr<const AppContext> context) {
     app.makeModule = [context](ui::Session& s) -> std::unique_ptr<ui::SessionModule> {
         return std::make_unique<Tgeral>(s, context);
     };
-    app.start = [](ui::Session& s) { s.form<Tfacesso>().show(); };
+    app.start = [](ui::Session& s) {
+        // A browser signed in before (a restart, a session that ended) goes back to its main menu.
+        if (entrada::retomaTurno(Tgeral::of(s)))
+            s.form<Tfmain>().show();
+        else
+            s.form<Tfacesso>().show();
+    };
+    app.afterEvent = [](ui::Session& s) { entrada::renovaTurno(Tgeral::of(s)); };
     app.signsIn = [](const ui::Form& f) { return dynamic_cast<const Tfmain*>(&f) != nullptr; };
     return app;
 }
@@ -78,6 +87,17 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
     context->signinGuard = std::make_shared<SignInGuard>(limits);
     context->mapas =
         std::make_shared<VistasMesas>(context->attachments, std::chrono::milliseconds(settings.mapRefreshMs));
+    context->regrasTurno =
+        RegrasTurno{.horaFim = settings.shiftEndsAtHour, .horasOciosas = settings.shiftIdleHours};
+    if (context->regrasTurno.ligadas()) {
+        const std::string arquivo = shiftKeyFile(settings, processEnvironment());
+        try {
+            context->chaveTurno = ChaveTurno::carrega(arquivo);
+        } catch (const std::exception& e) {
+            // The waiters still sign in; they only type again after a restart.
+            log::error("", std::string("shift credentials are off: ") + e.what());
+        }
+    }
     return context;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -122,6 +123,11 @@ class Tgeral : public ui::SessionModule {
     std::string desembaralhaSenha(std::string_view senha);
     // Failed sign-in attempts of every session, by session and by client address.
     SignInGuard& signinGuard() const { return *context_->signinGuard; }
+    // The key of the shift credentials (null when they are off) and when they end.
+    const ChaveTurno* chaveTurno() const { return context_->chaveTurno.get(); }
+    const RegrasTurno& regrasTurno() const { return context_->regrasTurno; }
+    // The shift credential of this browser once its operator (and then its waiter) signed in.
+    std::optional<Turno> turno;
 
   private:
     ui::Session* session_;

@@ -48,21 +48,30 @@ ${extraToml}
 ${map}
 `);
   const env = { ...process.env, LSAN_OPTIONS: `suppressions=${join(root, 'tests/lsan.supp')}:use_tls=0` };
-  const proc = spawn(binary(), ['--config', config], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let proc, url;
   let log = '';
-  proc.stderr.on('data', (d) => { log += d; });
-  const url = await new Promise((ok, fail) => {
-    let out = '';
-    const timer = setTimeout(() => fail(new Error('Quorvel did not start:\n' + log)), 20000);
-    proc.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/serving at (http:\/\/\S+)/);
-      if (m) { clearTimeout(timer); ok(m[1]); }
+  const run = async () => {
+    proc = spawn(binary(), ['--config', config], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    proc.stderr.on('data', (d) => { log += d; });
+    url = await new Promise((ok, fail) => {
+      let out = '';
+      const timer = setTimeout(() => fail(new Error('Quorvel did not start:\n' + log)), 20000);
+      proc.stdout.on('data', (d) => {
+        out += d;
+        const m = out.match(/serving at (http:\/\/\S+)/);
+        if (m) { clearTimeout(timer); ok(m[1]); }
+      });
+      proc.on('exit', (code) => { clearTimeout(timer); fail(new Error(`Quorvel exited (${code}):\n${log}`)); });
     });
-    proc.on('exit', (code) => { clearTimeout(timer); fail(new Error(`Quorvel exited (${code}):\n${log}`)); });
-  });
+  };
+  const halt = async () => {
+    const exited = new Promise((ok) => proc.once('exit', (code, signal) => ok({ code, signal })));
+    proc.kill('SIGTERM');
+    return exited;
+  };
+  await run();
   return {
-    url, dir, db, printers,
+    get url() { return url; }, dir, db, printers,
     log: () => log,
     printed: (name) => (existsSync(printers[name]) ? readFileSync(printers[name]) : Buffer.alloc(0)),
     // The readable rendering of a printer file, as the owners' tool prints it.
@@ -73,10 +82,17 @@ ${map}
       if (!existsSync(printers[name])) return '';
       return execFileSync(tool, [printers[name]], { env }).toString();
     },
+    // Stops Quorvel and starts it again on the same port, database and state (an upgrade or a
+    // `systemctl restart` in the middle of service).
+    async restart() {
+      const r = await halt();
+      const port = new URL(url).port;
+      writeFileSync(config, readFileSync(config, 'utf8').replace(/^port = \d+$/m, `port = ${port}`));
+      await run();
+      return r;
+    },
     async stop() {
-      const exited = new Promise((ok) => proc.once('exit', (code, signal) => ok({ code, signal })));
-      proc.kill('SIGTERM');
-      const r = await exited;
+      const r = await halt();
       rmSync(dir, { recursive: true, force: true });
       return r;
     },

@@ -1,7 +1,7 @@
 // The sign-in road in a phone-sized Chromium: path dialog, operator, waiter, main menu.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startQuorvel, launch, phone, signIn, control, dismissMessage, waitTop } from './lib.mjs';
+import { startQuorvel, launch, phone, signIn, control, form, dismissMessage, waitTop } from './lib.mjs';
 
 let server, browser;
 before(async () => { server = await startQuorvel(); browser = await launch(); });
@@ -55,4 +55,21 @@ test('a wrong waiter code keeps the dialog open with the message', async () => {
   await f.locator('#myModalVendedor button', { hasText: 'Confirmar' }).click();
   await dismissMessage(page, 'Não achei nenhum Atendente/Garçom');
   assert.ok(await f.locator('#senhaatendente').isVisible());
+});
+
+test('a restart of Quorvel brings a signed-in phone back to its main menu, no sign-in', async () => {
+  const page = await phone(browser);
+  await signIn(page, server);
+  await control(page, 'fmain', 'bmapamesas').click();
+  await waitTop(page, 'fmapamesas');
+  const r = await server.restart();
+  assert.equal(r.code, 0, server.log());
+  // The phone finds its session gone, starts a new one, and its shift credential signs it in.
+  await page.waitForFunction(() => window.quorvel && window.quorvel.topForm() === 'fmain', null, { timeout: 30000 });
+  assert.equal(await form(page, 'facesso').count(), 0);
+  await control(page, 'fmain', 'bmapamesas').click();
+  await waitTop(page, 'fmapamesas');
+  // Script cannot read the credential or the browser's key.
+  assert.equal(await page.evaluate(() => document.cookie.includes('quorvel_')), false);
+  assert.deepEqual(page.errors, []);
 });

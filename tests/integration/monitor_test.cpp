@@ -110,6 +110,29 @@ TEST(MonitorSettingsTest, TheWaitersPortTellsTheStatusOnly) {
     }
 }
 
+// On the waiters' port the metrics count every print, summed, without a printer's address.
+TEST(MonitorSettingsTest, TheWaitersPortSumsThePrinters) {
+    MonitorSources sources;
+    sources.printers = [] {
+        printing::EstadoPorta a, b;
+        a.destino = "/dev/usb/lp0";
+        a.pendentes = 1;
+        a.impressos = 3;
+        b.destino = "tcp:192.168.0.50:9100";
+        b.falhas = 2;
+        b.ultimoSucesso = std::chrono::system_clock::now();
+        return std::vector<printing::EstadoPorta>{a, b};
+    };
+    Monitor monitor(sources, true, true);
+    const std::string open = monitor.metrics(false).body;
+    for (const char* place : {"/dev/usb/lp0", "192.168.0.50"}) EXPECT_EQ(open.find(place), std::string::npos);
+    EXPECT_EQ(series(open, "quorvel_prints_queued{printer=\"all\"}"), 1) << open;
+    EXPECT_EQ(series(open, "quorvel_prints_total{printer=\"all\",result=\"printed\"}"), 3);
+    EXPECT_EQ(series(open, "quorvel_prints_total{printer=\"all\",result=\"failed\"}"), 2);
+    EXPECT_GT(series(open, "quorvel_printer_last_success_seconds{printer=\"all\"}"), 0);
+    EXPECT_NE(monitor.metrics(true).body.find("192.168.0.50"), std::string::npos);
+}
+
 // The database is probed in the background: a database that hangs holds the probing thread, and
 // the page answers at once with what the last probe found.
 TEST(MonitorSettingsTest, AHangingDatabaseHoldsNoRequest) {

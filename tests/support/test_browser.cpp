@@ -43,6 +43,12 @@ std::string TestBrowser::lastHeader(const std::string& name) const {
     return it == lastHeaders_.end() ? std::string() : it->second;
 }
 
+std::string TestBrowser::cookieHeader() const {
+    std::string out;
+    for (const auto& [k, v] : cookies_) out += (out.empty() ? "" : "; ") + k + "=" + v;
+    return out;
+}
+
 int TestBrowser::request(const std::string& method, const std::string& target, const std::string& body,
                          const std::map<std::string, std::string>& headers) {
     net::io_context ioc;
@@ -52,9 +58,7 @@ int TestBrowser::request(const std::string& method, const std::string& target, c
     req.set(http::field::host, "127.0.0.1");
     if (gzip_) req.set(http::field::accept_encoding, "gzip, deflate");
     for (const auto& [k, v] : headers) req.set(k, v);
-    std::string cookieHeader;
-    for (const auto& [k, v] : cookies_) cookieHeader += (cookieHeader.empty() ? "" : "; ") + k + "=" + v;
-    if (!cookieHeader.empty()) req.set(http::field::cookie, cookieHeader);
+    if (auto cookies = cookieHeader(); !cookies.empty()) req.set(http::field::cookie, cookies);
     req.body() = body;
     req.prepare_payload();
     http::write(stream, req);
@@ -72,7 +76,12 @@ int TestBrowser::request(const std::string& method, const std::string& target, c
         std::string c(f.value());
         std::string pair = c.substr(0, c.find(';'));
         auto eq = pair.find('=');
-        if (eq != std::string::npos) cookies_[pair.substr(0, eq)] = pair.substr(eq + 1);
+        if (eq == std::string::npos) continue;
+        // An empty value (with Max-Age=0) is how the server makes a browser forget a cookie.
+        if (eq + 1 == pair.size())
+            cookies_.erase(pair.substr(0, eq));
+        else
+            cookies_[pair.substr(0, eq)] = pair.substr(eq + 1);
     }
     beast::error_code ec;
     stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
@@ -273,13 +282,14 @@ void TestBrowser::sync() {
 
 std::future<std::pair<int, std::string>> TestBrowser::listen(std::string sid) const {
     if (sid.empty()) sid = sid_;
-    return std::async(std::launch::async, [port = port_, sid, from = from_] {
+    return std::async(std::launch::async, [port = port_, sid, from = from_, cookies = cookieHeader()] {
         net::io_context ioc;
         beast::tcp_stream stream(ioc);
         connect(stream, from, port);
         http::request<http::string_body> req{http::verb::post, "/api/poll", 11};
         req.set(http::field::host, "127.0.0.1");
         req.set("X-Quorvel-Session", sid);
+        if (!cookies.empty()) req.set(http::field::cookie, cookies);
         req.body() = "{}";
         req.prepare_payload();
         http::write(stream, req);

@@ -134,6 +134,7 @@ class TestBrowser {
     std::vector<std::string> messages_, scripts_;
     std::vector<Dialog> dialogs_;
     std::map<std::string, std::string> cookies_;
+    std::string cookieHeader() const;  // what a browser sends of its cookies
     int lastStatus_ = 0;
     bool gzip_ = false;
     std::size_t lastWireBytes_ = 0;

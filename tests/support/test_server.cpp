@@ -24,6 +24,7 @@ Settings testSettings(const FreshDatabase& db) {
     s.mapRefreshMs = 0;
     // The default beside the database would be one file for every test database in the folder.
     s.printerQueueFile = db.sideFile(".fila-impressao.txt");
+    s.shiftKeyFile = db.sideFile(".chave-turno");
     return s;
 }
 

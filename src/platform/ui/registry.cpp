@@ -34,7 +34,8 @@ SessionRegistry::~SessionRegistry() {
     shutdown();
 }
 
-std::shared_ptr<Session> SessionRegistry::create(int w, int h, const std::string& address) {
+std::shared_ptr<Session> SessionRegistry::create(int w, int h, const std::string& address,
+                                                 const std::string& browser) {
     std::vector<std::shared_ptr<Session>> gone;  // their threads end on their own, after the lock
     std::lock_guard lock(mutex_);
     if (stopping_) return nullptr;
@@ -56,7 +57,7 @@ std::shared_ptr<Session> SessionRegistry::create(int w, int h, const std::string
                           " signed-in sessions are open, the most allowed");
         return nullptr;
     }
-    auto s = std::make_shared<Session>(newSessionId(), app_, w, h, address);
+    auto s = std::make_shared<Session>(newSessionId(), app_, w, h, address, browser);
     sessions_[s->id()] = s;
     created_[s->id()] = std::chrono::steady_clock::now();
     return s;

@@ -45,7 +45,8 @@ class SessionRegistry {
     // A new session for a browser at `address`; null when every place is taken by signed-in
     // sessions (logged). Ends the oldest session that has not signed in when the budget of such
     // sessions (of `address`, or in all) is full.
-    std::shared_ptr<Session> create(int screenWidth, int screenHeight, const std::string& address = {});
+    std::shared_ptr<Session> create(int screenWidth, int screenHeight, const std::string& address = {},
+                                    const std::string& browser = {});
     // The session threads, for Session::start.
     SessionThreads* threads() { return &threads_; }
     // Forgets a session that could not start.
@@ -87,7 +88,7 @@ class SessionRegistry {
     std::thread thread_;
 };
 
-// A new opaque session id: 128 random bits as hexadecimal.
+// A new opaque session id: 128 random bits as hexadecimal. Also a browser's key.
 std::string newSessionId();
 
 }  // namespace quorvel::ui

@@ -1,9 +1,12 @@
 #include "platform/ui/session.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/format.h"
@@ -45,13 +48,31 @@ std::string httpDate(std::time_t t) {
 
 }  // namespace
 
-Session::Session(std::string id, const Application& app, int w, int h, std::string address)
+Session::Session(std::string id, const Application& app, int w, int h, std::string address,
+                 std::string browser)
     : id_(std::move(id)),
       address_(std::move(address)),
+      browser_(std::move(browser)),
       app_(app),
       screenWidth_(w),
       screenHeight_(h),
-      lastSeen_(std::chrono::steady_clock::now()) {}
+      lastSeen_(std::chrono::steady_clock::now()),
+      lastAddress_(address_) {}
+
+bool Session::belongsTo(std::string_view browser) const {
+    if (browser_.empty() || browser.size() != browser_.size()) return false;
+    return CRYPTO_memcmp(browser.data(), browser_.data(), browser_.size()) == 0;
+}
+
+void Session::seenFrom(const std::string& address) {
+    std::string before;
+    {
+        std::lock_guard lock(mutex_);
+        if (address.empty() || address == lastAddress_) return;
+        before = std::exchange(lastAddress_, address);
+    }
+    log::info(id_, "session now reached from " + address + " (before from " + before + ")");
+}
 
 Session::~Session() = default;
 
@@ -361,6 +382,10 @@ void Session::dispatch(Pending& p) {
     awaiting_.push_back(std::move(p.reply));
     try {
         dispatchEvent(p.event);
+        const std::string& n = p.event.name;
+        if (signedIn_ && app_.afterEvent && n != wire::ev::ack && n != wire::ev::sync &&
+            n != wire::ev::resize)
+            app_.afterEvent(*this);
     } catch (const SessionEnded&) {
         throw;
     } catch (const std::exception& e) {
@@ -580,6 +605,17 @@ void Session::setCookie(const std::string& name, const std::string& value, int d
     setCookies_.push_back(percentEncode(name) + "=" + percentEncode(value) + "; Path=/; Expires=" +
                           httpDate(expires) + "; SameSite=Lax; HttpOnly");  // no script reads them
     cookies_[name] = value;
+}
+
+void Session::setCookie(const std::string& name, const std::string& value, std::chrono::seconds maxAge) {
+    setCookies_.push_back(percentEncode(name) + "=" + percentEncode(value) + "; Path=/; Max-Age=" +
+                          std::to_string(maxAge.count()) + "; SameSite=Strict; HttpOnly");
+    cookies_[name] = value;
+}
+
+void Session::clearCookie(const std::string& name) {
+    setCookies_.push_back(percentEncode(name) + "=; Path=/; Max-Age=0; SameSite=Strict; HttpOnly");
+    cookies_.erase(name);
 }
 
 void Session::end() {

@@ -38,6 +38,9 @@ struct Application {
     // True for the form whose showing means the browser signed in (the main menu): the session
     // leaves the small budget of sessions that have not.
     std::function<bool(const Form&)> signsIn;
+    // Runs after each event a signed-in waiter caused (not the client's own acknowledgements and
+    // synchronisations), on the session's thread.
+    std::function<void(class Session&)> afterEvent;
 };
 
 // The keypad a prompt opens on a phone.
@@ -84,15 +87,22 @@ class SessionThreads {
 class Session : public std::enable_shared_from_this<Session> {
   public:
     // `address` is the browser's network address as the server saw it (for the log and the
-    // sign-in's guard against guessing).
+    // sign-in's guard against guessing); `browser` the key of the browser that made the session
+    // (kept in a cookie of its own), which every later request must carry.
     Session(std::string id, const Application& app, int screenWidth, int screenHeight,
-            std::string address = {});
+            std::string address = {}, std::string browser = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     const std::string& id() const { return id_; }
     const std::string& address() const { return address_; }
+    // Whether a request carrying the browser key `browser` comes from the browser that made the
+    // session. A session made without a key belongs to nobody else either: it takes none.
+    bool belongsTo(std::string_view browser) const;
+    // Notes the address a request of the session came from; a change is logged (a phone that
+    // roamed to another access point, or someone else holding the session's id and key).
+    void seenFrom(const std::string& address);
 
     // ---- called by the HTTP layer, from any thread ----
     // Starts the session's thread on `threads` (which joins it once it ended), or on a thread
@@ -178,6 +188,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
     std::string cookie(const std::string& name) const;
     void setCookie(const std::string& name, const std::string& value, int days);
+    void setCookie(const std::string& name, const std::string& value, std::chrono::seconds maxAge);
+    // The browser forgets the cookie.
+    void clearCookie(const std::string& name);
 
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }
@@ -249,6 +262,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     std::string id_;
     std::string address_;
+    const std::string browser_;
     const Application app_;  // a copy: a stuck thread may outlive the server that made it
     std::unique_ptr<SessionModule> module_;
     int screenWidth_, screenHeight_;
@@ -259,6 +273,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::deque<Pending> queue_;
     std::deque<std::function<void()>> tasks_;  // from call(), kept apart: nobody waits for them
     std::chrono::steady_clock::time_point lastSeen_;
+    std::string lastAddress_;  // where the last request came from
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> acknowledged_{false};

@@ -3,6 +3,7 @@
 #include "screens/botao_vermelho.h"
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fmapamesas.h"
+#include "session/entrada.h"
 #include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
@@ -142,6 +143,8 @@ void Tfmain::bsairmClick() {
 }
 
 void Tfmain::onClose() {
+    // Signing out: this phone must not come back signed in.
+    entrada::encerraTurno(Tgeral::of(session()));
     session().end();
 }
 

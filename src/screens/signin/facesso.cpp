@@ -5,6 +5,7 @@
 #include "platform/format.h"
 #include "platform/log.h"
 #include "screens/menu/fmain.h"
+#include "session/entrada.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -207,17 +208,8 @@ void Tfacesso::ValidaLogin() {
     g.gusuario = g.sqlusuarios.text("usuario");
     log::info(session().id(), "signed in as " + g.gusuario);
 
-    g.clientparam2.close();
-    g.clientparam2.setSql(
-        "select mesaac05,param77,param105,mesaac13_1,mesaac13_2,caminhoimpressaomesaproducao,mesaac18,"
-        "modeloimpressoramesaproducao from param2 where upper(usuario)=cast(? as varchar(200))");
-    g.clientparam2.setParams({usuario});
-    try {
-        g.clientparam2.open();
-    } catch (const std::exception& e) {
-        // Without the row the flags read as off.
-        log::warn(session().id(), std::string("operator parameters not loaded: ") + e.what());
-    }
+    entrada::carregaParametros(g, usuario);
+    entrada::senhaAceita(g, s);
     g.sqlusuarios.close();
     senhaAceita_ = true;
     caminhoAceito_ = g.tcaminhobanco;
@@ -254,6 +246,7 @@ void Tfacesso::ValidaAtendente(const std::string& senha) {
     g.codvendedor = g.sqlvendedor.text("codigo");
     if (!g.sqlvendedor.isEmpty() && trim(g.sqlvendedor.text("codigoidentificacao")) == trim(senha)) {
         g.gcodatendente = g.sqlvendedor.text("codigo");
+        entrada::emiteTurno(g, g.sqlvendedor.text("codigoidentificacao"));
         g.sqlvendedor.close();
         g.signinGuard().forget(chaveSessao());
         log::info(session().id(), "waiter " + g.gcodatendente + " identified");

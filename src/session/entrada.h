@@ -1,0 +1,35 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+class Tgeral;
+
+// The sign-in's work that outlives the sign-in page: the operator's parameters, and the shift
+// credential that brings a signed-in browser back to its main menu (session/turno.h).
+namespace entrada {
+
+// The name of the credential's cookie.
+inline constexpr const char* kCookieTurno = "quorvel_turno";
+
+// Loads the operator's parameters (param2) into g.clientparam2; without them every flag reads
+// as off, as for an operator without the row.
+void carregaParametros(Tgeral& g, const std::string& usuario);
+
+// The operator's password was accepted: what his credential will say of him. `senhaGuardada` is
+// the stored form of the password, of which only a keyed stamp is kept.
+void senhaAceita(Tgeral& g, std::string_view senhaGuardada);
+// The waiter was identified as well: the browser gets its credential.
+void emiteTurno(Tgeral& g, std::string_view codigoIdentificacao);
+// A waiter's action: the credential's "last used" moves on (at most every few minutes).
+void renovaTurno(Tgeral& g);
+// Sign-out: the browser forgets its credential.
+void encerraTurno(Tgeral& g);
+// A new session: signs it in with the browser's credential when it is sound, still in time, and
+// the operator's password and the waiter's code have not changed since. False (the sign-in page
+// is shown) otherwise; a credential that no longer holds is dropped from the browser.
+bool retomaTurno(Tgeral& g);
+
+}  // namespace entrada
+}  // namespace quorvel
