@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/db/script.h"
 
@@ -31,6 +32,20 @@ std::string uniqueName(const fs::path& dir, const std::string& name) {
 }  // namespace
 
 FreshDatabase::FreshDatabase(const std::string& name, bool withDemo) {
+    if (const char* onServer = std::getenv("QUORVEL_TEST_DB_ON_SERVER");
+        onServer && std::string(onServer) == "1") {
+        const char* host = std::getenv("QUORVEL_TEST_FB_HOST");
+        const char* password = std::getenv("QUORVEL_TEST_FB_PASSWORD");
+        const char* folder = std::getenv("QUORVEL_TEST_FB_FOLDER");
+        if (!host || !password || !folder)
+            throw std::runtime_error(
+                "QUORVEL_TEST_DB_ON_SERVER needs QUORVEL_TEST_FB_HOST, _PASSWORD and _FOLDER");
+        host_ = host;
+        password_ = password;
+        path_ = uniqueName(folder, name);
+        create(withDemo);
+        return;
+    }
     fs::path dir = localFolder();
     fs::create_directories(dir);
     path_ = uniqueName(dir, name);

@@ -9,6 +9,9 @@ namespace quorvel::test {
 // A new embedded Firebird database made from db/schema.sql (and db/demo.sql unless asked not
 // to), removed again at the end. The test process reaches it through its own connection; the
 // server under test runs in the same process, so both may attach to the file.
+// With QUORVEL_TEST_DB_ON_SERVER=1 every such database is made on the Firebird server named in
+// QUORVEL_TEST_FB_HOST instead: the ThreadSanitizer run cannot host the embedded engine, whose
+// nested locks overflow the sanitizer's deadlock detector.
 class FreshDatabase {
   public:
     explicit FreshDatabase(const std::string& name, bool withDemo = true);
@@ -21,6 +24,9 @@ class FreshDatabase {
     FreshDatabase& operator=(const FreshDatabase&) = delete;
 
     const std::string& path() const { return path_; }
+    // Where the server under test finds it: "" for the embedded engine.
+    const std::string& host() const { return host_; }
+    const std::string& password() const { return password_; }
     // A file of the test's own named after the database ("<name>-<pid>-<n><suffix>") in the local
     // test folder, also for a database on a server; removed with the database, together with
     // whatever else was made under that name.

@@ -8,10 +8,10 @@ Settings testSettings(const FreshDatabase& db) {
     Settings s;
     s.listen = "127.0.0.1";
     s.port = 0;
-    s.dbHost = "";
+    s.dbHost = db.host();
     s.dbPath = db.path();
     s.dbUser = "SYSDBA";
-    s.dbPassword = "masterkey";
+    s.dbPassword = db.password();
     s.signinCipherKey = TestServer::kCipherKey;
     s.passwordScramble = TestServer::kScramble;
     s.webRoot = FreshDatabase::sourceDir() + "/web";

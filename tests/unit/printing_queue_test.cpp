@@ -237,9 +237,11 @@ TEST(PrintingQueue, AStopAfterTheFirstByteBringsTheSecondCopy) {
         while (recebido.size() < j.bytes.size()) {
             pollfd p{leitor, POLLIN, 0};
             ::poll(&p, 1, 100);
-            auto n = ::read(leitor, buf, sizeof buf);
+            // One byte first: the pipe stays full, so the rest of the ticket waits for it to be
+            // read and the try is still on its way while the file is copied, however slow this
+            // thread is.
+            auto n = ::read(leitor, buf, recebido.empty() ? 1 : sizeof buf);
             if (n <= 0) continue;
-            // The rest of the ticket waits for the pipe to be read: the try is still on its way.
             if (recebido.empty()) std::filesystem::copy_file(o.arquivo, dir / "primeiro-byte.txt");
             recebido.append(buf, static_cast<std::size_t>(n));
         }
