@@ -122,10 +122,11 @@ test('a reload keeps the session and Back closes the top screen', async () => {
   await pergunta.locator('button', { hasText: 'Não' }).click();
   assert.equal(await topForm(page), 'fmain');
 
-  // Another tab is another session: it starts at the sign-in.
+  // Another tab is another session: the browser's shift credential signs it in at the main menu.
   const other = await page.context().newPage();
   await other.goto(server.url);
-  await waitTop(other, 'facesso');
+  await waitTop(other, 'fmain');
+  assert.deepEqual(await other.evaluate(() => window.quorvel.state.stack), ['fmain']);
   assert.equal(await topForm(page), 'fmain');
   assert.deepEqual(page.errors, []);
 });

@@ -266,7 +266,21 @@
     state.leaving = true;
     Object.keys(state.timers).forEach(stopTimer);
     // A fresh page is a fresh session at the sign-in.
-    setTimeout(function () { window.location.reload(); }, timing.reloadDelay);
+    setTimeout(reloadWhenUp, timing.reloadDelay);
+  }
+
+  // Reloads once the server answers: a session ended by a restart of the server must not leave
+  // the phone on the browser's own error page, which no longer tries again by itself.
+  function reloadWhenUp() {
+    fetch(window.location.pathname, { method: 'HEAD', cache: 'no-store', credentials: 'same-origin' })
+      .then(function (r) {
+        if (!r.ok) throw r;
+        window.location.reload();
+      })
+      .catch(function () {
+        showOffline();
+        setTimeout(reloadWhenUp, retryDelay());
+      });
   }
 
   function fatal(content) {
