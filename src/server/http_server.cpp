@@ -34,6 +34,8 @@ struct Counts {
     std::mutex mutex;
     std::size_t total = 0;
     std::map<std::string, std::size_t> perAddress;
+    // The server is stopping: a new request on a connection kept alive is not served.
+    std::atomic<bool> stopping{false};
 };
 
 // One connection's place in the counts, given back when the connection goes.
@@ -50,6 +52,8 @@ class Slot {
             it != counts_->perAddress.end() && --it->second == 0)
             counts_->perAddress.erase(it);
     }
+
+    bool serverStopping() const { return counts_->stopping; }
 
     // A place for a connection from `address`, or null when the limits are reached; `open`
     // gets the count of that address's connections.
@@ -143,6 +147,13 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         auto peer = beast::get_lowest_layer(stream_).socket().remote_endpoint(peerError);
         if (!peerError) req.remote = peer.address().to_string();
         head_ = msg.method() == bhttp::verb::head;
+        if (slot_->serverStopping()) {
+            // A page must not load from a server on its way out (its next file would fail and
+            // leave the phone on a half page): the browser tries again once the next one is up.
+            keepAlive_ = false;
+            send(Response{503, "text/plain; charset=utf-8", "stopping", {}, {{"Retry-After", "2"}}});
+            return;
+        }
         beast::get_lowest_layer(stream_).expires_never();
         auto self = this->shared_from_this();
         auto strand = stream_.get_executor();
@@ -396,6 +407,7 @@ int Server::port() const {
 }
 
 void Server::stop() {
+    impl_->counts->stopping = true;
     net::post(impl_->acceptor.get_executor(), [impl = impl_] {
         beast::error_code ec;
         impl->acceptor.close(ec);

@@ -61,7 +61,8 @@ class Server {
     ~Server();
     // The port actually bound (useful when 0 was asked for).
     int port() const;
-    // Stops accepting; open connections finish what they are doing.
+    // Stops accepting; open connections finish what they are doing, and a new request on one is
+    // answered 503 (the client tries again, at the next server).
     void stop();
     // Connections open now (accepted and not yet closed), for the health page and tests.
     std::size_t connections() const;
