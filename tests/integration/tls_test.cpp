@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -214,6 +215,32 @@ TEST(Tls, ModernSuitesOnlyAndTheBrowserKeepsToHttps) {
         EXPECT_EQ(res[bhttp::field::strict_transport_security], "max-age=15552000");
         stream.shutdown(ec);
     }
+    server.reset();
+    fs::remove_all(dir);
+}
+
+// A client asking to renegotiate (the old way to make a server redo its expensive half of a
+// handshake again and again) is refused, and the connection is of no more use to it.
+TEST(Tls, AClientCannotRenegotiate) {
+    fs::path dir = fs::temp_directory_path() / ("quorvel-tls-reneg-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    makeCertificate(dir);
+    auto server = startTls(dir, "");
+
+    net::io_context ioc;
+    net::ip::tcp::socket socket(ioc);
+    socket.connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->port())});
+    const timeval wait{5, 0};  // a server that ignored the request must not hang the test
+    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    SSL_CTX_set_max_proto_version(ctx.get(), TLS1_2_VERSION);  // TLS 1.3 has no renegotiation at all
+    std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(ctx.get()), SSL_free);
+    SSL_set_fd(tls.get(), socket.native_handle());
+    ASSERT_EQ(SSL_connect(tls.get()), 1);
+    ASSERT_EQ(SSL_renegotiate(tls.get()), 1);
+    EXPECT_LE(SSL_do_handshake(tls.get()), 0);
+    EXPECT_EQ(SSL_renegotiate_pending(tls.get()), 1);  // never completed
+    tls.reset();
     server.reset();
     fs::remove_all(dir);
 }
