@@ -159,7 +159,7 @@ export async function signIn(page, server, { user = 'demo', password = 'demo', w
   await waitTop(page, 'fmain');
 }
 
-// Waits until a screen or dialog that just appeared takes taps (a raw mouse tap does not wait).
+// Waits until the screen on top has been painted (a raw mouse tap does not wait for it).
 export async function settled(page) {
-  await page.waitForFunction(() => !document.querySelector('.q-shield'), null, { timeout: 5000 });
+  await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
 }
