@@ -16,6 +16,7 @@ Tfnumerotransfereprod::Tfnumerotransfereprod(ui::Session& session)
     setTitleBar(false);
     setSize(300, 220);
     paineltransfere.setAlign(ui::Align::top);
+    paineltransfere.setStyleClass("TelaAzul");  // the white label reads on it
     lvalor.setCaption("Transferir Para Mesa :");
     lvalor.setTextAlign("center");
     lvalor.setFontColor("#ffffff");
