@@ -12,7 +12,7 @@
 // The server is the optimised build (build/quorvel) unless QUORVEL_BIN names another.
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { root, startQuorvel, launch } from '../tests/e2e/lib.mjs';
+import { root, startQuorvel, launch, usableAt, loaded } from '../tests/e2e/lib.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, dflt) => {
@@ -28,38 +28,10 @@ if (!process.env.QUORVEL_BIN) {
   process.env.QUORVEL_BIN = release;
 }
 
-// The moment the sign-in form became usable, in the top page's clock (milliseconds since the
-// navigation started): the frame's page has run its scripts and painted; undefined before.
-const usableAt = () => {
-  const frame = document.querySelector('.q-form[data-form="facesso"] iframe');
-  const w = frame && frame.contentWindow;
-  if (!w || !window.quorvel || !window.quorvel.state.sid || typeof w.login !== 'function') return undefined;
-  const nav = w.performance.getEntriesByType('navigation')[0];
-  const paint = w.performance.getEntriesByName('first-contentful-paint')[0];
-  if (!nav || !nav.domContentLoadedEventEnd || !paint) return undefined;
-  return Math.max(nav.domContentLoadedEventEnd, paint.startTime) + w.performance.timeOrigin - performance.timeOrigin;
-};
-
 function quantile(values, q) {
   const s = [...values].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.floor(q * s.length))];
 }
-
-// What the top page and the sign-in frame loaded, each entry as [end, bytes] in the top page's
-// clock: the navigations and every resource (headers and compressed bodies), as the browser
-// counted them.
-const loaded = () => {
-  const frame = document.querySelector('.q-form[data-form="facesso"] iframe');
-  const out = [];
-  for (const w of [window, frame && frame.contentWindow]) {
-    if (!w) continue;
-    const shift = w.performance.timeOrigin - performance.timeOrigin;
-    for (const e of w.performance.getEntries())
-      if ((e.entryType === 'navigation' || e.entryType === 'resource') && /^https?:/.test(e.name))
-        out.push([e.responseEnd + shift, e.transferSize, e.name]);
-  }
-  return out;
-};
 
 async function visit(browser, url, rate) {
   const context = await browser.newContext({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startQuorvel, launch, control, form, waitTop } from './lib.mjs';
+import { startQuorvel, launch, signIn, control, form, waitTop, usableAt, loaded } from './lib.mjs';
 
 let server, browser;
 before(async () => { server = await startQuorvel(); browser = await launch(); });
@@ -80,14 +80,18 @@ function problems(scope) {
   return out;
 }
 
-test('every screen fits 320 × 568 and 360 × 740, and every target takes a finger', async () => {
-  // Customers are identified on new tabs: the customer page is one of the screens.
+// Whether the demo operator identifies the customer of a new table or tab (read at sign-in).
+function identifyCustomers(on) {
   const sql = join(server.dir, 'cliente.sql');
   writeFileSync(sql, `CONNECT '${server.db}' USER 'SYSDBA' PASSWORD 'masterkey';
-update param3 set mesaac27='true' where codigo=1;
+update param3 set mesaac27='${on}' where codigo=1;
 COMMIT;
 `);
   execFileSync('isql-fb', ['-q', '-ch', 'UTF8', '-b', '-i', sql], { stdio: 'pipe' });
+}
+
+test('every screen fits 320 × 568 and 360 × 740, and every target takes a finger', async () => {
+  identifyCustomers(true);  // the customer page is one of the screens
 
   for (const [width, height, mesa] of [[320, 568, 3], [360, 740, 6]]) {
     const page = await device(width, height);
@@ -246,4 +250,53 @@ COMMIT;
     assert.deepEqual(page.errors, []);
     await page.context().close();
   }
+});
+
+test('on a 768 × 1024 tablet the map and the products use the width', async () => {
+  const page = await device(768, 1024);
+  await signIn(page, server);
+  await control(page, 'fmain', 'bmapamesas').click();
+  await waitTop(page, 'fmapamesas');
+  const tiles = await form(page, 'fmapamesas').locator('[data-name^="teste"]').evaluateAll((els) =>
+    els.map((e) => e.getBoundingClientRect()).map((r) => ({ left: r.left, right: r.right, top: r.top, height: r.height })));
+  const firstRow = tiles.filter((t) => Math.abs(t.top - tiles[0].top) < 1);
+  assert.ok(firstRow.length >= 5, `${firstRow.length} tables to a row`);
+  assert.ok(firstRow.at(-1).right - firstRow[0].left > 0.9 * 768, 'the first row spans the width');
+  assert.ok(tiles.every((t) => t.height >= 96), 'tables large enough to read at arm\'s length');
+
+  // A new table: the customer first when the operator identifies them (as the test before set).
+  await control(page, 'fmapamesas', 'teste8').click();
+  await page.waitForFunction(() => ['fcliente', 'fmesa'].includes(window.quorvel.topForm()));
+  if (await page.evaluate(() => window.quorvel.topForm()) === 'fcliente') {
+    await page.frameLocator('.q-form[data-form="fcliente"] iframe').locator('#tabelac tr button').first().click();
+  } else {
+    await control(page, 'fmesa', 'bconfirma').click();
+  }
+  await waitTop(page, 'ffuncoesmesa');
+  await control(page, 'ffuncoesmesa', 'bnovoorcamentom').click();
+  await waitTop(page, 'fgrupos');
+  await control(page, 'fgrupos', 'grade').locator('li', { hasText: 'BEBIDAS' }).click();
+  await waitTop(page, 'fprodutosmesa');
+  const produtos = control(page, 'fprodutosmesa', 'grade').locator('li');
+  await produtos.nth(1).waitFor();
+  const [a, b] = [await produtos.nth(0).boundingBox(), await produtos.nth(1).boundingBox()];
+  assert.ok(Math.abs(a.y - b.y) < 1 && b.x > a.x + a.width - 1, 'products stand in columns');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('a new phone reaches a usable sign-in in at most 100 KB', async () => {
+  const page = await device(360, 740);
+  await page.goto(server.url);
+  await page.waitForFunction(usableAt, null, { timeout: 20000 });
+  const usable = await page.evaluate(usableAt);
+  await page.waitForTimeout(1500);  // what comes after, to tell it apart
+  const entries = await page.evaluate(loaded);
+  const before = entries.filter(([t]) => t <= usable);
+  const bytes = before.reduce((n, [, b]) => n + b, 0);
+  assert.ok(bytes <= 100 * 1024, `${bytes} bytes before the sign-in is usable:\n${before.map(([, b, u]) => `${b} ${u}`).join('\n')}`);
+  // The icons came cut to those in use, and the background picture after the form.
+  assert.ok(before.every(([, b, u]) => !/\.woff2/.test(u) || b < 8 * 1024), 'icon fonts cut');
+  assert.ok(entries.some(([t, , u]) => /images2\.jpg/.test(u) && t > usable), 'the picture comes once the form is usable');
+  await page.context().close();
 });

@@ -556,7 +556,7 @@
     if ('color' in props) el.style.backgroundColor = p.color || '';
     if ('border' in props) el.classList.toggle('q-border', !!p.border);
     if ('layout' in props) {
-      el.classList.remove('q-layout-center', 'q-layout-float', 'q-layout-grid');
+      el.classList.remove('q-layout-center', 'q-layout-float', 'q-layout-grid', 'q-layout-tiles');
       if (p.layout) el.classList.add('q-layout-' + p.layout);
     }
     if ('columns' in props) el.style.setProperty('--q-cols', p.columns);

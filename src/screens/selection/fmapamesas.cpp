@@ -47,6 +47,8 @@ Tfmapamesas::Tfmapamesas(ui::Session& session) : ui::Form(session, "fmapamesas")
     setColor("#ffffff");
     UnimScrollBox1.setAlign(ui::Align::client);
     UnimScrollBox1.setMask("Aguarde ...");  // paletagrade
+    // The browser flows the buttons in rows that fill its width: a tablet's as well as a phone's.
+    UnimScrollBox1.setLayout("tiles");
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setColor("#ffffff");
