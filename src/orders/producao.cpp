@@ -297,8 +297,8 @@ Decisao decide(const Testemunha& w, const db::ConnectParams& base) {
             // Cancellation: the deletion committed when the line is gone.
             const auto r = producao ? conexao.select(
                                           "select count(*) from orcamento where numero=? and sequencia=? and "
-                                          "ncontrole=? and imprimiuproducao='SIM'",
-                                          {w.mesa, sequencia, outro})
+                                          "ncontrole=? and imprimiuproducao=?",
+                                          {w.mesa, sequencia, outro, std::string(model::kSim)})
                                     : conexao.select(
                                           "select count(*) from orcamento where numero=? and sequencia=? and "
                                           "codigo_produto=?",
