@@ -37,7 +37,7 @@ void leCabecalho(const db::Query& q, ContaParcial& c) {
 
 }  // namespace
 
-std::string sqlContaParcial(const std::string& numeromesa, const std::string& codatendente) {
+std::string sqlContaParcial(const std::string& codatendente) {
     return juntaLinhas({
         "select",
         "    lojas.nome as lojasnome,",
@@ -71,13 +71,13 @@ std::string sqlContaParcial(const std::string& numeromesa, const std::string& co
         juncaoDoAtendente(codatendente),
         "left join lojas on lojas.codigo = 1",
         "where",
-        "    fecorca.numero = " + numeromesa,
+        "    fecorca.numero = ?",
         "order by",
         "    orcamento.sequencia",
     });
 }
 
-std::string sqlCabecalhoDaConta(const std::string& numeromesa, const std::string& codatendente) {
+std::string sqlCabecalhoDaConta(const std::string& codatendente) {
     return juntaLinhas({
         "select",
         "    lojas.nome as lojasnome,",
@@ -101,7 +101,7 @@ std::string sqlCabecalhoDaConta(const std::string& numeromesa, const std::string
         "from",
         "    rdb$database",
         "left join lojas on lojas.codigo = 1",
-        "left join fecorca on fecorca.numero = " + numeromesa,
+        "left join fecorca on fecorca.numero = ?",
         juncaoDoAtendente(codatendente),
     });
 }
@@ -110,8 +110,12 @@ ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const s
                             const DateTime& agora) {
     ContaParcial c;
     c.mesa = numeromesa;
+    // The number is bound, never pasted: only a whole number is one.
+    const auto numero = parseInteger(trim(numeromesa));
+    if (!numero) throw db::DbError("not a table number: " + numeromesa);
     q.close();
-    q.setSql(sqlContaParcial(numeromesa, codatendente));
+    q.setSql(sqlContaParcial(codatendente));
+    q.setParams({*numero});
     q.open();
     if (!q.isEmpty()) {
         leCabecalho(q, c);
@@ -124,7 +128,8 @@ ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const s
         return c;
     }
     q.close();
-    q.setSql(sqlCabecalhoDaConta(numeromesa, codatendente));
+    q.setSql(sqlCabecalhoDaConta(codatendente));
+    q.setParams({*numero});
     q.open();
     leCabecalho(q, c);
     if (q.field("numero").isNull()) {

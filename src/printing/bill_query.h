@@ -7,14 +7,14 @@
 
 namespace quorvel::printing {
 
-// The statement of the partial bill: the store, the header and the lines of table `numeromesa`
-// (digits only) with the row of the signed-in waiter `codatendente`, one row per line in line
+// The statement of the partial bill: the store, the header and the lines of the table bound to
+// its one marker, with the row of the signed-in waiter `codatendente`, one row per line in line
 // order. A waiter code that is not a number (nobody identified) joins no waiter.
-std::string sqlContaParcial(const std::string& numeromesa, const std::string& codatendente);
+std::string sqlContaParcial(const std::string& codatendente);
 
 // For a table without lines: exactly one row with the store, the header (null when the table has
 // none) and the waiter.
-std::string sqlCabecalhoDaConta(const std::string& numeromesa, const std::string& codatendente);
+std::string sqlCabecalhoDaConta(const std::string& codatendente);
 
 // Reads the bill of table `numeromesa` through the query component `q`. A table without lines
 // still gets its store block, its header's date and time and the waiter; when not even a header
