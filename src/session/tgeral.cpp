@@ -12,7 +12,6 @@ namespace quorvel {
 
 Tgeral::Tgeral(ui::Session& session, std::shared_ptr<const AppContext> context)
     : session_(&session), context_(std::move(context)) {
-    // UniGUIMainModuleCreate
     criptoentradasistema.setKey(settings().signinCipherKey);
     tcaminhobanco = settings().dbPath;
     tip = settings().dbHost;

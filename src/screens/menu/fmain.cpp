@@ -66,13 +66,13 @@ Tfmain::Tfmain(ui::Session& session) : ui::Form(session, "fmain") {
     bmapamesas.setBadge("?");
     bmapamesas.setStyleClass("BotaoAzul");
     bmapamesas.setUi("action");
-    bmapamesas.setMask("Carregando mesas ...");  // paletamapa
+    bmapamesas.setMask("Carregando mesas ...");
     bmapamesas.onClick = [this] { bmapamesasClick(); };
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setColor("#ffffff");
     UnimPanel3.setBorder(true);
-    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaSair
+    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });
 }
 
 Tgeral& Tfmain::geral() const {

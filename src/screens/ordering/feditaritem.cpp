@@ -36,10 +36,10 @@ Tfeditaritem::Tfeditaritem(ui::Session& session) : ui::Form(session, "feditarite
     btransfere.setCaption("Transferir Produto"_html);
     btransfere.setStyleClass("BotaoVerde");
     btransfere.setUi("action");
-    btransfere.setMask("Aguarde ...");  // paletaTranferir
+    btransfere.setMask("Aguarde ...");
     btransfere.onClick = [this] { btransfereClick(); };
     botaoVermelho(bexclui, R"(Excluir ítem <i class="fa fa-trash-o fa1-x"></i>)"_html, "Excluindo ...",
-                  [this] { bexcluiClick(); });  // paletaSair
+                  [this] { bexcluiClick(); });
 }
 
 Tgeral& Tfeditaritem::geral() const {

@@ -13,7 +13,7 @@ Tfgrade::Tfgrade(ui::Session& session) : ui::Form(session, "fgrade") {
     setCaption("Grade");
     setCloseButton("Voltar");
     grade.setAlign(ui::Align::client);
-    grade.setMask("Aguarde ...");  // paletaGrade
+    grade.setMask("Aguarde ...");
     grade.onClick = [this] { gradeClick(); };
 }
 

@@ -28,14 +28,14 @@ Tfgrupos::Tfgrupos(ui::Session& session) : ui::Form(session, "fgrupos") {
     UnimButton1.onClick = [this] { UnimButton1Click(); };
 
     grade.setAlign(ui::Align::client);
-    grade.setMask("Aguarde ...");  // paletaGrade
+    grade.setMask("Aguarde ...");
     grade.onClick = [this] { gradeClick(); };
 
     bsairm.setCaption("Sair"_html);
     bsairm.setAlign(ui::Align::bottom);
     bsairm.setStyleClass("BotaoVermelho");
     bsairm.setUi("action");
-    bsairm.setMask("Saindo ...");  // paletaSair: a send to production may take a moment
+    bsairm.setMask("Saindo ...");  // a send to production may take a moment
     bsairm.onClick = [this] { bsairmClick(); };
     setBackButton(bsairm);
 }

@@ -26,7 +26,7 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     UnimPanel1.setAlign(ui::Align::client);
     UnimPanel1.setColor("#ffffff");
     grade.setAlign(ui::Align::client);
-    grade.setMask("Aguarde ...");  // paletaGrade
+    grade.setMask("Aguarde ...");
     grade.onDblClick = [this] { gradeDblClick(); };
 
     UnimPanel3.setAlign(ui::Align::bottom);
@@ -34,9 +34,9 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     bconfirma.setCaption(R"(<i class="fa fa-check fa-1x"></i> Confirmar Mesa)"_html);
     bconfirma.setStyleClass("BotaoVerde");
     bconfirma.setUi("action");
-    bconfirma.setMask("Aguarde ...");  // paletaConfirma
+    bconfirma.setMask("Aguarde ...");
     bconfirma.onClick = [this] { bconfirmaClick(); };
-    botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaVoltar
+    botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });
     setBackButton(bsairm);
     ltotal.setTextAlign("center");
 }

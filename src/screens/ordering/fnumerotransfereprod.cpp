@@ -27,9 +27,9 @@ Tfnumerotransfereprod::Tfnumerotransfereprod(ui::Session& session)
     btransfere.setCaption("Transferir Produto"_html);
     btransfere.setStyleClass("BotaoVerde");
     btransfere.setUi("action");
-    btransfere.setMask("Aguarde ...");  // paletaTransferir
+    btransfere.setMask("Aguarde ...");
     btransfere.onClick = [this] { btransfereClick(); };
-    botaoVermelho(bsair, "Cancelar"_html, "Saindo ...", [this] { bsairClick(); });  // paletaSair
+    botaoVermelho(bsair, "Cancelar"_html, "Saindo ...", [this] { bsairClick(); });
 }
 
 Tgeral& Tfnumerotransfereprod::geral() const {

@@ -32,8 +32,8 @@ class Tfnumerotransfereprod : public ui::Form {
     void bsairClick();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onCreate() override;
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

@@ -26,12 +26,12 @@ Tfprodutosmesa::Tfprodutosmesa(ui::Session& session) : ui::Form(session, "fprodu
     labelnenhumproduto.setVisible(false);
 
     grade.setAlign(ui::Align::client);
-    grade.setMask("Aguarde ...");  // paletaGrade
+    grade.setMask("Aguarde ...");
     grade.onClick = [this] { gradeClick(); };
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setStyleClass("TelaAzul");
-    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaSair
+    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });
     setBackButton(bsairm);
 }
 

@@ -52,9 +52,9 @@ class Tfquantidadeproduto : public ui::Form {
     static constexpr int kMaxObservacoes = 500;
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
-    void onClose() override;   // UnimFormClose
+    void onCreate() override;
+    void onShow() override;
+    void onClose() override;
 
   private:
     // The product (or variant) looked up on show: what the order line is written from.

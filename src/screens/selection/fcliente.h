@@ -33,7 +33,7 @@ class Tfcliente : public ui::Form {
     static constexpr int kMaxClientes = 300;
 
   protected:
-    void onShow() override;  // UnimFormShow
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

@@ -38,9 +38,9 @@ Tfescolhemesa::Tfescolhemesa(ui::Session& session) : ui::Form(session, "fescolhe
     UnimPanel3.setColor("#ffffff");
     bconfirma.setStyleClass("BotaoVerde");
     bconfirma.setUi("action");
-    bconfirma.setMask("Carregando tela de cadastro ...");  // paletacadastro
+    bconfirma.setMask("Carregando tela de cadastro ...");
     bconfirma.onClick = [this] { bconfirmaClick(); };
-    botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaSair
+    botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });
     setBackButton(bsairm);
 }
 

@@ -33,7 +33,7 @@ Tfmapacomandas::Tfmapacomandas(ui::Session& session) : ui::Form(session, "fmapac
     setTitleBar(true);
     setColor("#ffffff");
     UnimScrollBox1.setAlign(ui::Align::client);
-    UnimScrollBox1.setMask("Aguarde ...");  // paletagrade
+    UnimScrollBox1.setMask("Aguarde ...");
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setColor("#ffffff");
@@ -41,7 +41,7 @@ Tfmapacomandas::Tfmapacomandas(ui::Session& session) : ui::Form(session, "fmapac
     bvolta.setCaption("Voltar"_html);
     bvolta.setStyleClass("BotaoVermelho");
     bvolta.setUi("action");
-    bvolta.setMask("Saindo ...");  // paletaVoltar
+    bvolta.setMask("Saindo ...");
     bvolta.onClick = [this] { bvoltaClick(); };
     setBackButton(bvolta);
 

@@ -49,8 +49,8 @@ class Tfmapacomandas : public ui::Form {
     static constexpr int kAlturaBotao = 50;
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onCreate() override;
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

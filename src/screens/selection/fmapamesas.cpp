@@ -46,7 +46,7 @@ Tfmapamesas::Tfmapamesas(ui::Session& session) : ui::Form(session, "fmapamesas")
     setTitleBar(true);
     setColor("#ffffff");
     UnimScrollBox1.setAlign(ui::Align::client);
-    UnimScrollBox1.setMask("Aguarde ...");  // paletagrade
+    UnimScrollBox1.setMask("Aguarde ...");
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setColor("#ffffff");
@@ -54,7 +54,7 @@ Tfmapamesas::Tfmapamesas(ui::Session& session) : ui::Form(session, "fmapamesas")
     bvolta.setCaption("Voltar"_html);
     bvolta.setStyleClass("BotaoVermelho");
     bvolta.setUi("action");
-    bvolta.setMask("Saindo ...");  // paletaVoltar
+    bvolta.setMask("Saindo ...");
     bvolta.onClick = [this] { bvoltaClick(); };
     setBackButton(bvolta);
 

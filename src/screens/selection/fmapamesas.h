@@ -43,9 +43,9 @@ class Tfmapamesas : public ui::Form {
     static constexpr int kAlturaBotao = 50;
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
-    void onClose() override;   // UnimFormClose
+    void onCreate() override;
+    void onShow() override;
+    void onClose() override;
 
   private:
     Tgeral& geral() const;

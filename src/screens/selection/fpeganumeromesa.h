@@ -22,8 +22,8 @@ class Tfpeganumeromesa : public ui::Form {
     void bvoltaClick();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onCreate() override;
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

@@ -27,7 +27,7 @@ Tfacesso::Tfacesso(ui::Session& session) : ui::Form(session, "facesso") {
     setTitleBar(false);
     setColor("#94BEED");
     UnimURLFrame1.setAlign(ui::Align::client);
-    UnimURLFrame1.setMask("Aguarde ...");  // paletaMostrarAgenda
+    UnimURLFrame1.setMask("Aguarde ...");
     // The dialog's path field starts with the installation's default path.
     std::string page = geral().templates().signin;
     const std::string mark = "{{caminho_padrao}}";

@@ -71,7 +71,7 @@ Tffuncoesmesa::Tffuncoesmesa(ui::Session& session) : ui::Form(session, "ffuncoes
     UnimPanel3.setBorder(true);
     UnimPanel3.setHeight(50);
     UnimPanel3.setStyleClass("TelaAzul");
-    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaSair
+    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });
     setBackButton(bsairm);
 }
 

@@ -18,8 +18,8 @@ class Tfjuntamesa : public ui::Form {
     ui::Label labelnummesa{&paineltransfere, "labelnummesa"};
     ui::NumberEdit tnumerojunta{&paineltransfere, "tnumerojunta"};
     ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button bconfirma{&UnimPanel3, "bconfirma"};  // paletaJuntar
-    ui::Button bsair{&UnimPanel3, "bsair"};          // paletaSair
+    ui::Button bconfirma{&UnimPanel3, "bconfirma"};
+    ui::Button bsair{&UnimPanel3, "bsair"};
 
     // The highest line number of the current table, read inside the join.
     int tsequencia = 0;
@@ -28,8 +28,8 @@ class Tfjuntamesa : public ui::Form {
     void bsairClick();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onCreate() override;
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

@@ -18,8 +18,8 @@ class Tfliberarmesa : public ui::Form {
     ui::Label labelnummesa{&paineltransfere, "labelnummesa"};
     ui::NumberEdit tnumerolibera{&paineltransfere, "tnumerolibera"};
     ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button bconfirma{&UnimPanel3, "bconfirma"};  // paletaLiberar
-    ui::Button bsair{&UnimPanel3, "bsair"};          // paletaSair
+    ui::Button bconfirma{&UnimPanel3, "bconfirma"};
+    ui::Button bsair{&UnimPanel3, "bsair"};
 
     // The numeromesajunta read for the typed table; empty when it is not joined.
     std::string tmesadestino;
@@ -28,8 +28,8 @@ class Tfliberarmesa : public ui::Form {
     void bsairClick();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onCreate() override;
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

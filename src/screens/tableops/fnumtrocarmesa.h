@@ -18,8 +18,8 @@ class Tfnumtrocarmesa : public ui::Form {
     ui::Label lvalor{&UnimPanel11, "lvalor"};
     ui::NumberEdit tnumerotrocamesa{this, "tnumerotrocamesa"};
     ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button bconfirma{&UnimPanel3, "bconfirma"};  // paletaConfirmar
-    ui::Button bvolta{&UnimPanel3, "bvolta"};        // paletaVoltar
+    ui::Button bconfirma{&UnimPanel3, "bconfirma"};
+    ui::Button bvolta{&UnimPanel3, "bvolta"};
 
     // The header number found for the typed number; empty when it is free.
     std::string numtrocamesa;
@@ -29,8 +29,8 @@ class Tfnumtrocarmesa : public ui::Form {
     void trocamesa();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onCreate() override;
+    void onShow() override;
 
   private:
     Tgeral& geral() const;
