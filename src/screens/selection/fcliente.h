@@ -2,6 +2,7 @@
 #include <map>
 #include <string>
 
+#include "orders/clientes.h"
 #include "platform/db/query.h"
 #include "platform/html.h"
 #include "platform/ui/controls.h"
@@ -38,6 +39,9 @@ class Tfcliente : public ui::Form {
   private:
     Tgeral& geral() const;
     void mostraPagina();
+
+    // What the last search found.
+    std::vector<orders::ClienteDaLista> clientes_;
 };
 
 }  // namespace quorvel

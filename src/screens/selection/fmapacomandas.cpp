@@ -1,11 +1,11 @@
 #include "screens/selection/fmapacomandas.h"
 
-#include <cmath>
-
+#include "orders/mapas.h"
 #include "screens/menu/fmain.h"
 #include "screens/selection/fcliente.h"
 #include "screens/selection/fescolhemesa.h"
 #include "screens/selection/fmapamesas.h"
+#include "screens/selection/grade_mapa.h"
 #include "session/model.h"
 #include "session/params.h"
 #include "session/routines.h"
@@ -13,10 +13,6 @@
 #include "session/vista_mesas.h"
 
 namespace quorvel {
-namespace {
-constexpr int kColunas = 5;
-constexpr int kPassoLinha = 60;
-}  // namespace
 
 std::vector<ComandaAberta> comandasAbertas(const EstadoMesas& estado) {
     estado.confirma();
@@ -69,16 +65,11 @@ void Tfmapacomandas::onShow() {
 
 void Tfmapacomandas::criacomanda(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) {
     Tgeral& g = geral();
-    UnimScrollBox1.freeOwnedChildren();
-
-    const int passo = static_cast<int>(std::lround(session().screenWidth() / static_cast<double>(kColunas)));
-    const int largura = passo - 15;
-
+    GradeMapa grade(UnimScrollBox1, session().screenWidth(),
+                    [this](const std::string& nome) { acaoBotao(nome); });
     if (lerParametros) {
-        g.sqlpedidospendentes.close();
-        g.sqlpedidospendentes.setSql(Tfmapamesas::mesasSql(g.gusuario));
         try {
-            g.sqlpedidospendentes.open();
+            orders::numeroDeMesas(g.conexaousuarios, g.gusuario);
         } catch (const std::exception& e) {
             session().errorReport("Erro ao carregar Pedidos Pendentes ", e);
             return;
@@ -92,21 +83,11 @@ void Tfmapacomandas::criacomanda(bool lerParametros, std::shared_ptr<const Estad
         return;
     }
 
-    auto posiciona = [&](ui::Button& b, int p) {
-        b.setBounds(8 + passo * (p % kColunas), 10 + kPassoLinha * (p / kColunas), largura, kAlturaBotao);
-        // The handler keeps the name, never the button: a rebuild while it waits frees the button.
-        std::string nome = b.name();
-        b.onClick = [this, nome] { acaoBotao(nome); };
-    };
-    auto& nova = UnimScrollBox1.add<ui::Button>("teste");
-    nova.setCaption(R"(<span style="color: green;"><i class="fa fa-plus fa-2x"></i><br></span>)"_html);
-    posiciona(nova, 0);
+    grade.botao("teste", 0)
+        .setCaption(R"(<span style="color: green;"><i class="fa fa-plus fa-2x"></i><br></span>)"_html);
     int p = 1;
-    for (const ComandaAberta& c : comandas) {
-        auto& b = UnimScrollBox1.add<ui::Button>("teste" + std::to_string(c.numero));
-        b.setCaption(legendaMesa(c.estado, c.numero));
-        posiciona(b, p++);
-    }
+    for (const ComandaAberta& c : comandas)
+        grade.botao("teste" + std::to_string(c.numero), p++).setCaption(legendaMesa(c.estado, c.numero));
 }
 
 void Tfmapacomandas::acaoBotao(std::string nome) {

@@ -46,8 +46,6 @@ class Tfmapacomandas : public ui::Form {
     void acaoBotao(std::string nome);
     void bvoltaClick();
 
-    static constexpr int kAlturaBotao = 50;
-
   protected:
     void onCreate() override;
     void onShow() override;

@@ -33,19 +33,9 @@ class Tfmapamesas : public ui::Form {
     void timerTimer();
     void bvoltaClick();
 
-    // The statement that reads the operator's number of tables.
-    static std::string mesasSql(const std::string& usuario);
-    // The statement that reads the state of one table, its number bound: what the shared view
-    // must answer for every table (the tests hold the two side by side).
-    static std::string estadoSql();
-
-    // Height of the table buttons; rows are 60 pixels apart.
-    static constexpr int kAlturaBotao = 50;
-
   protected:
     void onCreate() override;
     void onShow() override;
-    void onClose() override;
 
   private:
     Tgeral& geral() const;

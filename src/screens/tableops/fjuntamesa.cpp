@@ -1,7 +1,7 @@
 #include "screens/tableops/fjuntamesa.h"
 
+#include "orders/mesas.h"
 #include "platform/format.h"
-#include "screens/tableops/mesa_operacoes.h"
 #include "screens/tableops/numero_mesa.h"
 #include "screens/tableops/painel_numero.h"
 #include "session/tgeral.h"
@@ -41,15 +41,15 @@ void Tfjuntamesa::bconfirmaClick() {
     const std::int64_t outra = std::get<std::int64_t>(lido);
     const std::int64_t atual = parseInteger(g.gnumeromesa).value_or(0);
     if (outra == atual) {
-        session().showMessage(kMesaComElaMesma);
+        session().showMessage(orders::kMesaComElaMesma);
         return;
     }
     try {
-        if (auto recusa = juntamesa(g.conexaousuarios, atual, outra, session().now(), tsequencia)) {
+        if (auto recusa = orders::juntamesa(g.conexaousuarios, atual, outra, session().now(), tsequencia)) {
             session().showMessage(*recusa);
             return;
         }
-    } catch (const FalhaMesa& f) {
+    } catch (const orders::FalhaMesa& f) {
         relataFalha(session(), f);
         return;
     }

@@ -1,7 +1,7 @@
 #include "screens/tableops/fliberarmesa.h"
 
+#include "orders/mesas.h"
 #include "platform/format.h"
-#include "screens/tableops/mesa_operacoes.h"
 #include "screens/tableops/numero_mesa.h"
 #include "screens/tableops/painel_numero.h"
 #include "session/tgeral.h"
@@ -39,12 +39,12 @@ void Tfliberarmesa::bconfirmaClick() {
         return;
     }
     try {
-        if (auto recusa = liberaMesa(g.conexaousuarios, std::get<std::int64_t>(lido), tmesadestino)) {
+        if (auto recusa = orders::liberaMesa(g.conexaousuarios, std::get<std::int64_t>(lido), tmesadestino)) {
             session().showMessage(*recusa);
             if (tmesadestino.empty()) tnumerolibera.clear();
             return;
         }
-    } catch (const FalhaMesa& f) {
+    } catch (const orders::FalhaMesa& f) {
         relataFalha(session(), f);
         return;
     }

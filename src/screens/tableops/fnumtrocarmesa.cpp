@@ -1,8 +1,8 @@
 #include "screens/tableops/fnumtrocarmesa.h"
 
+#include "orders/mesas.h"
 #include "platform/format.h"
 #include "screens/tableops/ffuncoesmesa.h"
-#include "screens/tableops/mesa_operacoes.h"
 #include "screens/tableops/numero_mesa.h"
 #include "screens/tableops/painel_numero.h"
 #include "session/tgeral.h"
@@ -46,12 +46,12 @@ void Tfnumtrocarmesa::trocamesa() {
     const std::int64_t nova = std::get<std::int64_t>(lido);
     const std::int64_t atual = parseInteger(g.gnumeromesa).value_or(0);
     try {
-        if (auto recusa = quorvel::trocamesa(g.conexaousuarios, atual, nova, numtrocamesa)) {
+        if (auto recusa = orders::trocamesa(g.conexaousuarios, atual, nova, numtrocamesa)) {
             session().showMessage(*recusa);
             tnumerotrocamesa.clear();
             return;
         }
-    } catch (const FalhaMesa& f) {
+    } catch (const orders::FalhaMesa& f) {
         relataFalha(session(), f);
         return;
     }

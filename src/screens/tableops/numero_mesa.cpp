@@ -1,8 +1,18 @@
 #include "screens/tableops/numero_mesa.h"
 
 #include "platform/format.h"
+#include "session/cabecalho_travado.h"
+#include "session/tgeral.h"
 
 namespace quorvel {
+
+void relataFalha(ui::Session& s, const orders::FalhaMesa& f) {
+    try {
+        std::rethrow_exception(f.causa);
+    } catch (const std::exception& e) {
+        avisaFalha(Tgeral::of(s), f.texto, e);
+    }
+}
 
 std::variant<std::int64_t, Html> leNumeroMesa(std::string_view digitado, std::string_view qtdmesas) {
     const std::string texto = trim(digitado);

@@ -1,8 +1,11 @@
-#include "printing/bill_query.h"
+#include "orders/conta.h"
 
 #include "platform/format.h"
 
-namespace quorvel::printing {
+namespace quorvel::orders {
+
+using printing::ItemDaConta;
+using printing::LojaDaConta;
 
 namespace {
 
@@ -141,4 +144,10 @@ ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const s
     return c;
 }
 
-}  // namespace quorvel::printing
+ContaParcial leContaParcial(db::Connection& conn, const std::string& numeromesa,
+                            const std::string& codatendente, const DateTime& agora) {
+    db::Query q(conn, "sqlImprimirConta");
+    return leContaParcial(q, numeromesa, codatendente, agora);
+}
+
+}  // namespace quorvel::orders

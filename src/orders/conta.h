@@ -5,7 +5,11 @@
 #include "platform/db/query.h"
 #include "printing/bill.h"
 
-namespace quorvel::printing {
+// The partial bill's data: what the store, the header and the lines of a table say, read for the
+// bill printed in printing/bill.h.
+namespace quorvel::orders {
+
+using printing::ContaParcial;
 
 // The statement of the partial bill: the store, the header and the lines of the table bound to
 // its one marker, with the row of the signed-in waiter `codatendente`, one row per line in line
@@ -22,5 +26,8 @@ std::string sqlCabecalhoDaConta(const std::string& codatendente);
 // column that holds no date.
 ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const std::string& codatendente,
                             const DateTime& agora);
+// The same through a query of its own.
+ContaParcial leContaParcial(db::Connection& conn, const std::string& numeromesa,
+                            const std::string& codatendente, const DateTime& agora);
 
-}  // namespace quorvel::printing
+}  // namespace quorvel::orders

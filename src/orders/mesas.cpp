@@ -1,24 +1,13 @@
-#include "screens/tableops/mesa_operacoes.h"
+#include "orders/mesas.h"
 
 #include <algorithm>
 
 #include "platform/db/transaction.h"
-#include "platform/ui/session.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
 #include "session/routines.h"
-#include "session/tgeral.h"
 
-namespace quorvel {
-
-void relataFalha(ui::Session& s, const FalhaMesa& f) {
-    try {
-        std::rethrow_exception(f.causa);
-    } catch (const std::exception& e) {
-        avisaFalha(Tgeral::of(s), f.texto, e);
-    }
-}
-
+namespace quorvel::orders {
 namespace {
 
 // A refusal found inside the unit of work: what it did so far is rolled back.
@@ -178,4 +167,16 @@ std::optional<Html> trocamesa(db::Connection& conn, std::int64_t atual, std::int
     });
 }
 
-}  // namespace quorvel
+void fechaMesa(db::Connection& conn, std::int64_t numero, bool comanda) {
+    db::unitOfWork(conn, [&](db::Transaction& t) {
+        confereCabecalho(t, numero, comanda);
+        t.executeExactly(1, "update fecorca set mesafecha=? where numero=?",
+                         {std::string(model::kSim), numero});
+    });
+}
+
+void confereMesa(db::Connection& conn, std::int64_t numero, bool comanda) {
+    db::unitOfWork(conn, [&](db::Transaction& t) { confereCabecalho(t, numero, comanda, false); });
+}
+
+}  // namespace quorvel::orders
