@@ -2,7 +2,6 @@
 
 #include "orders/linhas.h"
 #include "platform/format.h"
-#include "screens/botao_vermelho.h"
 #include "screens/ordering/feditaritem.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/selection/volta_mapa.h"
@@ -13,32 +12,22 @@
 namespace quorvel {
 
 Tfnumerotransfereprod::Tfnumerotransfereprod(ui::Session& session)
-    : ui::Form(session, "fnumerotransfereprod") {
-    setTitleBar(false);
-    setSize(300, 220);
-    paineltransfere.setAlign(ui::Align::top);
+    : PainelNumero(session, {.form = "fnumerotransfereprod",
+                             .largura = 300,
+                             .altura = 220,
+                             .topo = "paineltransfere",
+                             .rotulo = "lvalor",
+                             .numero = "tnumerotransfere",
+                             .confirma = "btransfere",
+                             .legendaConfirma = "Transferir Produto"}) {
     lvalor.setCaption("Transferir Para Mesa :");
-    lvalor.setTextAlign("center");
-    lvalor.setFontColor("#ffffff");
-    lvalor.setAlign(ui::Align::top);
-    tnumerotransfere.setAlign(ui::Align::top);
     tnumerotransfere.setLimits(1, 2147483647);
-    UnimPanel3.setAlign(ui::Align::bottom);
-    UnimPanel3.setColor("#ffffff");
-    btransfere.setCaption("Transferir Produto"_html);
-    btransfere.setStyleClass("BotaoVerde");
-    btransfere.setUi("action");
-    btransfere.setMask("Aguarde ...");
     btransfere.onClick = [this] { btransfereClick(); };
-    botaoVermelho(bsair, "Cancelar"_html, "Saindo ...", [this] { bsairClick(); });
+    bsair.onClick = [this] { bsairClick(); };
 }
 
 Tgeral& Tfnumerotransfereprod::geral() const {
     return Tgeral::of(session());
-}
-
-void Tfnumerotransfereprod::onCreate() {
-    fitToScreen(64);
 }
 
 void Tfnumerotransfereprod::onShow() {

@@ -1,8 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/form.h"
+#include "screens/painel_numero.h"
 
 namespace quorvel {
 
@@ -10,16 +9,16 @@ class Tgeral;
 
 // The join screen: another table's lines and header join the current table (gnumeromesa). Shown
 // modally by the table functions menu; after a join its modal result is ok and the menu closes.
-class Tfjuntamesa : public ui::Form {
+class Tfjuntamesa : public PainelNumero {
   public:
     explicit Tfjuntamesa(ui::Session& session);
 
-    ui::Panel paineltransfere{this, "paineltransfere"};
-    ui::Label labelnummesa{&paineltransfere, "labelnummesa"};
-    ui::NumberEdit tnumerojunta{&paineltransfere, "tnumerojunta"};
-    ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button bconfirma{&UnimPanel3, "bconfirma"};
-    ui::Button bsair{&UnimPanel3, "bsair"};
+    ui::Panel& paineltransfere = *topo();
+    ui::Label& labelnummesa = rotulo();
+    ui::NumberEdit& tnumerojunta = numero();
+    ui::Panel& UnimPanel3 = base();
+    ui::Button& bconfirma = confirma();
+    ui::Button& bsair = sair();
 
     // The highest line number of the current table, read inside the join.
     int tsequencia = 0;
@@ -28,7 +27,6 @@ class Tfjuntamesa : public ui::Form {
     void bsairClick();
 
   protected:
-    void onCreate() override;
     void onShow() override;
 
   private:
