@@ -31,11 +31,6 @@ struct MonitorSources {
     std::function<void()> probeDatabase;
 };
 
-struct AppContext;
-// The sources of a running application: a registry of its own, its print queue, and a probe of
-// the default database through its shared attachments.
-MonitorSources monitorSources(std::shared_ptr<const AppContext> context);
-
 // GET /healthz: the server is up, the database answers, and per printer its last success and
 // the tickets waiting for another try; 200 when the database answers, else 503. Status "degraded"
 // when the database does not answer or the print queue's file is not kept (then "print_queue"

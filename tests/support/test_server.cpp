@@ -1,6 +1,6 @@
 #include "test_server.h"
 
-#include "session/application.h"
+#include "app/application.h"
 
 namespace quorvel::test {
 

@@ -6,16 +6,16 @@
 #include <iostream>
 #include <string>
 
+#include "app/application.h"
+#include "app/check.h"
 #include "platform/db/connection.h"
 #include "platform/db/schema_check.h"
 #include "platform/format.h"
 #include "platform/log.h"
-#include "server/check.h"
 #include "server/monitor.h"
 #include "server/settings.h"
 #include "server/settings_check.h"
 #include "server/tserver.h"
-#include "session/application.h"
 #include "session/schema_text.h"
 
 using namespace quorvel;
