@@ -1,11 +1,8 @@
 #include "screens/selection/fmapacomandas.h"
 
-#include "orders/mapas.h"
-#include "screens/menu/fmain.h"
 #include "screens/selection/fcliente.h"
 #include "screens/selection/fescolhemesa.h"
 #include "screens/selection/fmapamesas.h"
-#include "screens/selection/grade_mapa.h"
 #include "session/model.h"
 #include "session/params.h"
 #include "session/routines.h"
@@ -24,57 +21,16 @@ std::vector<ComandaAberta> comandasAbertas(const EstadoMesas& estado) {
     return comandas;
 }
 
-Tfmapacomandas::Tfmapacomandas(ui::Session& session) : ui::Form(session, "fmapacomandas") {
-    setCaption("Mapa de Comandas");
-    setTitleBar(true);
-    setColor("#ffffff");
-    UnimScrollBox1.setAlign(ui::Align::client);
-    UnimScrollBox1.setMask("Aguarde ...");
-
-    UnimPanel3.setAlign(ui::Align::bottom);
-    UnimPanel3.setColor("#ffffff");
-    UnimPanel3.setBorder(true);
-    bvolta.setCaption("Voltar"_html);
-    bvolta.setStyleClass("BotaoVermelho");
-    bvolta.setUi("action");
-    bvolta.setMask("Saindo ...");
-    bvolta.onClick = [this] { bvoltaClick(); };
-    setBackButton(bvolta);
-
-    timer.setInterval(5000);
+Tfmapacomandas::Tfmapacomandas(ui::Session& session)
+    : TelaMapa(session, "fmapacomandas", "Mapa de Comandas") {
     // Tabs opened or closed by colleagues show up without leaving the map.
     timer.onTimer = [this] { criacomanda(false); };
 }
 
-Tgeral& Tfmapacomandas::geral() const {
-    return Tgeral::of(session());
-}
-
-void Tfmapacomandas::onCreate() {
-    timer.setEnabled(true);
-    // A change is drawn at once; a failed read is reported by the map's own timer, as before.
-    aoVivo_ = std::make_unique<MapaAoVivo>(session(), geral().vistaMesas(), [this] {
-        auto lido = geral().vistaMesas()->ultimo();
-        if (isShown() && lido && !lido->erro) criacomanda(false, std::move(lido));
-    });
-}
-
-void Tfmapacomandas::onShow() {
-    criacomanda();
-}
-
 void Tfmapacomandas::criacomanda(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) {
     Tgeral& g = geral();
-    GradeMapa grade(UnimScrollBox1, session().screenWidth(),
-                    [this](const std::string& nome) { acaoBotao(nome); });
-    if (lerParametros) {
-        try {
-            orders::numeroDeMesas(g.conexaousuarios, g.gusuario);
-        } catch (const std::exception& e) {
-            session().errorReport("Erro ao carregar Pedidos Pendentes ", e);
-            return;
-        }
-    }
+    auto grade = comecaDesenho(lerParametros);
+    if (!grade) return;
     std::vector<ComandaAberta> comandas;
     try {
         comandas = comandasAbertas(lido ? *lido : *g.vistaMesas()->estado());
@@ -83,11 +39,11 @@ void Tfmapacomandas::criacomanda(bool lerParametros, std::shared_ptr<const Estad
         return;
     }
 
-    grade.botao("teste", 0)
+    grade->botao("teste", 0)
         .setCaption(R"(<span style="color: green;"><i class="fa fa-plus fa-2x"></i><br></span>)"_html);
     int p = 1;
     for (const ComandaAberta& c : comandas)
-        grade.botao("teste" + std::to_string(c.numero), p++).setCaption(legendaMesa(c.estado, c.numero));
+        grade->botao("teste" + std::to_string(c.numero), p++).setCaption(legendaMesa(c.estado, c.numero));
 }
 
 void Tfmapacomandas::acaoBotao(std::string nome) {
@@ -108,11 +64,6 @@ void Tfmapacomandas::abreEscolha() {
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar tela confirmação de mesa", e);
     }
-}
-
-void Tfmapacomandas::bvoltaClick() {
-    close();
-    if (auto* menu = session().findForm<Tfmain>()) menu->onshow();
 }
 
 }  // namespace quorvel

@@ -1,12 +1,9 @@
 #include "screens/selection/fmapamesas.h"
 
 #include "orders/abertura.h"
-#include "orders/mapas.h"
 #include "platform/format.h"
-#include "screens/menu/fmain.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/selection/fcliente.h"
-#include "screens/selection/grade_mapa.h"
 #include "screens/selection/legenda_mesa.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
@@ -17,42 +14,8 @@
 
 namespace quorvel {
 
-Tfmapamesas::Tfmapamesas(ui::Session& session) : ui::Form(session, "fmapamesas") {
-    setCaption("Mapa de Mesas");
-    setTitleBar(true);
-    setColor("#ffffff");
-    UnimScrollBox1.setAlign(ui::Align::client);
-    UnimScrollBox1.setMask("Aguarde ...");
-
-    UnimPanel3.setAlign(ui::Align::bottom);
-    UnimPanel3.setColor("#ffffff");
-    UnimPanel3.setBorder(true);
-    bvolta.setCaption("Voltar"_html);
-    bvolta.setStyleClass("BotaoVermelho");
-    bvolta.setUi("action");
-    bvolta.setMask("Saindo ...");
-    bvolta.onClick = [this] { bvoltaClick(); };
-    setBackButton(bvolta);
-
-    timer.setInterval(5000);
+Tfmapamesas::Tfmapamesas(ui::Session& session) : TelaMapa(session, "fmapamesas", "Mapa de Mesas") {
     timer.onTimer = [this] { timerTimer(); };
-}
-
-Tgeral& Tfmapamesas::geral() const {
-    return Tgeral::of(session());
-}
-
-void Tfmapamesas::onCreate() {
-    timer.setEnabled(true);
-    // A change is drawn at once; a failed read is reported by the map's own timer, as before.
-    aoVivo_ = std::make_unique<MapaAoVivo>(session(), geral().vistaMesas(), [this] {
-        auto lido = geral().vistaMesas()->ultimo();
-        if (isShown() && lido && !lido->erro) criabotao(false, std::move(lido));
-    });
-}
-
-void Tfmapamesas::onShow() {
-    criabotao();
 }
 
 void Tfmapamesas::timerTimer() {
@@ -61,16 +24,8 @@ void Tfmapamesas::timerTimer() {
 
 void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) {
     Tgeral& g = geral();
-    GradeMapa grade(UnimScrollBox1, session().screenWidth(),
-                    [this](const std::string& nome) { acaoBotao(nome); });
-    if (lerParametros) {
-        try {
-            orders::numeroDeMesas(g.conexaousuarios, g.gusuario);
-        } catch (const std::exception& e) {
-            session().errorReport("Erro ao carregar Pedidos Pendentes ", e);
-            return;
-        }
-    }
+    auto grade = comecaDesenho(lerParametros);
+    if (!grade) return;
 
     // The count comes from the session; a text that is not a number stops the map here.
     const std::int64_t mesas = toInteger(g.gqtdmesas);
@@ -87,7 +42,7 @@ void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesa
     // Times of day only: a line from before midnight is not idle just after it.
     const long agora = session().now().time.msSinceMidnight();
     for (std::int64_t n = 1; n <= mesas; ++n) {
-        auto& b = grade.botao("teste" + std::to_string(n), static_cast<int>(n - 1));
+        auto& b = grade->botao("teste" + std::to_string(n), static_cast<int>(n - 1));
 
         const CabecalhoMapa* c = estado->mesa(n);
         if (!c) {
@@ -138,11 +93,6 @@ void Tfmapamesas::acaoBotao(std::string nome) {
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar tela confirmação de mesa", e);
     }
-}
-
-void Tfmapamesas::bvoltaClick() {
-    close();
-    if (auto* menu = session().findForm<Tfmain>()) menu->onshow();
 }
 
 }  // namespace quorvel
