@@ -22,6 +22,24 @@ std::string juntaLinhas(std::initializer_list<std::string> linhas) {
     return sql;
 }
 
+// The store's columns that both statements read.
+std::string colunasDaLoja() {
+    std::string colunas = juntaLinhas({
+        "    lojas.nome as lojasnome,",
+        "    lojas.endereco as lojasendereco,",
+        "    lojas.numero as lojasnumero,",
+        "    lojas.bairro as lojasbairro,",
+        "    lojas.cidade as lojascidade,",
+        "    lojas.uf as lojasuf,",
+        "    lojas.cep as lojascep,",
+        "    lojas.fone as lojasfone,",
+        "    lojas.cnpj as lojascnpj,",
+        "    lojas.inscricao as lojasinscricao,",
+    });
+    colunas.pop_back();  // the statement's list puts the line break
+    return colunas;
+}
+
 // The header fields that both statements read, from the current row.
 void leCabecalho(const db::Query& q, ContaParcial& c) {
     c.loja = LojaDaConta{q.text("lojasnome"),     q.text("lojasendereco"), q.text("lojasnumero"),
@@ -43,16 +61,7 @@ void leCabecalho(const db::Query& q, ContaParcial& c) {
 std::string sqlContaParcial(const std::string& codatendente) {
     return juntaLinhas({
         "select",
-        "    lojas.nome as lojasnome,",
-        "    lojas.endereco as lojasendereco,",
-        "    lojas.numero as lojasnumero,",
-        "    lojas.bairro as lojasbairro,",
-        "    lojas.cidade as lojascidade,",
-        "    lojas.uf as lojasuf,",
-        "    lojas.cep as lojascep, ",
-        "    lojas.fone as lojasfone,",
-        "    lojas.cnpj as lojascnpj, ",
-        "    lojas.inscricao as lojasinscricao,",
+        colunasDaLoja(),
         "    fecorca.data,",
         "    fecorca.hora,",
         "    orcamento.numero,",
@@ -83,16 +92,7 @@ std::string sqlContaParcial(const std::string& codatendente) {
 std::string sqlCabecalhoDaConta(const std::string& codatendente) {
     return juntaLinhas({
         "select",
-        "    lojas.nome as lojasnome,",
-        "    lojas.endereco as lojasendereco,",
-        "    lojas.numero as lojasnumero,",
-        "    lojas.bairro as lojasbairro,",
-        "    lojas.cidade as lojascidade,",
-        "    lojas.uf as lojasuf,",
-        "    lojas.cep as lojascep,",
-        "    lojas.fone as lojasfone,",
-        "    lojas.cnpj as lojascnpj,",
-        "    lojas.inscricao as lojasinscricao,",
+        colunasDaLoja(),
         "    fecorca.numero,",
         "    fecorca.data,",
         "    fecorca.hora,",
