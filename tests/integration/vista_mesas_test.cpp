@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "mapa_antigo.h"
 #include "mesa_fixture.h"
 #include "session/vista_mesas.h"
 
@@ -13,16 +14,6 @@ using namespace quorvel;
 using test::TestBrowser;
 
 namespace {
-
-// The statement the table map ran for each table before the shared view existed: the state of
-// the table bound to "?" (its header, the table it is joined into, whether it is in closing, and
-// the time of its last line, or of the header without lines).
-const char* kEstadoDaMesa =
-    "select coalesce(fecorca.numero,0) as numero,coalesce(fecorca.numeromesajunta,0) as numeromesajunta,"
-    "coalesce(fecorca.mesafecha,'NAO') as mesafecha,"
-    "coalesce((select max(orcamento.hora) from orcamento where orcamento.numero=fecorca.numero and "
-    "orcamento.sequencia=(select max(orc.sequencia) from orcamento orc where orc.numero=orcamento.numero)),"
-    "fecorca.hora) as hora from fecorca where fecorca.numero>0 and fecorca.numero=?";
 
 const char* kLivre = R"(<span style="color: #339966;"><i class="fa fa-cutlery fa-1x"></i><br></span>)";
 const char* kOcupada = R"(<span style="color: )"
@@ -64,7 +55,7 @@ class SharedView : public test::MesaSuite {
         e.confirma();
         for (std::int64_t n : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 100, 101, 102, 103}) {
             SCOPED_TRACE("mesa " + std::to_string(n));
-            const db::ResultSet r = db->conn().select(kEstadoDaMesa, {n});
+            const db::ResultSet r = db->conn().select(test::kEstadoDaMesa, {n});
             const CabecalhoMapa* c = e.mesa(n);
             ASSERT_EQ(c != nullptr, !r.rows.empty());
             if (!c) continue;
