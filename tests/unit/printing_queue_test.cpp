@@ -219,20 +219,22 @@ TEST(PrintingQueue, SurvivesARestart) {
     }
     std::filesystem::create_directory(dir / "cozinha");
     std::filesystem::create_directory(dir / "bar");
-    PrintQueue depois(o);
-    auto pendentes = depois.pending();
-    ASSERT_EQ(pendentes.size(), 2u);
-    EXPECT_EQ(pendentes[0].rotulo, "Mesa 6, COZINHA");
-    EXPECT_EQ(pendentes[0].tentativas, 1);
-    EXPECT_FALSE(pendentes[0].segundaVia);
-    EXPECT_FALSE(pendentes[1].segundaVia);
-    depois.retryNow();
-    EXPECT_TRUE(depois.pending().empty());
-    EXPECT_EQ(readFile(dir / "cozinha/t.prn").rfind("ORIGINAL", 0), 0u);
-    EXPECT_EQ(readFile(dir / "bar/t.prn").rfind("ORIGINAL", 0), 0u);
-    EXPECT_EQ(readFile(dir / "bar/t.prn").find("Mesa 7"), std::string::npos);
-    EXPECT_EQ(readFile(dir / "bar/t.prn").size(), ticket("bar", "").bytes.size());
-    // Nothing left for a third start.
+    {
+        PrintQueue depois(o);
+        auto pendentes = depois.pending();
+        ASSERT_EQ(pendentes.size(), 2u);
+        EXPECT_EQ(pendentes[0].rotulo, "Mesa 6, COZINHA");
+        EXPECT_EQ(pendentes[0].tentativas, 1);
+        EXPECT_FALSE(pendentes[0].segundaVia);
+        EXPECT_FALSE(pendentes[1].segundaVia);
+        depois.retryNow();
+        EXPECT_TRUE(depois.pending().empty());
+        EXPECT_EQ(readFile(dir / "cozinha/t.prn").rfind("ORIGINAL", 0), 0u);
+        EXPECT_EQ(readFile(dir / "bar/t.prn").rfind("ORIGINAL", 0), 0u);
+        EXPECT_EQ(readFile(dir / "bar/t.prn").find("Mesa 7"), std::string::npos);
+        EXPECT_EQ(readFile(dir / "bar/t.prn").size(), ticket("bar", "").bytes.size());
+    }
+    // Nothing left for a third start (the second has stopped: one queue per file).
     PrintQueue terceira(o);
     EXPECT_TRUE(terceira.pending().empty());
     EXPECT_EQ(terceira.degradada(), "");
