@@ -5,9 +5,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/check.h"
 #include "ordering_fixture.h"
 #include "platform/log.h"
-#include "server/check.h"
 #include "server/settings_check.h"
 
 using namespace quorvel;

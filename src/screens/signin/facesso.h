@@ -34,7 +34,7 @@ class Tfacesso : public ui::Form {
     static constexpr const char* kSemCaminho = "Sem caminho do banco ...";
 
   protected:
-    void onShow() override;  // UnimLoginFormShow
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

@@ -1,4 +1,4 @@
-#include "session/application.h"
+#include "app/application.h"
 
 #include <algorithm>
 #include <chrono>
@@ -103,6 +103,34 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
 
 ui::Application makeApplication(const Settings& settings, const std::filesystem::path& webRoot) {
     return makeApplication(std::shared_ptr<const AppContext>(makeContext(settings, webRoot)));
+}
+
+MonitorSources monitorSources(std::shared_ptr<const AppContext> context) {
+    MonitorSources s;
+    s.metrics = std::make_shared<metrics::Registry>();
+    if (auto queue = context->printQueue) {
+        s.printers = [queue] { return queue->portas(); };
+        s.printQueueProblem = [queue] { return queue->degradada(); };
+    }
+    s.database = context->attachments;
+    auto connect = [context] {
+        const SessionSettings& s = context->settings;
+        db::ConnectParams p;
+        p.host = s.dbHost;
+        p.port = s.dbPort;
+        p.path = s.dbPath;
+        p.user = s.dbUser;
+        p.password = s.dbPassword;
+        p.charset = s.dbCharset;
+        auto conn = std::make_unique<db::Connection>(p);
+        if (context->attachments) conn->share(context->attachments);
+        return conn;
+    };
+    s.probeDatabase = [connect] { connect()->select("select 1 from rdb$database"); };
+    // The printers the back office names, read with each probe, and where the map sends them.
+    s.storedPrinters = [connect] { return printing::impressorasCadastradas(*connect()); };
+    s.ports = context->printers;
+    return s;
 }
 
 }  // namespace quorvel

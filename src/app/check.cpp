@@ -1,4 +1,4 @@
-#include "server/check.h"
+#include "app/check.h"
 
 #include <filesystem>
 #include <fstream>
