@@ -2,6 +2,7 @@
 
 #include "platform/format.h"
 #include "screens/botao_vermelho.h"
+#include "screens/kitchen/avisos_garcom.h"
 #include "screens/ordering/feditaritem.h"
 #include "screens/ordering/itens_mesa.h"
 #include "screens/selection/fmapamesas.h"
@@ -58,6 +59,7 @@ void Tfmesa::onShow() {
 void Tfmesa::buscaitens() {
     itens_ = carregaItensMesa(geral().sqlorcamento, grade, geral().gnumeromesa);
     ltotal.setCaption(rodapeItens(itens_));
+    if (auto n = parseInteger(geral().gnumeromesa)) mesaVista(geral(), *n);
 }
 
 void Tfmesa::gradeDblClick() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "screens/kitchen/avisos_garcom.h"
 #include "screens/menu/fmain.h"
 #include "screens/selection/fcliente.h"
 #include "screens/selection/fescolhemesa.h"
@@ -105,6 +106,7 @@ void Tfmapacomandas::criacomanda(bool lerParametros, std::shared_ptr<const Estad
     for (const ComandaAberta& c : comandas) {
         auto& b = UnimScrollBox1.add<ui::Button>("teste" + std::to_string(c.numero));
         b.setCaption(legendaMesa(c.estado, c.numero));
+        marcaProntos(g, b, c.numero);
         posiciona(b, p++);
     }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/format.h"
+#include "screens/kitchen/avisos_garcom.h"
 #include "screens/menu/fmain.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/selection/fcliente.h"
@@ -140,6 +141,7 @@ void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesa
         const long ultimo = c->hora.asTime().msSinceMidnight();
         if (ultimo + limite * 60000 < agora && !fechando && junta == 0)
             b.setCaption(legendaMesa(EstadoMesa::ociosa, n));
+        marcaProntos(g, b, n);
     }
 }
 

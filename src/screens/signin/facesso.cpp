@@ -213,6 +213,7 @@ void Tfacesso::ValidaLogin() {
     g.sqlusuarios.close();
     senhaAceita_ = true;
     caminhoAceito_ = g.tcaminhobanco;
+    if (senhaBasta) return senhaBasta(s);
     session().script("facesso.UnimURLFrame1.iframe.contentWindow.abremodal();");
 }
 
