@@ -345,7 +345,7 @@ TEST_F(Kitchen, ADisplayStaysSignedInForTheShiftAndOnlyAsADisplay) {
     ASSERT_FALSE(credencial.empty());
     d->open();  // the page reloaded after its session ended, or the server restarted
     EXPECT_EQ(d->top(), "fcozinha");
-    EXPECT_EQ(d->formCaption("fcozinha"), "Cozinha: Cozinha");
+    EXPECT_EQ(d->formCaption("fcozinha"), "Cozinha");
     // On the waiters' page it signs nobody in.
     TestBrowser garcom(server->port());
     garcom.setCookie("quorvel_turno", credencial);

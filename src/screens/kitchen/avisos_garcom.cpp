@@ -62,20 +62,34 @@ bool mostraMesa(ui::Session& s, const Tgeral& w, std::int64_t numero, bool coman
     return (mesa && mesa->isShown()) || (escolha && escolha->isShown());
 }
 
-// Reads the contents of `numero` again when the phone shows them.
-void redesenhaMesa(ui::Session& s, Tgeral& w, std::int64_t numero) {
-    if (numero <= 0 || parseInteger(w.gnumeromesa) != numero) return;
-    if (auto* mesa = s.findForm<Tfmesa>(); mesa && mesa->isShown() && !w.modoComanda()) mesa->buscaitens();
-    if (auto* escolha = s.findForm<Tfescolhemesa>(); escolha && escolha->isShown() && w.modoComanda())
+// Reads the contents of `numero` again when the phone shows them; whether it did.
+bool redesenhaMesa(ui::Session& s, Tgeral& w, std::int64_t numero) {
+    if (numero <= 0 || parseInteger(w.gnumeromesa) != numero) return false;
+    if (auto* mesa = s.findForm<Tfmesa>(); mesa && mesa->isShown() && !w.modoComanda()) {
+        mesa->buscaitens();
+        return true;
+    }
+    if (auto* escolha = s.findForm<Tfescolhemesa>(); escolha && escolha->isShown() && w.modoComanda()) {
         escolha->buscap();
+        return true;
+    }
+    return false;
 }
 
-// Redraws the phone's maps from the tables' last state.
-void redesenhaMapas(ui::Session& s, Tgeral& w) {
+// Redraws the phone's maps from the tables' last state; whether one was on the screen.
+bool redesenhaMapas(ui::Session& s, Tgeral& w) {
     auto lido = w.vistaMesas()->ultimo();
-    if (!lido || lido->erro) return;
-    if (auto* mapa = s.findForm<Tfmapamesas>(); mapa && mapa->isShown()) mapa->criabotao(false, lido);
-    if (auto* mapa = s.findForm<Tfmapacomandas>(); mapa && mapa->isShown()) mapa->criacomanda(false, lido);
+    if (!lido || lido->erro) return false;
+    bool algum = false;
+    if (auto* mapa = s.findForm<Tfmapamesas>(); mapa && mapa->isShown()) {
+        mapa->criabotao(false, lido);
+        algum = true;
+    }
+    if (auto* mapa = s.findForm<Tfmapacomandas>(); mapa && mapa->isShown()) {
+        mapa->criacomanda(false, lido);
+        algum = true;
+    }
+    return algum;
 }
 
 }  // namespace
@@ -87,13 +101,16 @@ void avisaProntos(Tgeral& g, const std::vector<LinhaPronta>& linhas) {
         Tgeral* w = garcomDoBanco(s, banco);
         if (!w) return;
         const auto atendente = parseInteger(w->gcodatendente);
+        // The phone is told only when it has something to show.
+        bool mudou = false;
         for (const Aviso& a : avisos) {
-            if ((atendente && a.vendedores.contains(*atendente)) || mostraMesa(s, *w, a.numero, a.comanda))
+            if ((atendente && a.vendedores.contains(*atendente)) || mostraMesa(s, *w, a.numero, a.comanda)) {
                 s.notice("Cozinha", a.texto);
-            redesenhaMesa(s, *w, a.numero);
+                mudou = true;
+            }
+            mudou = redesenhaMesa(s, *w, a.numero) || mudou;
         }
-        redesenhaMapas(s, *w);
-        s.push();
+        if (redesenhaMapas(s, *w) || mudou) s.push();
     });
 }
 
@@ -103,9 +120,8 @@ void atualizaGarcons(Tgeral& g, std::int64_t numero) {
     cozinhas->paraCadaSessao([banco = chaveDoBanco(g.banco()), numero](ui::Session& s) {
         Tgeral* w = garcomDoBanco(s, banco);
         if (!w) return;
-        redesenhaMesa(s, *w, numero);
-        redesenhaMapas(s, *w);
-        s.push();
+        const bool mesa = redesenhaMesa(s, *w, numero);
+        if (redesenhaMapas(s, *w) || mesa) s.push();
     });
 }
 

@@ -99,7 +99,7 @@ void Tfcozinha::mostra(std::vector<EstacaoCozinha> estacoes, orders::RotaProduca
     aoVivo_->guarda(quadro_->inscreve(aoVivo_->aviso()));
     std::string nomes;
     for (const auto& e : estacoes_) nomes += (nomes.empty() ? "" : " · ") + e.nome;
-    setCaption("Cozinha: " + nomes);
+    setCaption(nomes);
     show();
     desenha();
 }
@@ -194,12 +194,12 @@ void Tfcozinha::desenhaDesfaz() {
         const LinhaCozinha& l = p->linhas.front().linha;
         auto& b = painelDesfaz.add<ui::Button>("d_" + std::to_string(p->id));
         b.setStyleClass("CozinhaDesfazPedido");
-        std::string h = "<b>" + html::escape(nomeDoPedido(l.numero, l.comanda)) + "</b> · Pedido " +
+        std::string h = "<span><b>" + html::escape(nomeDoPedido(l.numero, l.comanda)) + "</b> · Pedido " +
                         std::to_string(l.ncontrole) + " · pronto às " + hhmm(p->quando) + "<br>";
         for (std::size_t i = 0; i < p->linhas.size(); ++i)
             h += (i ? ", " : "") + html::escape(formatBrShort(p->linhas[i].linha.quantidade) + " " +
                                                 p->linhas[i].linha.descricao);
-        b.setCaption(Html{h});
+        b.setCaption(Html{h + "</span>"});
         b.onClick = [this, id = p->id] { desfaz(id); };
     }
 }
