@@ -1,6 +1,7 @@
 #include "printing/print_queue.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "platform/log.h"
@@ -140,6 +142,34 @@ std::string carimboLocal() {
     std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
     return buf;
 }
+// Holds `arquivo` for this process alone, as long as the returned descriptor lives. The queue's
+// file is replaced at every write, so the lock is taken on a file of its own beside it. Two
+// processes on one queue file would each overwrite the other's tickets.
+UniqueFd travaArquivo(const std::string& arquivo) {
+    const std::string nome = arquivo + ".lock";
+    UniqueFd fd(::open(nome.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd)
+        throw std::runtime_error("cannot open the print queue's lock file " + nome + ": " +
+                                 mensagemDoSistema(errno));
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            throw std::runtime_error("cannot lock the print queue file " + arquivo + ": " +
+                                     mensagemDoSistema(errno));
+        char dono[32] = {};
+        const ssize_t n = ::pread(fd.get(), dono, sizeof dono - 1, 0);
+        std::string quem = n > 0 ? std::string(dono, static_cast<std::size_t>(n)) : std::string();
+        while (!quem.empty() && (quem.back() == '\n' || quem.back() == ' ')) quem.pop_back();
+        throw std::runtime_error("the print queue file " + arquivo + " is in use by another Quorvel" +
+                                 (quem.empty() ? std::string() : " (process " + quem + ")") +
+                                 ": give each Quorvel its own printers.queue_file");
+    }
+    // Who holds it, for the message of the next one that tries.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd.get(), 0) == 0) {
+        [[maybe_unused]] const ssize_t n = ::pwrite(fd.get(), pid.data(), pid.size(), 0);
+    }
+    return fd;
+}
 }  // namespace
 
 PrintQueue::PrintQueue(Options o) : opcoes_(std::move(o)) {
@@ -147,6 +177,7 @@ PrintQueue::PrintQueue(Options o) : opcoes_(std::move(o)) {
         std::error_code ec;
         auto pasta = std::filesystem::path(opcoes_.arquivo).parent_path();
         if (!pasta.empty()) std::filesystem::create_directories(pasta, ec);
+        trava_ = travaArquivo(opcoes_.arquivo);
     }
     carrega();
     {

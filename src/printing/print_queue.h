@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "printing/port.h"
+#include "printing/unique_fd.h"
 
 namespace quorvel::printing {
 
@@ -100,6 +101,7 @@ class PrintQueue {
         std::string arquivo;  // where the queue is kept; empty: in memory only
     };
 
+    // Takes the file for this process alone: throws when another process holds it.
     explicit PrintQueue(Options o);
     ~PrintQueue();  // stops the background thread; jobs still pending are logged (and stay in the file)
     PrintQueue(const PrintQueue&) = delete;
@@ -176,6 +178,7 @@ class PrintQueue {
     void carrega();
 
     Options opcoes_;
+    UniqueFd trava_;  // the file's lock, held for the queue's life
     mutable std::mutex m_;
     std::condition_variable cv_;
     std::deque<Entry> fila_;

@@ -1,8 +1,25 @@
 #include "test_server.h"
 
+#include <mutex>
+#include <set>
+
 #include "session/application.h"
 
 namespace quorvel::test {
+namespace {
+// The queue files held by the live test servers of this process. A second server on one database
+// plays a second Quorvel node, and a node never shares its print queue file with another.
+std::mutex filasEmUsoMutex;
+std::set<std::string> filasEmUso;
+
+std::string filaLivre(const std::string& arquivo) {
+    std::lock_guard lock(filasEmUsoMutex);
+    std::string nome = arquivo;
+    for (int n = 2; filasEmUso.count(nome); ++n) nome = arquivo + "." + std::to_string(n);
+    filasEmUso.insert(nome);
+    return nome;
+}
+}  // namespace
 
 Settings testSettings(const FreshDatabase& db) {
     Settings s;
@@ -32,6 +49,7 @@ TestServer::TestServer(const FreshDatabase& db, std::function<void(Settings&)> a
                        MonitorSettings monitor) {
     Settings s = testSettings(db);
     if (adjust) adjust(s);
+    if (!s.printerQueueFile.empty()) fila_ = s.printerQueueFile = filaLivre(s.printerQueueFile);
     log::setLevel(s.logLevel);
     context_ = makeContext(s, s.webRoot);
     ui::Application app = makeApplication(std::shared_ptr<const AppContext>(context_));
@@ -42,6 +60,11 @@ TestServer::TestServer(const FreshDatabase& db, std::function<void(Settings&)> a
     server_->start();
 }
 
-TestServer::~TestServer() = default;
+TestServer::~TestServer() {
+    server_.reset();
+    context_.reset();
+    std::lock_guard lock(filasEmUsoMutex);
+    filasEmUso.erase(fila_);
+}
 
 }  // namespace quorvel::test

@@ -31,6 +31,7 @@ class TestServer {
     static constexpr int kScramble = 200;
 
   private:
+    std::string fila_;  // its print queue file, its own while it lives
     std::shared_ptr<AppContext> context_;
     std::unique_ptr<Tserver> server_;
 };

@@ -179,6 +179,30 @@ TEST(PrintingQueue, APrinterThatNeverReadsDoesNotConfirmTheTicket) {
     EXPECT_TRUE(t.impresso) << t.erro;
 }
 
+// Two processes given one queue file would overwrite each other's tickets: the second queue on a
+// file is refused while the first holds it, and takes it once the first is gone.
+TEST(PrintingQueue, OneFileServesOneQueueAtATime) {
+    test::TempDir dir;
+    auto o = opcoes();
+    o.arquivo = (dir / "fila.txt").string();
+    {
+        PrintQueue primeira(o);
+        try {
+            PrintQueue segunda(o);
+            ADD_FAILURE() << "a second queue took the file of the first";
+        } catch (const std::runtime_error& e) {
+            const std::string motivo = e.what();
+            EXPECT_NE(motivo.find("in use by another Quorvel (process " + std::to_string(::getpid()) + ")"),
+                      std::string::npos)
+                << motivo;
+            EXPECT_NE(motivo.find("printers.queue_file"), std::string::npos) << motivo;
+        }
+        EXPECT_EQ(primeira.degradada(), "");
+    }
+    PrintQueue depois(o);
+    EXPECT_EQ(depois.degradada(), "");
+}
+
 // The queue is kept in its file: a restart takes up what was waiting. Nothing of a confirmed
 // ticket reached the paper until its first byte was sent, so one that failed before that, or was
 // never tried, comes back as the original; a ticket dropped after a rollback does not come back.
