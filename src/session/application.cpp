@@ -53,7 +53,7 @@ ui::Application makeApplication(std::shared_ptr<const AppContext> context) {
     };
     app.afterEvent = [](ui::Session& s) {
         entrada::renovaTurno(Tgeral::of(s));
-        entrada::renovaTurnoCozinha(Tgeral::of(s));
+        if (s.findForm<Tfcozinha>()) entrada::renovaTurnoCozinha(Tgeral::of(s));
     };
     app.signsIn = [](const ui::Form& f) {
         return dynamic_cast<const Tfmain*>(&f) != nullptr || dynamic_cast<const Tfcozinha*>(&f) != nullptr;
