@@ -23,9 +23,9 @@
 #include "delay_proxy.h"
 #include "kitchen_load.h"
 #include "load_common.h"
+#include "mapa_antigo.h"
 #include "platform/db/connection.h"
 #include "screens.h"
-#include "screens/selection/fmapamesas.h"
 #include "server_process.h"
 #include "test_browser.h"
 
@@ -339,8 +339,8 @@ std::vector<double> direct(const Options& o, const fs::path& db, int rounds) {
     std::vector<double> ms;
     for (int round = -1; round < rounds; ++round) {  // round -1 attaches and warms the cache
         auto t = Clock::now();
-        conn.select(quorvel::Tfmapamesas::mesasSql("DEMO"));
-        for (int n = 1; n <= kTables; ++n) conn.select(quorvel::Tfmapamesas::estadoSql(), {std::int64_t{n}});
+        conn.select(quorvel::test::kMesasDoOperador, {std::string("DEMO")});
+        for (int n = 1; n <= kTables; ++n) conn.select(quorvel::test::kEstadoDaMesa, {std::int64_t{n}});
         if (round >= 0) ms.push_back(msSince(t));
     }
     return ms;

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "virtual_printer.h"
+#include "printing/escpos_decoder.h"
 
 namespace {
 void usage(std::ostream& out) {

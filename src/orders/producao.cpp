@@ -200,6 +200,14 @@ std::vector<TicketProducao> ticketsDeCancelamento(db::Transaction& t, ContextoPr
 }
 }  // namespace
 
+std::int64_t linhasNaoEnviadas(db::Connection& conexao, std::int64_t mesa) {
+    const auto r = conexao.select(
+        "select count(orcamento.numero) as itens from orcamento where coalesce(orcamento.ncontrole,0) = 0  "
+        "and orcamento.numero=?",
+        {mesa});
+    return r.rows.empty() ? 0 : r.rows[0][0].asInteger();
+}
+
 ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bool comandaNoTicket,
                         DateTime agora, bool novas) {
     if (!novas) {
@@ -306,8 +314,8 @@ Decisao decide(const Testemunha& w, const db::ConnectParams& base) {
             // Cancellation: the deletion committed when the line is gone.
             const auto r = producao ? conexao.select(
                                           "select count(*) from orcamento where numero=? and sequencia=? and "
-                                          "ncontrole=? and imprimiuproducao='SIM'",
-                                          {w.mesa, sequencia, outro})
+                                          "ncontrole=? and imprimiuproducao=?",
+                                          {w.mesa, sequencia, outro, std::string(model::kSim)})
                                     : conexao.select(
                                           "select count(*) from orcamento where numero=? and sequencia=? and "
                                           "codigo_produto=?",

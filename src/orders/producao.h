@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "orders/linhas.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "printing/port.h"
@@ -45,6 +46,9 @@ class SemNumeroDeControle : public db::DbError {
     explicit SemNumeroDeControle(const db::DbError& causa) : db::DbError(causa.what(), causa.sqlState()) {}
 };
 
+// How many lines of table `mesa` have no control number yet (not sent).
+std::int64_t linhasNaoEnviadas(db::Connection& conexao, std::int64_t mesa);
+
 // Sends the lines of table `mesa` that wait for production: stamps the unsent ones with a new
 // control number and claims every stamped line no ticket has taken yet, each control number on
 // tickets of its own. `comandaNoTicket`: the number line reads "COMANDA"; without `novas` only
@@ -52,13 +56,6 @@ class SemNumeroDeControle : public db::DbError {
 // db::DbError when the database fails (nothing sent).
 printing::ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bool comandaNoTicket,
                                   DateTime agora, bool novas = true);
-
-// The line of a table as a waiter saw it.
-struct LinhaDaMesa {
-    std::int64_t numero = 0;
-    std::int64_t sequencia = 0;
-    std::int64_t codigo = 0;
-};
 
 struct ResultadoExclusao {
     bool apagada = false;  // false: the line was no longer there as the waiter saw it

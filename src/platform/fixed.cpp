@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/format.h"
 #include "platform/int128.h"
 
 namespace quorvel {
@@ -22,13 +23,7 @@ Fixed Fixed::fromDouble(double v) {
 }
 
 std::optional<Fixed> Fixed::parse(std::string_view text, char sep) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    const bool negative = stripBlanksAndSign(text);
     if (text.empty()) return std::nullopt;
     Int128 whole = 0;
     Int128 frac = 0, fracScale = 1;

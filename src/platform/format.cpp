@@ -38,7 +38,7 @@ std::string formatBrShort(Fixed value) {
     return s;
 }
 
-std::optional<std::int64_t> parseInteger(std::string_view text) {
+bool stripBlanksAndSign(std::string_view& text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     bool negative = false;
@@ -46,6 +46,11 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
+    return negative;
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+    const bool negative = stripBlanksAndSign(text);
     if (text.empty() || text.size() > 19) return std::nullopt;
     Int128 v = 0;
     for (char c : text) {

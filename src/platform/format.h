@@ -19,6 +19,9 @@ std::string formatBrShort(Fixed value);
 // Whole number of a text, as the back-office tools read it: blanks around are allowed, a sign,
 // digits only. Empty when it is not one or does not fit.
 std::optional<std::int64_t> parseInteger(std::string_view text);
+// Takes the blanks and tabs around `text` and then a leading sign off it, as the number parsers
+// read them; true when the sign was a minus.
+bool stripBlanksAndSign(std::string_view& text);
 
 // parseInteger or ConvertError "'x' is not a valid integer value".
 std::int64_t toInteger(std::string_view text);

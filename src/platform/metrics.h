@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/protocol.h"
+
 namespace quorvel::metrics {
 
 // Counts of observations by upper bound, and their sum: a Prometheus histogram.
@@ -54,8 +56,11 @@ class Registry {
     std::string text() const;
 
   private:
-    static constexpr std::array<std::string_view, 11> kKinds{
-        "click", "dblclick", "change", "exit", "ajax", "timer", "close", "answer", "resize", "ack", "other"};
+    // The event kinds of the wire protocol, and last the bucket of every other name.
+    static constexpr std::array<std::string_view, 12> kKinds{
+        ui::wire::ev::click,  ui::wire::ev::dblclick, ui::wire::ev::change, ui::wire::ev::exit,
+        ui::wire::ev::ajax,   ui::wire::ev::timer,    ui::wire::ev::close,  ui::wire::ev::answer,
+        ui::wire::ev::resize, ui::wire::ev::ack,      ui::wire::ev::sync,   "other"};
     std::array<Histogram, kKinds.size()> events_{};
 };
 

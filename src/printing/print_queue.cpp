@@ -335,7 +335,7 @@ Tentativa PrintQueue::tentaAgora(std::size_t id) {
     return *t;
 }
 
-void PrintQueue::enqueue(PrintJob job) {
+void PrintQueue::enfileira(PrintJob job) {
     {
         std::lock_guard lock(m_);
         auto agora = Clock::now();
@@ -359,7 +359,7 @@ std::string PrintQueue::degradada() const {
     return danificado_ + "; " + falhaGravar_;
 }
 
-std::vector<PendingPrint> PrintQueue::pending() const {
+std::vector<PendingPrint> PrintQueue::pendentes() const {
     std::lock_guard lock(m_);
     std::vector<PendingPrint> out;
     for (const auto& e : fila_)
@@ -403,7 +403,7 @@ void PrintQueue::avisaUmaVez(const std::string& texto) {
     if (avisos_.insert(texto).second) log::info("", texto);
 }
 
-void PrintQueue::retryNow() {
+void PrintQueue::tentaTodasAgora() {
     pass(true);
 }
 

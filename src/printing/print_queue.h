@@ -16,6 +16,10 @@
 #include "printing/port.h"
 #include "printing/unique_fd.h"
 
+namespace quorvel::test {
+struct FilaDeTeste;
+}
+
 namespace quorvel::printing {
 
 // What a job reports, as the database holds it: a ticket whose unit of work may or may not have
@@ -124,15 +128,9 @@ class PrintQueue {
     // try at a time reaches a port. Printed: it leaves the queue. Failed: it stays for the
     // background.
     Tentativa tentaAgora(std::size_t id);
-    // A confirmed job for the background only.
-    void enqueue(PrintJob job);
-    // One pass over every pending job now, whatever its next try time, in the calling thread.
-    void retryNow();
     // Empty while the outbox is kept as it should; otherwise why not (the file could not be
     // written, a damaged file was moved aside), for the health page.
     std::string degradada() const;
-    // Confirmed and undecided jobs not given up on, in queue order.
-    std::vector<PendingPrint> pending() const;
     // Jobs of table `mesa` given up on since it was last asked; they leave the queue.
     std::vector<PendingPrint> desistencias(const std::string& mesa);
     std::vector<EstadoPorta> portas() const;
@@ -140,6 +138,15 @@ class PrintQueue {
     void avisaUmaVez(const std::string& texto);
 
   private:
+    // The tests reach what only they use (tests/support/fila_de_teste.h).
+    friend struct test::FilaDeTeste;
+    // A confirmed job for the background only.
+    void enfileira(PrintJob job);
+    // One pass over every pending job now, whatever its next try time, in the calling thread.
+    void tentaTodasAgora();
+    // Confirmed and undecided jobs not given up on, in queue order.
+    std::vector<PendingPrint> pendentes() const;
+
     using Clock = std::chrono::steady_clock;
     enum class Estado { preparado, confirmado, indeciso };
     struct Entry {

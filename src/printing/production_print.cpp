@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/db/marks.h"
 #include "platform/format.h"
 #include "platform/log.h"
 #include "printing/corta_papel.h"
@@ -9,7 +10,6 @@
 
 namespace quorvel::printing {
 namespace {
-constexpr const char* kSim = "SIM";
 const char* const kImpressoraProducao = "impressora de produção";
 
 }  // namespace
@@ -82,7 +82,7 @@ std::vector<ItemProducao> MontaProducao::itens(const PedidoProducao& pedido, std
             // after some of its tickets went out prints only the rest.
             if (!pedido.cancelamento) {
                 sql += " and coalesce(orcamento.imprimiuproducao,'')<>cast(? as varchar(3)) ";
-                params.emplace_back(std::string(kSim));
+                params.emplace_back(std::string(db::kSim));
             }
         }
         sql += parametros_.ticketUnico

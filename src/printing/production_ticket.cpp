@@ -1,5 +1,6 @@
 #include "printing/production_ticket.h"
 
+#include "platform/db/marks.h"
 #include "platform/format.h"
 
 namespace quorvel::printing {
@@ -33,7 +34,7 @@ std::vector<std::string> cabecalhoProducao(const PedidoProducao& pedido, const C
         l.push_back("S E N H A:  " + std::to_string(cab.senha));
     }
     l.push_back(linhaDeTracos());
-    if (pedido.tproduzidos == "SIM")
+    if (pedido.tproduzidos == db::kSim)
         l.push_back("         PEDIDOS PRODUZIDOS");
     else if (pedido.cancelamento)
         l.push_back("=====  C A N C E L A M E N T O  ========");

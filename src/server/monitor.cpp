@@ -3,34 +3,7 @@
 #include <boost/json.hpp>
 #include <ctime>
 
-#include "platform/db/connection.h"
-#include "session/app_context.h"
-
 namespace quorvel {
-
-MonitorSources monitorSources(std::shared_ptr<const AppContext> context) {
-    MonitorSources s;
-    s.metrics = std::make_shared<metrics::Registry>();
-    if (auto queue = context->printQueue) {
-        s.printers = [queue] { return queue->portas(); };
-        s.printQueueProblem = [queue] { return queue->degradada(); };
-    }
-    s.database = context->attachments;
-    s.probeDatabase = [context] {
-        const SessionSettings& s = context->settings;
-        db::ConnectParams p;
-        p.host = s.dbHost;
-        p.port = s.dbPort;
-        p.path = s.dbPath;
-        p.user = s.dbUser;
-        p.password = s.dbPassword;
-        p.charset = s.dbCharset;
-        db::Connection conn(p);
-        if (context->attachments) conn.share(context->attachments);
-        conn.select("select 1 from rdb$database");
-    };
-    return s;
-}
 
 Monitor::Monitor(MonitorSources sources, bool healthz, bool metrics, std::chrono::milliseconds probeEvery)
     : src_(std::move(sources)), healthz_(healthz), metrics_(metrics), probeEvery_(probeEvery) {}

@@ -14,19 +14,9 @@
 #include "platform/metrics.h"
 #include "printing/print_queue.h"
 #include "server/http_server.h"
+#include "server/settings.h"
 
 namespace quorvel {
-
-// [monitor]: the health and metrics pages.
-struct MonitorSettings {
-    bool healthz = true;  // GET /healthz
-    bool metrics = true;  // GET /metrics (Prometheus text format)
-    // "ADDRESS:PORT" of a plain HTTP listener of their own; empty: the waiters' port.
-    std::string listen;
-};
-
-// Reads [monitor] from the settings file and QUORVEL_MONITOR_* (defined with the other settings).
-MonitorSettings loadMonitorSettings(const std::string& file, const std::map<std::string, std::string>& env);
 
 // What the health and metrics pages read: the server's counters, the printers the print queue
 // dealt with, the number of live sessions, the database's statements and a probe of it.
@@ -40,11 +30,6 @@ struct MonitorSources {
     // Runs one cheap statement; throws when the database does not answer.
     std::function<void()> probeDatabase;
 };
-
-struct AppContext;
-// The sources of a running application: a registry of its own, its print queue, and a probe of
-// the default database through its shared attachments.
-MonitorSources monitorSources(std::shared_ptr<const AppContext> context);
 
 // GET /healthz: the server is up, the database answers, and per printer its last success and
 // the tickets waiting for another try; 200 when the database answers, else 503. Status "degraded"

@@ -1,6 +1,5 @@
 #include "server/settings.h"
 
-#include "server/monitor.h"
 #include "server/settings_check.h"
 
 #include <toml++/toml.h>
@@ -249,8 +248,7 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
         src.fail(
             "setting kitchen.display is on but kitchen.stations names no station: add [kitchen.stations] "
             "with one Name = 'PRINTER PATH' per line");
-    MonitorSettings monitor;  // read by loadMonitorSettings; here its keys are known and checked
-    readMonitor(src, monitor);
+    readMonitor(src, s.monitor);
     std::string level = "info";
     src.text("log", "level", level);
     if (!log::parseLevel(level, s.logLevel)) src.fail("setting log.level must be debug, info, warn or error");
@@ -263,7 +261,10 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
 }  // namespace
 
 Settings Settings::load(const std::string& file, const std::map<std::string, std::string>& env) {
-    return read(file, env, nullptr, nullptr);
+    std::vector<std::string> unknown;
+    Settings s = read(file, env, nullptr, &unknown);
+    s.unknownKeys = std::move(unknown);
+    return s;
 }
 
 Settings loadSettingsReportingProblems(const std::string& file, const std::map<std::string, std::string>& env,

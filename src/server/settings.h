@@ -8,6 +8,14 @@
 
 namespace quorvel {
 
+// [monitor]: the health and metrics pages.
+struct MonitorSettings {
+    bool healthz = true;  // GET /healthz
+    bool metrics = true;  // GET /metrics (Prometheus text format)
+    // "ADDRESS:PORT" of a plain HTTP listener of their own; empty: the waiters' port.
+    std::string listen;
+};
+
 // Settings of the installation: a TOML file given by --config, each key overridable by an
 // environment variable QUORVEL_<SECTION>_<KEY> (QUORVEL_DATABASE_PASSWORD, ...).
 struct Settings {
@@ -74,14 +82,23 @@ struct Settings {
     int kitchenLateMinutes = 20;   // ... and this long red
     int kitchenRecallMinutes = 5;  // how long what was marked ready can be taken back
 
+    // [monitor]
+    MonitorSettings monitor;
     // [log]
     log::Level logLevel = log::Level::info;
 
-    // Reads the file (when not empty) and the environment; errors name the key.
+    // The keys of the file that no setting reads (most often a typing error that would silently
+    // leave the default in place), one message each.
+    std::vector<std::string> unknownKeys;
+
+    // Reads the file (when not empty) and the environment, once; errors name the key.
     static Settings load(const std::string& file, const std::map<std::string, std::string>& env);
     // Problems worth one clear line at start (missing secrets); never the secrets themselves.
     std::vector<std::string> warnings() const;
 };
+
+// Reads only [monitor] from the settings file and QUORVEL_MONITOR_*.
+MonitorSettings loadMonitorSettings(const std::string& file, const std::map<std::string, std::string>& env);
 
 // A file of the server's own state named `nome`: in $STATE_DIRECTORY (the service's state
 // folder), else beside the embedded database's file, else under data/ in the working folder.

@@ -35,7 +35,7 @@ struct SessionSettings {
 // What every session shares: its settings, the page templates, the attachments to the
 // database, the printer ports of the installation, the queue of prints that failed and are
 // tried again, and the view of the tables' states that the maps read. Made where the application is wired
-// together (session/application.h).
+// together (app/application.h).
 struct AppContext {
     SessionSettings settings;
     std::shared_ptr<db::AttachmentPool> attachments;

@@ -1,8 +1,5 @@
 #include "session/cabecalho.h"
 
-#include "platform/format.h"
-#include "session/model.h"
-#include "session/routines.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -13,36 +10,20 @@ void padroesCliente(Tgeral& g) {
         if (campo->empty()) *campo = " ";
 }
 
-std::int64_t numeroCabecalho(std::string_view numero) {
-    return toInteger("0" + trim(numero));
+orders::CabecalhoComanda cabecalhoDaSessao(Tgeral& g, std::int64_t numero, std::int64_t mesaassociada,
+                                           bool mesaassociadaAberta) {
+    padroesCliente(g);
+    return orders::CabecalhoComanda{
+        numero,          g.session().now(), g.codcliente,  g.nomecliente,      g.enderecocliente,
+        g.bairrocliente, g.cidadecliente,   g.ufcliente,   g.cpfcliente,       g.rgcliente,
+        g.fonecliente,   g.codvendedor,     mesaassociada, mesaassociadaAberta};
 }
 
-std::string insertCabecalho(std::string_view colunas, const std::vector<std::string>& valores) {
-    std::string sql = "insert into fecorca(" + std::string(colunas) + ") values(";
-    for (std::size_t i = 0; i < valores.size(); ++i) {
-        if (i > 0) sql += ",";
-        sql += quoted(valores[i]);
-    }
-    return sql + ")";
-}
-
-std::string insertFecorcaSql(const CabecalhoMesa& c) {
-    std::vector<std::string> valores{c.numero,
-                                     dataSql(c.agora.date),
-                                     timeText(c.agora.time),
-                                     c.cliente,
-                                     c.nome,
-                                     c.cpf,
-                                     c.rg,
-                                     c.fone,
-                                     c.vendedor,
-                                     model::kSim};
-    if (!c.comanda)
-        return insertCabecalho(
-            "numero,data,hora,cliente,nome,cnpj_cpf,inscricao_rg,telefone1,vendedor,mesaaberta", valores);
-    valores.push_back(model::kSim);
-    return insertCabecalho(
-        "numero,data,hora,cliente,nome,cnpj_cpf,inscricao_rg,telefone1,vendedor,mesaaberta,comanda", valores);
+void esqueceCliente(Tgeral& g) {
+    for (std::string* campo :
+         {&g.codcliente, &g.nomecliente, &g.cpfcliente, &g.rgcliente, &g.fonecliente, &g.enderecocliente,
+          &g.numeroenderecocliente, &g.bairrocliente, &g.complementocliente, &g.cidadecliente, &g.ufcliente})
+        campo->clear();
 }
 
 }  // namespace quorvel

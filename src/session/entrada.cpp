@@ -3,6 +3,7 @@
 #include "platform/db/query.h"
 #include "platform/format.h"
 #include "platform/log.h"
+#include "session/params.h"
 #include "session/tgeral.h"
 
 namespace quorvel::entrada {
@@ -82,14 +83,32 @@ void entraComo(Tgeral& g, Turno t, const db::Query& operador, const char* cookie
 
 }  // namespace
 
+std::optional<Operador> leOperador(db::Connection& conn, const std::string& usuario) {
+    db::Query q(conn, "sqlusuarios");
+    q.setSql(
+        "select usuario,senha,cast(senha as varchar(1000) character set octets) as senhaoctetos from param "
+        "where upper(usuario)=cast(? as varchar(200))");
+    q.setParams({usuario});
+    q.open();
+    if (q.isEmpty()) return std::nullopt;
+    return Operador{q.text("usuario"), q.text("senha"), q.text("senhaoctetos")};
+}
+
+std::optional<Atendente> leAtendente(db::Connection& conn, const std::string& codigo) {
+    db::Query q(conn, "sqlvendedor");
+    q.setSql(
+        "select coalesce(codigo,0) as codigo,codigoidentificacao from vendedor "
+        "where codigoidentificacao=cast(? as varchar(200))");
+    q.setParams({codigo});
+    q.open();
+    if (q.isEmpty()) return std::nullopt;
+    return Atendente{q.text("codigo"), q.text("codigoidentificacao")};
+}
+
 void carregaParametros(Tgeral& g, const std::string& usuario) {
-    g.clientparam2.close();
-    g.clientparam2.setSql(
-        "select mesaac05,param77,param105,mesaac13_1,mesaac13_2,caminhoimpressaomesaproducao,mesaac18,"
-        "modeloimpressoramesaproducao from param2 where upper(usuario)=cast(? as varchar(200))");
-    g.clientparam2.setParams({usuario});
+    g.clientparam2 = LinhaParametros{};
     try {
-        g.clientparam2.open();
+        g.clientparam2 = leParametrosDeEntrada(g.conexaousuarios, usuario);
     } catch (const std::exception& e) {
         log::warn(g.session().id(), std::string("operator parameters not loaded: ") + e.what());
     }

@@ -1,6 +1,9 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/db/connection.h"
 
 namespace quorvel {
 
@@ -13,6 +16,22 @@ namespace entrada {
 // The names of the credentials' cookies: a waiter's phone, a kitchen display.
 inline constexpr const char* kCookieTurno = "quorvel_turno";
 inline constexpr const char* kCookieCozinha = "quorvel_cozinha";
+
+// The operator `usuario` (upper case, as typed) as param stores him: his name and the stored
+// password, also as its raw bytes (a scrambled one may hold bytes that WIN1252 leaves undefined,
+// which no character set conversion brings across). nullopt when there is none; DbError when the
+// database fails.
+struct Operador {
+    std::string usuario, senha, senhaOctetos;
+};
+std::optional<Operador> leOperador(db::Connection& conn, const std::string& usuario);
+
+// The waiter whose identification code is `codigo`: his number ("0" when null) and the code as
+// stored. nullopt when there is none; DbError when the database fails.
+struct Atendente {
+    std::string codigo, codigoIdentificacao;
+};
+std::optional<Atendente> leAtendente(db::Connection& conn, const std::string& codigo);
 
 // Loads the operator's parameters (param2) into g.clientparam2; without them every flag reads
 // as off, as for an operator without the row.

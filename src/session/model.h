@@ -2,12 +2,13 @@
 // The back-office data this system works in: the marks it writes and compares, the states of a
 // table or tab number and the sequences it advances. The screens use these names, never the
 // literals.
+#include "platform/db/marks.h"
 
 namespace quorvel::model {
 
 // Yes/no marks of the back office.
-inline constexpr const char* kSim = "SIM";
-inline constexpr const char* kNao = "NAO";
+using db::kNao;
+using db::kSim;
 
 // State of a table or tab number, read from its header row (fecorca): none (livre), open
 // (ocupada), mesafecha "SIM" (fechamento), numeromesajunta set (junta), or open with nothing

@@ -28,8 +28,8 @@ std::uint64_t carimbaLinhas(db::Transaction& t, std::int64_t mesa, std::int64_t 
 std::vector<std::int64_t> controlesNaoImpressos(db::Transaction& t, std::int64_t mesa) {
     auto r = t.select(
         "select distinct ncontrole from orcamento where numero=? and coalesce(ncontrole,0)<>0 and "
-        "coalesce(imprimiuproducao,'')<>'SIM' and coalesce(produziu,'')='' order by 1",
-        {mesa});
+        "coalesce(imprimiuproducao,'')<>? and coalesce(produziu,'')='' order by 1",
+        {mesa, std::string(model::kSim)});
     std::vector<std::int64_t> out;
     for (const auto& row : r.rows) out.push_back(row[0].asInteger());
     return out;

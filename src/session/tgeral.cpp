@@ -12,7 +12,6 @@ namespace quorvel {
 
 Tgeral::Tgeral(ui::Session& session, std::shared_ptr<const AppContext> context)
     : session_(&session), context_(std::move(context)) {
-    // UniGUIMainModuleCreate
     criptoentradasistema.setKey(settings().signinCipherKey);
     tcaminhobanco = settings().dbPath;
     tip = settings().dbHost;
@@ -52,26 +51,9 @@ void Tgeral::ExtAlerta(std::string_view Titulo, std::string_view Mensagem) {
     session_->notice(Titulo, Mensagem);
 }
 
-void Tgeral::sequencia() {
-    tsequencia = 0;
-    sqlsequencia.close();
-    sqlsequencia.setSql("select coalesce(max(sequencia),0) as ultima_sequencia from orcamento where numero=" +
-                        gnumeromesa);
-    try {
-        sqlsequencia.open();
-    } catch (const std::exception& e) {
-        session_->errorReport("Erro ao carregar ultima sequência ", e);
-        // Without the number no line may be written: the caller sees tsequencia 0 and stops.
-        return;
-    }
-    tsequencia = static_cast<int>(sqlsequencia.field("ultima_sequencia").asInteger()) + 1;
-    sqlsequencia.close();
-}
-
 bool Tgeral::executaSql(const std::string& sql) {
-    sqlgrava.setSql(sql);
     try {
-        sqlgrava.execSql();
+        conexaousuarios.execute(sql);
         return true;
     } catch (const std::exception& e) {
         // Callers that care look at the answer; a refused header insert is routine.
@@ -80,34 +62,8 @@ bool Tgeral::executaSql(const std::string& sql) {
     }
 }
 
-std::int64_t Tgeral::geraSequencia(std::string_view nome) {
-    std::string name = upper(trim(nome));
-    if (name.empty()) return 0;
-    for (char c : name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$')) return 0;
-    try {
-        sqlgenerator.setSql("select gen_id(" + name + ",1) as valor from rdb$database");
-        sqlgenerator.open();
-        std::int64_t v = sqlgenerator.field("valor").asInteger();
-        sqlgenerator.close();
-        return v;
-    } catch (const std::exception& e) {
-        log::warn(session_->id(), "sequence " + name + " could not advance: " + e.what());
-        return 0;
-    }
-}
-
 std::string Tgeral::textoAuditoria(std::string_view historico) const {
     return apostrofoParaAspas(leftChars("USUÁRIO: " + trim(gusuario) + " - " + std::string(historico), 500));
-}
-
-bool Tgeral::gravaAuditoria(std::string_view historico) {
-    if (historico.empty()) return false;
-    const std::string t = textoAuditoria(historico);
-    DateTime now = session_->now();
-    return executaSql("insert into AUDITORIA(codloja,data,hora,usuario,historico) values(1," +
-                      quoted(dataSql(now.date)) + "," + quoted(leftChars(timeText(now.time), 10)) + "," +
-                      quoted(gusuario) + "," + quoted(t) + ")");
 }
 
 void Tgeral::gravaAuditoria(db::Transaction& t, std::string_view historico) {

@@ -6,18 +6,19 @@
 #include <string>
 
 #include "platform/db/connection.h"
-#include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/session.h"
 #include "printing/pos_printer.h"
 #include "session/app_context.h"
 #include "session/cipher.h"
+#include "session/params.h"
 
 namespace quorvel {
 
-// The session module: one per browser session. Owns the session's database connection, the
-// named query components the screens borrow, the sign-in cipher and the fields that carry the
-// operator, the waiter, the parameters and the current table or tab from screen to screen.
+// The session module: one per browser session. Who is signed in and with which parameters, the
+// current table or tab and the customer picked for it, carried from screen to screen; the
+// session's database connection, on which each call runs queries of its own (orders/ holds them);
+// and the sign-in cipher.
 class Tgeral : public ui::SessionModule {
   public:
     Tgeral(ui::Session& session, std::shared_ptr<const AppContext> context);
@@ -52,56 +53,22 @@ class Tgeral : public ui::SessionModule {
     std::string enderecocliente, numeroenderecocliente, bairrocliente, complementocliente, cidadecliente,
         ufcliente;
     std::mt19937 sorteio{std::random_device{}()};  // random service numbers (param105)
-
-    // Declared by the back office's module and kept for the screens that may come to use them.
-    std::string resultadoconsulta, filtro, filtro1, inst_consulta1, inst_consulta2, inst_consulta3,
-        inst_consulta4, inst_consulta_and, inst_consulta5, cod_consulta, gporta, ghost, gbanco, guser,
-        gsenhahost, nomevendedor, emailvendedor, fonevendedor, tipodistribuidor, titulodosite, datahoje;
-    bool consultaclientes = false;
-    int codloja = 0, tnumeropedido = 0, tipoconexaopdv = 0;
+    // The operator's parameters loaded at sign-in.
+    LinhaParametros clientparam2;
 
     // ---- components ----
     db::Connection conexaousuarios;
-    db::Query sqlprodutos{conexaousuarios, "sqlprodutos"};
-    db::Query sqlorcamento{conexaousuarios, "sqlorcamento"};
-    db::Query sqlgrava{conexaousuarios, "sqlgrava"};
-    db::Query sqlfecorca{conexaousuarios, "sqlfecorca"};
-    db::Query sqldiversos{conexaousuarios, "sqldiversos"};
-    db::Query sqlpedidospendentes{conexaousuarios, "sqlpedidospendentes"};
-    db::Query sqlvendedor{conexaousuarios, "sqlvendedor"};
-    db::Query sqltrocamesa{conexaousuarios, "sqltrocamesa"};
-    db::Query sqlgrupos{conexaousuarios, "sqlgrupos"};
-    db::Query sqlcomandas{conexaousuarios, "sqlcomandas"};
-    db::Query sqlsequencia{conexaousuarios, "sqlsequencia"};
-    db::Query sqlmesas{conexaousuarios, "sqlmesas"};
-    db::Query sqlgrade{conexaousuarios, "sqlgrade"};
-    db::Query sqlusuarios{conexaousuarios, "sqlusuarios"};
-    db::Query sqlgenerator{conexaousuarios, "sqlgenerator"};
-    db::Query sqlclientlojas{conexaousuarios, "sqlclientlojas"};
-    db::Query sqlitens{conexaousuarios, "sqlitens"};
-    db::Query sqlclientes{conexaousuarios, "sqlclientes"};
-    db::Query sqlparammesaacc27{conexaousuarios, "sqlparammesaacc27"};
-    db::Query sqlparams{conexaousuarios, "sqlparams"};
-    db::Query sqlinsert{conexaousuarios, "sqlinsert"};
     TCriptografa criptoentradasistema;
-    db::Query clientparam2{conexaousuarios, "clientparam2"};
-    db::Query sqlImprimirConta{conexaousuarios, "sqlImprimirConta"};
 
     // ---- operations ----
     // Run by the connection each time it is about to connect.
     void conexaousuariosBeforeConnect(db::ConnectParams& p) const;
     // Passing notice in the browser.
     void ExtAlerta(std::string_view Titulo, std::string_view Mensagem);
-    // Next line number of the current table or tab into tsequencia.
-    void sequencia();
 
     // The statement executor: true when the statement ran, false when it failed (nothing shown).
     bool executaSql(const std::string& sql);
-    // Advances a database sequence by one and answers the new value; 0 on any failure.
-    std::int64_t geraSequencia(std::string_view nome);
-    // Writes an audit entry for the operator; false when it could not be written.
-    bool gravaAuditoria(std::string_view historico);
-    // The same entry as part of a unit of work: its failure is the unit's.
+    // Writes an audit entry for the operator as part of a unit of work: its failure is the unit's.
     void gravaAuditoria(db::Transaction& t, std::string_view historico);
     std::string textoAuditoria(std::string_view historico) const;
     // A receipt printer on the installation's ports (the forms' ACBrPosPrinter1).

@@ -11,8 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "orders/conta.h"
 #include "platform/db/query.h"
-#include "printing/bill_query.h"
 #include "screens.h"
 #include "test_server.h"
 #include "virtual_printer.h"
@@ -404,7 +404,7 @@ TEST_F(Bill, StatementWithoutAnIdentifiedWaiterOrWithoutATable) {
     addHeader(16, "0, 0, 0");
     addLine(16, 1, "3", "AGUA", "4", "12");
     db::Query q(db->conn(), "sqlImprimirConta");
-    auto c = printing::leContaParcial(q, "16", "", kAgora);
+    auto c = orders::leContaParcial(q, "16", "", kAgora);
     EXPECT_EQ(c.vendedorCodigo, "");
     EXPECT_EQ(c.vendedorNome, "");
     ASSERT_EQ(c.itens.size(), 1u);
@@ -412,12 +412,12 @@ TEST_F(Bill, StatementWithoutAnIdentifiedWaiterOrWithoutATable) {
     EXPECT_EQ(c.data, "14/12/2026");
     EXPECT_EQ(c.loja.nome, "RESTAURANTE SABOR DA TERRA");
 
-    c = printing::leContaParcial(q, "16", "x1 or 1=1", kAgora);  // never pasted: joins no waiter
+    c = orders::leContaParcial(q, "16", "x1 or 1=1", kAgora);  // never pasted: joins no waiter
     EXPECT_EQ(c.vendedorCodigo, "");
     ASSERT_EQ(c.itens.size(), 1u);
 
     // A table that is not open at all: store and waiter, and the time of printing.
-    c = printing::leContaParcial(q, "17", "3", DateTime{Date{2026, 12, 15}, TimeOfDay{1, 2, 3}});
+    c = orders::leContaParcial(q, "17", "3", DateTime{Date{2026, 12, 15}, TimeOfDay{1, 2, 3}});
     EXPECT_TRUE(c.itens.empty());
     EXPECT_EQ(c.loja.cidade, "SÃO PAULO");
     EXPECT_EQ(c.vendedorNome, "ANA CAROLINA");

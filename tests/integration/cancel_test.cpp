@@ -1,5 +1,6 @@
 // Cancelling a table from the table functions menu: permission, question, cancellation ticket,
 // deletion of the table with the tables joined into it, and the report of what happened.
+#include "fila_de_teste.h"
 #include "ordering_fixture.h"
 
 using namespace quorvel;
@@ -135,10 +136,10 @@ TEST_F(Cancel, ACancellationTicketWaitsForItsPrinter) {
     EXPECT_NE(msgs[0].find("<b>PRATOS</b>"), std::string::npos) << msgs[0];
     EXPECT_EQ(msgs[1], "Cancelada com sucesso");
     EXPECT_EQ(conta("fecorca where numero=5"), "0");
-    ASSERT_EQ(server->context().printQueue->pending().size(), 1u);
+    ASSERT_EQ(test::FilaDeTeste::pendentes(*server->context().printQueue).size(), 1u);
     std::filesystem::create_directories(pasta / "desligada");
-    server->context().printQueue->retryNow();
-    EXPECT_TRUE(server->context().printQueue->pending().empty());
+    test::FilaDeTeste::tentaTodasAgora(*server->context().printQueue);
+    EXPECT_TRUE(test::FilaDeTeste::pendentes(*server->context().printQueue).empty());
     auto t = printing::decodePrintFile(pasta / "desligada" / "morta.prn").texts();
     EXPECT_TRUE(contem(t, "=====  C A N C E L A M E N T O  ========"));
     EXPECT_TRUE(contem(t, "01     1,000  PICANHA NA CHAPA"));

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/check.h"
 #include "fresh_db.h"
-#include "server/check.h"
 #include "test_server.h"
 
 namespace fs = std::filesystem;

@@ -5,11 +5,14 @@
 #include <tuple>
 
 #include "mesa_fixture.h"
+#include "orders/abertura.h"
 #include "platform/error.h"
 #include "screens/ordering/itens_mesa.h"
-#include "session/cabecalho.h"
 
 using namespace quorvel;
+using orders::CabecalhoMesa;
+using orders::insertFecorcaSql;
+using orders::numeroCabecalho;
 using test::TestBrowser;
 
 namespace {

@@ -1,5 +1,6 @@
 // Sending to production: tickets per product group or one single ticket, the printers and their
 // fall-backs, the line layout, control and service numbers, and a printer that is down.
+#include "fila_de_teste.h"
 #include "ordering_fixture.h"
 #include "session/cabecalho_travado.h"
 
@@ -254,13 +255,13 @@ TEST_F(Production, ADeadPrinterTellsTheWaiterAndItsTicketComesOutOnceItIsBack) {
               1);
     // Marked as the send goes on; the queue holds the ticket.
     EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=11 and imprimiuproducao='SIM'"), "2");
-    auto pendentes = server->context().printQueue->pending();
+    auto pendentes = test::FilaDeTeste::pendentes(*server->context().printQueue);
     ASSERT_EQ(pendentes.size(), 1u);
     EXPECT_EQ(pendentes[0].rotulo, "Mesa 11, PRATOS");
 
     std::filesystem::create_directories(pasta / "desligada");
-    server->context().printQueue->retryNow();
-    EXPECT_TRUE(server->context().printQueue->pending().empty());
+    test::FilaDeTeste::tentaTodasAgora(*server->context().printQueue);
+    EXPECT_TRUE(test::FilaDeTeste::pendentes(*server->context().printQueue).empty());
     auto papel = printing::decodePrintFile(pasta / "desligada" / "morta.prn");
     auto t = papel.texts();
     EXPECT_TRUE(contem(t, "Setor: PRATOS"));
@@ -296,7 +297,7 @@ TEST_F(Production, ASendCutByADatabaseErrorGoesOutWithTheNextSair) {
     EXPECT_EQ(b->top(), "fgrupos");
     EXPECT_FALSE(imprimiu("COZINHA"));
     EXPECT_FALSE(imprimiu("BAR"));
-    EXPECT_TRUE(server->context().printQueue->pending().empty());
+    EXPECT_TRUE(test::FilaDeTeste::pendentes(*server->context().printQueue).empty());
     // The send rolled back whole: the lines wait unsent, as before it.
     EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=8 and coalesce(ncontrole,0)=0 and "
                          "imprimiuproducao is null"),
@@ -340,13 +341,13 @@ TEST_F(Production, APrinterThatStopsMidTicketGetsASecondCopy) {
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_NE(msgs[0].find("<b>PRATOS</b>"), std::string::npos) << msgs[0];
     EXPECT_NE(msgs[0].find("2ª via"), std::string::npos) << msgs[0];
-    auto pendentes = server->context().printQueue->pending();
+    auto pendentes = test::FilaDeTeste::pendentes(*server->context().printQueue);
     ASSERT_EQ(pendentes.size(), 1u);
     EXPECT_TRUE(pendentes[0].segundaVia);
 
     rede->readAll();
-    server->context().printQueue->retryNow();
-    EXPECT_TRUE(server->context().printQueue->pending().empty());
+    test::FilaDeTeste::tentaTodasAgora(*server->context().printQueue);
+    EXPECT_TRUE(test::FilaDeTeste::pendentes(*server->context().printQueue).empty());
     ASSERT_TRUE(rede->waitForConnections(2));
     auto conexoes = rede->connections();
     ASSERT_EQ(conexoes.size(), 2u);

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/application.h"
 #include "fresh_db.h"
 #include "server/tserver.h"
-#include "session/application.h"
 #include "test_browser.h"
 
 using namespace quorvel;

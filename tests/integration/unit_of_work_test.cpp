@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -22,6 +23,26 @@ class UnitOfWork : public ::testing::Test {
         db->exec("delete from fecorca");
     }
     static std::int64_t count(const std::string& sql) { return std::stoll(db->scalar(sql)); }
+    // The signal of a writer that reached a header: a trigger notes each update of fecorca in a
+    // transaction of its own, before the row is written (so before the writer waits on its lock).
+    static void notaEscritas() {
+        db->exec("recreate table escritas (n integer)");
+        db->exec(
+            "create or alter trigger t_escritas for fecorca before update as begin in autonomous "
+            "transaction do insert into escritas values(1); end");
+    }
+    static void esqueceEscritas() {
+        db->exec("drop trigger t_escritas");
+        db->exec("drop table escritas");
+    }
+    // Waits until more than `antes` updates of fecorca reached their row.
+    static void esperaEscrita(std::int64_t antes) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (count("select count(*) from escritas") <= antes) {
+            ASSERT_LT(std::chrono::steady_clock::now(), limite) << "no writer reached the header";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
     static std::unique_ptr<test::FreshDatabase> db;
 };
 std::unique_ptr<test::FreshDatabase> UnitOfWork::db;
@@ -105,6 +126,7 @@ TEST_F(UnitOfWork, ATransactionLeftWithoutCommitRollsBack) {
 // an update conflict (a locking select just reads the committed row) and the unit runs again
 // from the start.
 TEST_F(UnitOfWork, AConflictIsWaitedForAndTriedAgain) {
+    notaEscritas();
     db->exec("insert into fecorca(numero) values(1)");
     db::Transaction holder(db->conn());
     holder.select("select numero from fecorca where numero=1 with lock");
@@ -119,7 +141,8 @@ TEST_F(UnitOfWork, AConflictIsWaitedForAndTriedAgain) {
             addLine(t, 1);
         });
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The other unit waits on the header's lock.
+    esperaEscrita(0);
     holder.commit();
     other.join();
     EXPECT_GE(runs.load(), 2);
@@ -130,6 +153,7 @@ TEST_F(UnitOfWork, AConflictIsWaitedForAndTriedAgain) {
     // After something outside the database was done, a conflict is told, not retried.
     db::Transaction again(db->conn());
     again.select("select numero from fecorca where numero=1 with lock");
+    const std::int64_t antes = count("select count(*) from escritas");
     std::thread printer([&] {
         db::Connection conn(db->params());
         runs = 0;
@@ -144,11 +168,12 @@ TEST_F(UnitOfWork, AConflictIsWaitedForAndTriedAgain) {
             EXPECT_TRUE(e.isConflict()) << e.what();
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    esperaEscrita(antes);
     again.execute("update fecorca set subtotal=1 where numero=1");
     again.commit();
     printer.join();
     EXPECT_EQ(runs.load(), 1);
+    esqueceEscritas();
 }
 
 TEST_F(UnitOfWork, ManyWritersOnOneHeaderNeverShareALineNumber) {

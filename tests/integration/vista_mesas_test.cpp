@@ -6,8 +6,8 @@
 
 #include <thread>
 
+#include "mapa_antigo.h"
 #include "mesa_fixture.h"
-#include "screens/selection/fmapamesas.h"
 #include "session/vista_mesas.h"
 
 using namespace quorvel;
@@ -55,7 +55,7 @@ class SharedView : public test::MesaSuite {
         e.confirma();
         for (std::int64_t n : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 100, 101, 102, 103}) {
             SCOPED_TRACE("mesa " + std::to_string(n));
-            const db::ResultSet r = db->conn().select(Tfmapamesas::estadoSql(), {n});
+            const db::ResultSet r = db->conn().select(test::kEstadoDaMesa, {n});
             const CabecalhoMapa* c = e.mesa(n);
             ASSERT_EQ(c != nullptr, !r.rows.empty());
             if (!c) continue;

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <set>
 
-#include "session/application.h"
+#include "app/application.h"
 
 namespace quorvel::test {
 namespace {

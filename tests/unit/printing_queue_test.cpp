@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "fila_de_teste.h"
 #include "printing/corta_papel.h"
 #include "printing/pos_printer.h"
 #include "printing/print_queue.h"
@@ -16,6 +17,7 @@
 #include "virtual_printer.h"
 
 using namespace quorvel::printing;
+using quorvel::test::FilaDeTeste;
 using test::readFile;
 
 namespace {
@@ -61,13 +63,13 @@ TEST(PrintingQueue, PrintsOnceThePortWorksInOrderPerPort) {
     test::TempDir dir;
     PrintQueue fila(opcoes());
     // The kitchen's folder is missing for now; the bar works.
-    fila.enqueue(job(dir, "cozinha/t.prn", "primeiro\r\n", "Mesa 12, setor COZINHA"));
-    fila.enqueue(job(dir, "bar.prn", "bar\r\n", "Mesa 12, setor BEBIDAS"));
-    fila.enqueue(job(dir, "cozinha/t.prn", "segundo\r\n", "Mesa 13, setor COZINHA"));
+    FilaDeTeste::enfileira(fila, job(dir, "cozinha/t.prn", "primeiro\r\n", "Mesa 12, setor COZINHA"));
+    FilaDeTeste::enfileira(fila, job(dir, "bar.prn", "bar\r\n", "Mesa 12, setor BEBIDAS"));
+    FilaDeTeste::enfileira(fila, job(dir, "cozinha/t.prn", "segundo\r\n", "Mesa 13, setor COZINHA"));
 
-    fila.retryNow();
+    FilaDeTeste::tentaTodasAgora(fila);
     EXPECT_EQ(readFile(dir / "bar.prn"), "bar\r\n");  // a failing port holds back only its own jobs
-    auto pendentes = fila.pending();
+    auto pendentes = FilaDeTeste::pendentes(fila);
     ASSERT_EQ(pendentes.size(), 2u);
     EXPECT_EQ(pendentes[0].rotulo, "Mesa 12, setor COZINHA");
     EXPECT_EQ(pendentes[0].tentativas, 2);
@@ -75,9 +77,9 @@ TEST(PrintingQueue, PrintsOnceThePortWorksInOrderPerPort) {
     EXPECT_EQ(pendentes[1].tentativas, 1);  // not tried while the one before it fails
 
     std::filesystem::create_directory(dir / "cozinha");
-    fila.retryNow();
-    fila.retryNow();
-    EXPECT_TRUE(fila.pending().empty());
+    FilaDeTeste::tentaTodasAgora(fila);
+    FilaDeTeste::tentaTodasAgora(fila);
+    EXPECT_TRUE(FilaDeTeste::pendentes(fila).empty());
     EXPECT_EQ(readFile(dir / "cozinha/t.prn"), "primeiro\r\nsegundo\r\n");
     EXPECT_EQ(readFile(dir / "bar.prn"), "bar\r\n");
 }
@@ -85,15 +87,15 @@ TEST(PrintingQueue, PrintsOnceThePortWorksInOrderPerPort) {
 TEST(PrintingQueue, GivesUpWhenTheTimeIsOverAndTellsItOnceForItsTable) {
     test::TempDir dir;
     PrintQueue fila(opcoes(std::chrono::milliseconds(0)));
-    fila.enqueue(job(dir, "falta/t.prn", "x", "Mesa 1, setor COZINHA"));
+    FilaDeTeste::enfileira(fila, job(dir, "falta/t.prn", "x", "Mesa 1, setor COZINHA"));
     auto comMesa = job(dir, "falta/u.prn", "y", "Mesa 2, COZINHA");
     comMesa.mesa = "banco|2";
-    fila.enqueue(std::move(comMesa));
-    ASSERT_EQ(fila.pending().size(), 2u);
-    fila.retryNow();
-    EXPECT_TRUE(fila.pending().empty());
+    FilaDeTeste::enfileira(fila, std::move(comMesa));
+    ASSERT_EQ(FilaDeTeste::pendentes(fila).size(), 2u);
+    FilaDeTeste::tentaTodasAgora(fila);
+    EXPECT_TRUE(FilaDeTeste::pendentes(fila).empty());
     std::filesystem::create_directory(dir / "falta");
-    fila.retryNow();
+    FilaDeTeste::tentaTodasAgora(fila);
     EXPECT_FALSE(std::filesystem::exists(dir / "falta/t.prn"));
     EXPECT_FALSE(std::filesystem::exists(dir / "falta/u.prn"));
     EXPECT_TRUE(fila.desistencias("banco|1").empty());
@@ -109,18 +111,18 @@ TEST(PrintingQueue, APrinterThatStopsMidTicketGetsTheSecondCopy) {
     NetworkPrinter impressora(NetworkPrinter::Options{{}, true, 200});
     PrintQueue fila(opcoes());
     auto id = confirmado(fila, ticket(impressora.address(), "Mesa 4, COZINHA"));
-    EXPECT_EQ(fila.pending().size(), 1u);
+    EXPECT_EQ(FilaDeTeste::pendentes(fila).size(), 1u);
     Tentativa t = fila.tentaAgora(id);
     EXPECT_FALSE(t.impresso);
     EXPECT_TRUE(t.podeTerSaido) << t.erro;
     ASSERT_TRUE(impressora.waitForConnections(1));
     EXPECT_EQ(impressora.connections()[0].size(), 200u);
-    ASSERT_EQ(fila.pending().size(), 1u);
-    EXPECT_TRUE(fila.pending()[0].segundaVia);
+    ASSERT_EQ(FilaDeTeste::pendentes(fila).size(), 1u);
+    EXPECT_TRUE(FilaDeTeste::pendentes(fila)[0].segundaVia);
 
     impressora.readAll();
-    fila.retryNow();
-    EXPECT_TRUE(fila.pending().empty());
+    FilaDeTeste::tentaTodasAgora(fila);
+    EXPECT_TRUE(FilaDeTeste::pendentes(fila).empty());
     ASSERT_TRUE(impressora.waitForConnections(2));
     EXPECT_EQ(impressora.connections()[1].rfind("2a VIA", 0), 0u);
 
@@ -130,7 +132,7 @@ TEST(PrintingQueue, APrinterThatStopsMidTicketGetsTheSecondCopy) {
     t = fila.tentaAgora(id);
     EXPECT_FALSE(t.impresso);
     EXPECT_FALSE(t.podeTerSaido) << t.erro;
-    EXPECT_FALSE(fila.pending()[0].segundaVia);
+    EXPECT_FALSE(FilaDeTeste::pendentes(fila)[0].segundaVia);
 }
 
 // A network printer that takes the connection and never reads: the bytes sit in the socket
@@ -153,18 +155,18 @@ TEST(PrintingQueue, APrinterThatNeverReadsDoesNotConfirmTheTicket) {
     EXPECT_FALSE(t.impresso);
     EXPECT_TRUE(t.naoConfirmado) << t.erro;
     EXPECT_NE(t.erro.find("não confirmou o recebimento"), std::string::npos) << t.erro;
-    ASSERT_EQ(fila.pending().size(), 1u);
-    EXPECT_TRUE(fila.pending()[0].segundaVia);
+    ASSERT_EQ(FilaDeTeste::pendentes(fila).size(), 1u);
+    EXPECT_TRUE(FilaDeTeste::pendentes(fila)[0].segundaVia);
     auto portas = fila.portas();
     ASSERT_EQ(portas.size(), 1u);
     EXPECT_EQ(portas[0].impressos, 0u);
     EXPECT_EQ(portas[0].naoConfirmados, 1u);
     EXPECT_FALSE(portas[0].ultimoSucesso);
     // Still silent: no second copy is sent to it.
-    fila.retryNow();
-    ASSERT_EQ(fila.pending().size(), 1u);
-    EXPECT_NE(fila.pending()[0].ultimoErro.find("não responde"), std::string::npos)
-        << fila.pending()[0].ultimoErro;
+    FilaDeTeste::tentaTodasAgora(fila);
+    ASSERT_EQ(FilaDeTeste::pendentes(fila).size(), 1u);
+    EXPECT_NE(FilaDeTeste::pendentes(fila)[0].ultimoErro.find("não responde"), std::string::npos)
+        << FilaDeTeste::pendentes(fila)[0].ultimoErro;
 
     // The same printer answering, slow to read: confirmed.
     NetworkPrinter lenta({{{1, 0x12}}, true, 0, std::chrono::milliseconds(300)});
@@ -219,22 +221,24 @@ TEST(PrintingQueue, SurvivesARestart) {
     }
     std::filesystem::create_directory(dir / "cozinha");
     std::filesystem::create_directory(dir / "bar");
-    PrintQueue depois(o);
-    auto pendentes = depois.pending();
-    ASSERT_EQ(pendentes.size(), 2u);
-    EXPECT_EQ(pendentes[0].rotulo, "Mesa 6, COZINHA");
-    EXPECT_EQ(pendentes[0].tentativas, 1);
-    EXPECT_FALSE(pendentes[0].segundaVia);
-    EXPECT_FALSE(pendentes[1].segundaVia);
-    depois.retryNow();
-    EXPECT_TRUE(depois.pending().empty());
-    EXPECT_EQ(readFile(dir / "cozinha/t.prn").rfind("ORIGINAL", 0), 0u);
-    EXPECT_EQ(readFile(dir / "bar/t.prn").rfind("ORIGINAL", 0), 0u);
-    EXPECT_EQ(readFile(dir / "bar/t.prn").find("Mesa 7"), std::string::npos);
-    EXPECT_EQ(readFile(dir / "bar/t.prn").size(), ticket("bar", "").bytes.size());
-    // Nothing left for a third start.
+    {
+        PrintQueue depois(o);
+        auto pendentes = FilaDeTeste::pendentes(depois);
+        ASSERT_EQ(pendentes.size(), 2u);
+        EXPECT_EQ(pendentes[0].rotulo, "Mesa 6, COZINHA");
+        EXPECT_EQ(pendentes[0].tentativas, 1);
+        EXPECT_FALSE(pendentes[0].segundaVia);
+        EXPECT_FALSE(pendentes[1].segundaVia);
+        FilaDeTeste::tentaTodasAgora(depois);
+        EXPECT_TRUE(FilaDeTeste::pendentes(depois).empty());
+        EXPECT_EQ(readFile(dir / "cozinha/t.prn").rfind("ORIGINAL", 0), 0u);
+        EXPECT_EQ(readFile(dir / "bar/t.prn").rfind("ORIGINAL", 0), 0u);
+        EXPECT_EQ(readFile(dir / "bar/t.prn").find("Mesa 7"), std::string::npos);
+        EXPECT_EQ(readFile(dir / "bar/t.prn").size(), ticket("bar", "").bytes.size());
+    }
+    // Nothing left for a third start (the second has stopped: one queue per file).
     PrintQueue terceira(o);
-    EXPECT_TRUE(terceira.pending().empty());
+    EXPECT_TRUE(FilaDeTeste::pendentes(terceira).empty());
     EXPECT_EQ(terceira.degradada(), "");
 }
 
@@ -272,7 +276,7 @@ TEST(PrintingQueue, AStopAfterTheFirstByteBringsTheSecondCopy) {
         tentando.join();
         EXPECT_TRUE(t.impresso) << t.erro;
         EXPECT_EQ(recebido, j.bytes);
-        EXPECT_TRUE(fila.pending().empty());
+        EXPECT_TRUE(FilaDeTeste::pendentes(fila).empty());
     }
     ::close(leitor);
     std::filesystem::remove(porta);  // from now on a plain file takes the prints
@@ -281,9 +285,9 @@ TEST(PrintingQueue, AStopAfterTheFirstByteBringsTheSecondCopy) {
         SCOPED_TRACE(copia);
         std::filesystem::copy_file(dir / copia, o.arquivo, std::filesystem::copy_options::overwrite_existing);
         PrintQueue depois(o);
-        ASSERT_EQ(depois.pending().size(), 1u);
-        depois.retryNow();
-        EXPECT_TRUE(depois.pending().empty());
+        ASSERT_EQ(FilaDeTeste::pendentes(depois).size(), 1u);
+        FilaDeTeste::tentaTodasAgora(depois);
+        EXPECT_TRUE(FilaDeTeste::pendentes(depois).empty());
         EXPECT_EQ(readFile(porta).rfind(inicio, 0), 0u);
         std::filesystem::remove(porta);
     }
@@ -308,17 +312,17 @@ TEST(PrintingQueue, PreparedTicketsWaitForTheirCommitOrTheResolver) {
     {
         PrintQueue fila(o);
         for (std::int64_t mesa : {1, 2, 3}) fila.prepara(comTestemunha(mesa));
-        fila.retryNow();
-        EXPECT_TRUE(fila.pending().empty());
+        FilaDeTeste::tentaTodasAgora(fila);
+        EXPECT_TRUE(FilaDeTeste::pendentes(fila).empty());
         EXPECT_EQ(fila.tentaAgora(1).impresso, false);
     }
     for (std::int64_t mesa : {1, 2, 3})
         EXPECT_FALSE(std::filesystem::exists(dir / ("mesa" + std::to_string(mesa) + ".prn")));
 
     PrintQueue depois(o);
-    EXPECT_EQ(depois.pending().size(), 3u);
-    depois.retryNow();  // nobody to ask yet: they stay
-    EXPECT_EQ(depois.pending().size(), 3u);
+    EXPECT_EQ(FilaDeTeste::pendentes(depois).size(), 3u);
+    FilaDeTeste::tentaTodasAgora(depois);  // nobody to ask yet: they stay
+    EXPECT_EQ(FilaDeTeste::pendentes(depois).size(), 3u);
 
     // Mesa 1 was saved, mesa 2 was not, mesa 3 cannot be told yet; mesa 4's commit lost its answer
     // in this run.
@@ -332,13 +336,13 @@ TEST(PrintingQueue, PreparedTicketsWaitForTheirCommitOrTheResolver) {
         return decisoes.at(t.mesa);
     });
     depois.duvida(depois.prepara(comTestemunha(4)));
-    depois.retryNow();
+    FilaDeTeste::tentaTodasAgora(depois);
     EXPECT_EQ(readFile(dir / "mesa1.prn").rfind("ORIGINAL", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(dir / "mesa2.prn"));
     EXPECT_FALSE(std::filesystem::exists(dir / "mesa3.prn"));
     EXPECT_EQ(readFile(dir / "mesa4.prn").rfind("ORIGINAL", 0), 0u);
-    ASSERT_EQ(depois.pending().size(), 1u);
-    EXPECT_EQ(depois.pending()[0].rotulo, "Mesa 3, COZINHA");
+    ASSERT_EQ(FilaDeTeste::pendentes(depois).size(), 1u);
+    EXPECT_EQ(FilaDeTeste::pendentes(depois)[0].rotulo, "Mesa 3, COZINHA");
     {
         std::lock_guard lock(m);
         ASSERT_FALSE(perguntas.empty());
@@ -350,8 +354,8 @@ TEST(PrintingQueue, PreparedTicketsWaitForTheirCommitOrTheResolver) {
         EXPECT_EQ(t.linhas, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 41}, {2, -7}}));
         decisoes[3] = Decisao::imprime;
     }
-    depois.retryNow();
-    EXPECT_TRUE(depois.pending().empty());
+    FilaDeTeste::tentaTodasAgora(depois);
+    EXPECT_TRUE(FilaDeTeste::pendentes(depois).empty());
     EXPECT_EQ(readFile(dir / "mesa3.prn").rfind("ORIGINAL", 0), 0u);
 }
 
@@ -360,19 +364,19 @@ TEST(PrintingQueue, PreparedTicketsWaitForTheirCommitOrTheResolver) {
 TEST(PrintingQueue, ATicketTriedAtOnceGoesAfterTheEarlierOnesOfItsPort) {
     test::TempDir dir;
     PrintQueue fila(opcoes());
-    fila.enqueue(job(dir, "cozinha/t.prn", "primeiro\r\n", "Mesa 1, COZINHA"));
+    FilaDeTeste::enfileira(fila, job(dir, "cozinha/t.prn", "primeiro\r\n", "Mesa 1, COZINHA"));
     auto id = confirmado(fila, job(dir, "cozinha/t.prn", "segundo\r\n", "Mesa 2, COZINHA"));
     Tentativa t = fila.tentaAgora(id);
     EXPECT_FALSE(t.impresso);
     EXPECT_EQ(t.erro.rfind("impressora com pedido anterior pendente: ", 0), 0u) << t.erro;
-    auto pendentes = fila.pending();
+    auto pendentes = FilaDeTeste::pendentes(fila);
     ASSERT_EQ(pendentes.size(), 2u);
     EXPECT_EQ(pendentes[0].tentativas, 2);
     EXPECT_EQ(pendentes[1].tentativas, 0);  // never sent
 
     std::filesystem::create_directory(dir / "cozinha");
     EXPECT_TRUE(fila.tentaAgora(id).impresso);
-    EXPECT_TRUE(fila.pending().empty());
+    EXPECT_TRUE(FilaDeTeste::pendentes(fila).empty());
     EXPECT_EQ(readFile(dir / "cozinha/t.prn"), "primeiro\r\nsegundo\r\n");
 }
 
@@ -384,8 +388,8 @@ TEST(PrintingQueue, ADamagedFileIsMovedAsideAndItsGoodEntriesKept) {
     o.arquivo = (dir / "fila.txt").string();
     {
         PrintQueue fila(o);
-        fila.enqueue(job(dir, "falta/t.prn", "x", "Mesa 1, COZINHA"));
-        fila.enqueue(job(dir, "falta/t.prn", "y", "Mesa 2, BAR"));
+        FilaDeTeste::enfileira(fila, job(dir, "falta/t.prn", "x", "Mesa 1, COZINHA"));
+        FilaDeTeste::enfileira(fila, job(dir, "falta/t.prn", "y", "Mesa 2, BAR"));
     }
     const std::string bom = readFile(o.arquivo);
     const std::string corpo = bom.substr(bom.find('\n'));
@@ -411,7 +415,7 @@ TEST(PrintingQueue, ADamagedFileIsMovedAsideAndItsGoodEntriesKept) {
         {
             PrintQueue fila(o);
             std::vector<std::string> rotulos;
-            for (const auto& p : fila.pending()) rotulos.push_back(p.rotulo);
+            for (const auto& p : FilaDeTeste::pendentes(fila)) rotulos.push_back(p.rotulo);
             EXPECT_EQ(rotulos, c.mantidas);
             const std::string motivo = fila.degradada();
             const std::string prefixo = "print queue file damaged, moved aside to " + o.arquivo + ".damaged-";
@@ -426,7 +430,7 @@ TEST(PrintingQueue, ADamagedFileIsMovedAsideAndItsGoodEntriesKept) {
         }
         PrintQueue depois(o);
         EXPECT_EQ(depois.degradada(), "");
-        EXPECT_EQ(depois.pending().size(), c.mantidas.size());
+        EXPECT_EQ(FilaDeTeste::pendentes(depois).size(), c.mantidas.size());
     }
 }
 
@@ -448,12 +452,12 @@ TEST(PrintingQueue, AFileOfTheFirstVersionIsRead) {
                              << hex("ORIGINAL") << "\t" << hex("2a VIA") << "\t" << hex("b|9") << "\n";
     PrintQueue fila(o);
     EXPECT_EQ(fila.degradada(), "");
-    auto pendentes = fila.pending();
+    auto pendentes = FilaDeTeste::pendentes(fila);
     ASSERT_EQ(pendentes.size(), 1u);
     EXPECT_EQ(pendentes[0].ultimoErro, "sem papel");
     EXPECT_TRUE(pendentes[0].segundaVia);
     EXPECT_EQ(readFile(o.arquivo).rfind("quorvel-fila-impressao 2\n", 0), 0u);
-    fila.retryNow();
+    FilaDeTeste::tentaTodasAgora(fila);
     EXPECT_EQ(readFile(porta), "2a VIA");
 }
 
@@ -465,11 +469,11 @@ TEST(PrintingQueue, AFailedWriteShowsUntilOneWorks) {
     PrintQueue fila(o);
     EXPECT_EQ(fila.degradada(), "");
     std::filesystem::create_directory(o.arquivo + ".tmp");  // where each write goes first
-    fila.enqueue(job(dir, "falta/t.prn", "x", "Mesa 1, COZINHA"));
+    FilaDeTeste::enfileira(fila, job(dir, "falta/t.prn", "x", "Mesa 1, COZINHA"));
     EXPECT_EQ(fila.degradada().rfind("print queue file could not be written: " + o.arquivo, 0), 0u)
         << fila.degradada();
     std::filesystem::remove(o.arquivo + ".tmp");
-    fila.enqueue(job(dir, "falta/t.prn", "y", "Mesa 2, COZINHA"));
+    FilaDeTeste::enfileira(fila, job(dir, "falta/t.prn", "y", "Mesa 2, COZINHA"));
     EXPECT_EQ(fila.degradada(), "");
 }
 
@@ -477,13 +481,13 @@ TEST(PrintingQueue, BackgroundRetriesWithoutBeingAsked) {
     test::TempDir dir;
     {
         PrintQueue fila(opcoes(std::chrono::minutes(5), std::chrono::milliseconds(20)));
-        fila.enqueue(job(dir, "depois/t.prn", "tarde\r\n", "Mesa 2, setor COZINHA"));
+        FilaDeTeste::enfileira(fila, job(dir, "depois/t.prn", "tarde\r\n", "Mesa 2, setor COZINHA"));
         std::filesystem::create_directory(dir / "depois");
-        for (int i = 0; i < 500 && !fila.pending().empty(); ++i)
+        for (int i = 0; i < 500 && !FilaDeTeste::pendentes(fila).empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_TRUE(fila.pending().empty());
+        EXPECT_TRUE(FilaDeTeste::pendentes(fila).empty());
         // A job that keeps failing does not keep the queue from stopping.
-        fila.enqueue(job(dir, "nunca/t.prn", "x", "Mesa 3, setor BAR"));
+        FilaDeTeste::enfileira(fila, job(dir, "nunca/t.prn", "x", "Mesa 3, setor BAR"));
     }
     EXPECT_EQ(readFile(dir / "depois/t.prn"), "tarde\r\n");
 }
@@ -505,12 +509,12 @@ TEST(PrintingQueue, FailedPrintIsQueuedWithItsExactBytes) {
         FAIL() << "printed with nobody on the port";
     } catch (const PrinterError& e) {
         ASSERT_TRUE(e.transient());
-        fila.enqueue(p.trabalho(texto, sequenciaDeCorte("DARUMA"), "Mesa 5, setor COZINHA"));
+        FilaDeTeste::enfileira(fila, p.trabalho(texto, sequenciaDeCorte("DARUMA"), "Mesa 5, setor COZINHA"));
     }
     int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    fila.retryNow();
-    EXPECT_TRUE(fila.pending().empty());
+    FilaDeTeste::tentaTodasAgora(fila);
+    EXPECT_TRUE(FilaDeTeste::pendentes(fila).empty());
     std::string recebido(4096, '\0');
     auto n = ::read(reader, recebido.data(), recebido.size());
     ::close(reader);

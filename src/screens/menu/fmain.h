@@ -26,8 +26,8 @@ class Tfmain : public ui::Form {
     void bsairmClick();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onCreate() override;
+    void onShow() override;
     void onClose() override;
 
   private:

@@ -1,5 +1,6 @@
 #include "screens/ordering/feditaritem.h"
 
+#include "orders/linhas.h"
 #include "platform/format.h"
 #include "platform/log.h"
 #include "screens/botao_vermelho.h"
@@ -36,10 +37,10 @@ Tfeditaritem::Tfeditaritem(ui::Session& session) : ui::Form(session, "feditarite
     btransfere.setCaption("Transferir Produto"_html);
     btransfere.setStyleClass("BotaoVerde");
     btransfere.setUi("action");
-    btransfere.setMask("Aguarde ...");  // paletaTranferir
+    btransfere.setMask("Aguarde ...");
     btransfere.onClick = [this] { btransfereClick(); };
     botaoVermelho(bexclui, R"(Excluir ítem <i class="fa fa-trash-o fa1-x"></i>)"_html, "Excluindo ...",
-                  [this] { bexcluiClick(); });  // paletaSair
+                  [this] { bexcluiClick(); });
 }
 
 Tgeral& Tfeditaritem::geral() const {
@@ -61,27 +62,17 @@ void Tfeditaritem::onShow() {
     // Lines of a tab are not moved.
     btransfere.setVisible(!geral().modoComanda());
     memodescricao.clear();
-    Tgeral& g = geral();
-    g.sqldiversos.close();
-    g.sqldiversos.setSql(
-        "select numero,sequencia,codigo_produto,descricao,marca,unidade,preco_venda from orcamento where "
-        "codigo_produto=? and numero=? and sequencia=?");
-    g.sqldiversos.setParams({chave.codigo, chave.numero, chave.sequencia});
-    g.sqldiversos.open();
-    if (g.sqldiversos.isEmpty()) {
+    const auto linha = orders::leLinha(geral().conexaousuarios, chave);
+    if (!linha) {
         // Deleted or moved by a colleague since the list was read.
-        g.sqldiversos.close();
         session().showMessage(Html{kNaoEncontrado});
         atualizaLista();
         close();
         return;
     }
-    memodescricao.addLine("#" + g.sqldiversos.text("sequencia") +
-                          " - Cód : " + g.sqldiversos.text("codigo_produto"));
-    memodescricao.addLine("Descrição: " + g.sqldiversos.text("descricao"));
-    memodescricao.addLine("Unidade: " + g.sqldiversos.text("unidade") + " x " +
-                          formatBr(g.sqldiversos.field("preco_venda").asFixed(), 2));
-    g.sqldiversos.close();
+    memodescricao.addLine("#" + linha->sequencia + " - Cód : " + linha->codigo);
+    memodescricao.addLine("Descrição: " + linha->descricao);
+    memodescricao.addLine("Unidade: " + linha->unidade + " x " + formatBr(linha->precoVenda, 2));
 }
 
 void Tfeditaritem::btransfereClick() {

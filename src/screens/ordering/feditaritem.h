@@ -41,8 +41,8 @@ class Tfeditaritem : public ui::Form {
     void atualizaLista();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onCreate() override;
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

@@ -1,5 +1,6 @@
 #include "screens/ordering/fgrade.h"
 
+#include "orders/cardapio.h"
 #include "platform/format.h"
 #include "screens/ordering/fquantidadeproduto.h"
 #include "session/model.h"
@@ -13,24 +14,15 @@ Tfgrade::Tfgrade(ui::Session& session) : ui::Form(session, "fgrade") {
     setCaption("Grade");
     setCloseButton("Voltar");
     grade.setAlign(ui::Align::client);
-    grade.setMask("Aguarde ...");  // paletaGrade
+    grade.setMask("Aguarde ...");
     grade.onClick = [this] { gradeClick(); };
 }
 
 void Tfgrade::onShow() {
     Tgeral& g = Tgeral::of(session());
-    g.sqlgrade.close();
-    g.sqlgrade.setSql(
-        "select coalesce(grade.codigo,0) as codigo,coalesce(grade.tipo1," + quoted("") +
-        ") as tipo1,coalesce(grade.tipo2," + quoted("") +
-        ") as tipo2 from grade where grade.codigoproduto=" + std::to_string(toInteger(tcodgrade)));
-    g.sqlgrade.open();
-    for (; !g.sqlgrade.eof(); g.sqlgrade.next()) {
-        grade.add(Html{R"(<p><span style="color: #3366ff;"> Cód: )" +
-                       html::escape(g.sqlgrade.text("codigo")) + "</span><br>" +
-                       html::escape(g.sqlgrade.text("tipo1")) + "/" +
-                       html::escape(g.sqlgrade.text("tipo2"))});
-    }
+    for (const orders::Variante& v : orders::variantes(g.conexaousuarios, toInteger(tcodgrade)))
+        grade.add(Html{R"(<p><span style="color: #3366ff;"> Cód: )" + html::escape(v.codigo) + "</span><br>" +
+                       html::escape(v.tipo1) + "/" + html::escape(v.tipo2)});
 }
 
 void Tfgrade::gradeClick() {

@@ -22,7 +22,7 @@ class Tfgrade : public ui::Form {
     void gradeClick();
 
   protected:
-    void onShow() override;  // UnimFormShow
+    void onShow() override;
 };
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "orders/cardapio.h"
 #include "platform/format.h"
 #include "platform/html.h"
 #include "platform/json.h"
@@ -28,14 +29,14 @@ Tfgrupos::Tfgrupos(ui::Session& session) : ui::Form(session, "fgrupos") {
     UnimButton1.onClick = [this] { UnimButton1Click(); };
 
     grade.setAlign(ui::Align::client);
-    grade.setMask("Aguarde ...");  // paletaGrade
+    grade.setMask("Aguarde ...");
     grade.onClick = [this] { gradeClick(); };
 
     bsairm.setCaption("Sair"_html);
     bsairm.setAlign(ui::Align::bottom);
     bsairm.setStyleClass("BotaoVermelho");
     bsairm.setUi("action");
-    bsairm.setMask("Saindo ...");  // paletaSair: a send to production may take a moment
+    bsairm.setMask("Saindo ...");  // a send to production may take a moment
     bsairm.onClick = [this] { bsairmClick(); };
     setBackButton(bsairm);
 }
@@ -55,25 +56,17 @@ void Tfgrupos::onShow() {
 }
 
 void Tfgrupos::BuscaGrupos() {
-    Tgeral& g = geral();
-    g.sqlgrupos.close();
-    g.sqlgrupos.setSql("select codigo,grupo,nome_grupo from grupos");
+    std::vector<orders::Grupo> grupos;
     try {
-        g.sqlgrupos.open();
+        grupos = orders::grupos(geral().conexaousuarios);
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar Grupo de Produtos ", e);
         return;
     }
     grade.clear();
-    if (g.sqlgrupos.isEmpty()) {
-        g.sqlgrupos.close();
-        return;
-    }
-    for (; !g.sqlgrupos.eof(); g.sqlgrupos.next()) {
-        grade.add(Html{
-            R"(<p><span style="color:  #3366ff;">Cód: )" + html::escape(g.sqlgrupos.text("grupo")) +
-            R"(</span><br><span style="color:  #363636;">)" + html::escape(g.sqlgrupos.text("nome_grupo"))});
-    }
+    for (const orders::Grupo& g : grupos)
+        grade.add(Html{R"(<p><span style="color:  #3366ff;">Cód: )" + html::escape(g.grupo) +
+                       R"(</span><br><span style="color:  #363636;">)" + html::escape(g.nome)});
 }
 
 void Tfgrupos::gradeClick() {
@@ -102,22 +95,18 @@ void Tfgrupos::bsairmClick() {
 
 bool Tfgrupos::pesquisaItem() {
     Tgeral& g = geral();
-    g.sqldiversos.close();
-    g.sqldiversos.setSql(
-        "select count(orcamento.numero) as itens from orcamento where coalesce(orcamento.ncontrole,0) = 0  "
-        "and orcamento.numero=?");
-    g.sqldiversos.setParams({toInteger(g.gnumeromesa)});
+    const std::int64_t mesa = toInteger(g.gnumeromesa);
+    std::int64_t itemproducao = 0;
     try {
-        g.sqldiversos.open();
+        itemproducao = orders::linhasNaoEnviadas(g.conexaousuarios, mesa);
     } catch (const std::exception& e) {
         console(std::string(" Erro ao pesquisar item produção: ") + e.what());
         return true;
     }
-    const std::string itemproducao = g.sqldiversos.text("itens");
     const bool comanda = g.gcomanda == model::kSim;
     // Lines sent earlier whose tickets never reached the outbox go now, without a question: a
     // waiter already sent them.
-    if (itemproducao == "0") return enviaProducao(comanda, false);
+    if (itemproducao == 0) return enviaProducao(comanda, false);
     if (!flagOn(g.mesaac29)) return pergunta();
     // A tab's tickets read "COMANDA" whether the waiter was asked or not.
     return enviaProducao(comanda, true);

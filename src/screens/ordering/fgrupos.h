@@ -32,8 +32,8 @@ class Tfgrupos : public ui::Form {
     bool pergunta();
 
   protected:
-    void onShow() override;   // UnimFormShow
-    void onClose() override;  // UnimFormClose
+    void onShow() override;
+    void onClose() override;
 
   private:
     Tgeral& geral() const;

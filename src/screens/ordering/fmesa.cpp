@@ -1,5 +1,6 @@
 #include "screens/ordering/fmesa.h"
 
+#include "orders/abertura.h"
 #include "platform/format.h"
 #include "screens/botao_vermelho.h"
 #include "screens/kitchen/avisos_garcom.h"
@@ -9,7 +10,6 @@
 #include "screens/selection/volta_mapa.h"
 #include "screens/tableops/ffuncoesmesa.h"
 #include "screens/tableops/reabre_mesa.h"
-#include "session/abre_comanda.h"
 #include "session/cabecalho.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
@@ -27,7 +27,7 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     UnimPanel1.setAlign(ui::Align::client);
     UnimPanel1.setColor("#ffffff");
     grade.setAlign(ui::Align::client);
-    grade.setMask("Aguarde ...");  // paletaGrade
+    grade.setMask("Aguarde ...");
     grade.onDblClick = [this] { gradeDblClick(); };
 
     UnimPanel3.setAlign(ui::Align::bottom);
@@ -35,9 +35,9 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     bconfirma.setCaption(R"(<i class="fa fa-check fa-1x"></i> Confirmar Mesa)"_html);
     bconfirma.setStyleClass("BotaoVerde");
     bconfirma.setUi("action");
-    bconfirma.setMask("Aguarde ...");  // paletaConfirma
+    bconfirma.setMask("Aguarde ...");
     bconfirma.onClick = [this] { bconfirmaClick(); };
-    botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaVoltar
+    botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });
     setBackButton(bsairm);
     ltotal.setTextAlign("center");
 }
@@ -57,7 +57,7 @@ void Tfmesa::onShow() {
 }
 
 void Tfmesa::buscaitens() {
-    itens_ = carregaItensMesa(geral().sqlorcamento, grade, geral().gnumeromesa);
+    itens_ = carregaItensMesa(geral().conexaousuarios, grade, geral().gnumeromesa);
     ltotal.setCaption(rodapeItens(itens_));
     if (auto n = parseInteger(geral().gnumeromesa)) mesaVista(geral(), *n);
 }
@@ -82,12 +82,9 @@ void Tfmesa::situacaodaMesa() {
         avisaFalha(g, "Erro ao conferir mesa disponível ", MesaMudou());
         return;
     }
-    g.sqlparammesaacc27.close();
-    g.sqlparammesaacc27.setSql(
-        "select mesafecha, coalesce(comanda,'') as comanda from fecorca where numero=?");
-    g.sqlparammesaacc27.setParams({*numero});
+    std::optional<orders::SituacaoMesa> situacao;
     try {
-        g.sqlparammesaacc27.open();
+        situacao = orders::situacaoMesa(g.conexaousuarios, *numero);
     } catch (const std::exception& e) {
         // Without the state the table is neither opened nor offered for reopening.
         session().errorReport("Erro ao conferir mesa disponível ", e);
@@ -96,11 +93,11 @@ void Tfmesa::situacaodaMesa() {
     try {
         // A number of the other kind is refused before the reopen question; the opening itself
         // judges it again under the header's lock.
-        if (!g.sqlparammesaacc27.isEmpty()) {
-            const bool comanda = upper(trim(g.sqlparammesaacc27.text("comanda"))) == model::kSim;
+        if (situacao) {
+            const bool comanda = upper(trim(situacao->comanda)) == model::kSim;
             if (comanda != g.modoComanda()) throw NumeroDeOutroTipo(*numero, comanda);
         }
-        if (g.sqlparammesaacc27.text("mesafecha") == model::kSim) {
+        if (situacao && situacao->mesafecha == model::kSim) {
             perguntaMesaFechada();
             return;
         }
@@ -124,25 +121,11 @@ void Tfmesa::insertFecorca() {
     bool gravou = false;
     try {
         const std::int64_t numero = numeroAtual(g);
-        const std::string sql = insertFecorcaSql(
-            CabecalhoMesa{std::to_string(numero), session().now(), g.codcliente, g.nomecliente, g.cpfcliente,
-                          g.rgcliente, g.fonecliente, g.codvendedor, g.modoComanda()});
-        // An open header of the same kind stays as it is; a number held by the other kind (an open
-        // tab's), or a table joined into another, is not opened. Only the unique key means "opened
-        // by a colleague just now": any other refusal goes to the caller, and the functions menu
-        // does not open.
-        const bool comanda = g.modoComanda();
-        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            gravou = false;
-            if (travaParaAbrir(t, numero, comanda)) return;
-            try {
-                t.execute(sql);
-                gravou = true;
-            } catch (const db::DbError& e) {
-                if (!e.isUniqueViolation()) throw;
-                confereParaAbrir(cabecalhoQueTemONumero(t, numero, e), comanda);
-            }
-        });
+        // Any refusal goes to the caller, and the functions menu does not open.
+        gravou = orders::abreMesa(
+            g.conexaousuarios, numero,
+            orders::CabecalhoMesa{std::to_string(numero), session().now(), g.codcliente, g.nomecliente,
+                                  g.cpfcliente, g.rgcliente, g.fonecliente, g.codvendedor, g.modoComanda()});
     } catch (...) {
         esqueceCliente(g);
         throw;

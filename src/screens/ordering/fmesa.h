@@ -43,9 +43,9 @@ class Tfmesa : public ui::Form {
     void bsairmClick();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
-    void onClose() override;   // UnimFormClose
+    void onCreate() override;
+    void onShow() override;
+    void onClose() override;
 
   private:
     Tgeral& geral() const;

@@ -2,8 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/form.h"
+#include "screens/painel_numero.h"
 
 namespace quorvel {
 
@@ -11,16 +10,16 @@ class Tgeral;
 
 // Moves the line open on the item details screen to another open table: it gets the
 // destination's number, the next line number there and the time of the move, and keeps the rest.
-class Tfnumerotransfereprod : public ui::Form {
+class Tfnumerotransfereprod : public PainelNumero {
   public:
     explicit Tfnumerotransfereprod(ui::Session& session);
 
-    ui::Panel paineltransfere{this, "paineltransfere"};
-    ui::Label lvalor{&paineltransfere, "lvalor"};
-    ui::NumberEdit tnumerotransfere{&paineltransfere, "tnumerotransfere"};
-    ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button btransfere{&UnimPanel3, "btransfere"};
-    ui::Button bsair{&UnimPanel3, "bsair"};
+    ui::Panel& paineltransfere = *topo();
+    ui::Label& lvalor = rotulo();
+    ui::NumberEdit& tnumerotransfere = numero();
+    ui::Panel& UnimPanel3 = base();
+    ui::Button& btransfere = confirma();
+    ui::Button& bsair = sair();
 
     // The destination as found in fecorca (empty when it has no header), and the line number the
     // moved line got there.
@@ -32,8 +31,7 @@ class Tfnumerotransfereprod : public ui::Form {
     void bsairClick();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

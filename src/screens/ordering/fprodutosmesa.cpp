@@ -1,5 +1,6 @@
 #include "screens/ordering/fprodutosmesa.h"
 
+#include "orders/cardapio.h"
 #include "platform/format.h"
 #include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrade.h"
@@ -26,12 +27,12 @@ Tfprodutosmesa::Tfprodutosmesa(ui::Session& session) : ui::Form(session, "fprodu
     labelnenhumproduto.setVisible(false);
 
     grade.setAlign(ui::Align::client);
-    grade.setMask("Aguarde ...");  // paletaGrade
+    grade.setMask("Aguarde ...");
     grade.onClick = [this] { gradeClick(); };
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setStyleClass("TelaAzul");
-    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaSair
+    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });
     setBackButton(bsairm);
 }
 
@@ -54,53 +55,29 @@ void Tfprodutosmesa::buscaProdutos() {
     const std::string busca = tdescricao.text();
     if (trim(tcodigo).empty() && trim(busca).empty()) return;
 
-    std::string sql;
-    std::vector<db::Param> params;
+    std::optional<orders::BuscaProdutos> consulta;
     try {
-        sql =
-            "select produtos.codigo,produtos.descricao,coalesce(produtos.prvenda,0) as prvenda from produtos "
-            "where produtos.controlemesas=" +
-            quoted(model::kSim);
-        if (!trim(tcodigo).empty()) sql += " and produtos.grupo=" + std::to_string(toInteger(tcodigo));
-        if (!trim(busca).empty()) {
-            std::string digitos = somenteNumeros(busca);
-            if (!digitos.empty()) {
-                // A code no product can have finds nothing, like any other unknown code.
-                auto codigo = parseInteger(digitos);
-                if (!codigo) return nenhumProduto();
-                sql += " and produtos.codigo=" + std::to_string(*codigo);
-            } else {
-                if (charCount(busca) > kMaxBusca) return nenhumProduto();
-                sql += " and produtos.descricao like cast(? as varchar(200))";
-                params.emplace_back("%" + upper(busca) + "%");
-            }
-        }
+        consulta = orders::buscaProdutos(tcodigo, busca, kMaxBusca);
     } catch (const std::exception& e) {
         session().errorReport("1) Erro ao carregar consulta de Produtos ", e);
         return;
     }
-
-    g.sqlprodutos.close();
-    g.sqlprodutos.setSql(sql);
-    g.sqlprodutos.setParams(std::move(params));
+    if (!consulta) return nenhumProduto();
+    std::vector<orders::ProdutoDaLista> lista;
     try {
-        g.sqlprodutos.open();
+        lista = orders::produtos(g.conexaousuarios, *consulta);
     } catch (const std::exception& e) {
         session().errorReport("2) Erro ao carregar consulta de Produtos ", e);
         return;
     }
-    if (g.sqlprodutos.isEmpty()) {
-        g.sqlprodutos.close();
-        return nenhumProduto();
-    }
+    if (lista.empty()) return nenhumProduto();
     labelnenhumproduto.setVisible(false);
     grade.clear();
-    for (; !g.sqlprodutos.eof(); g.sqlprodutos.next()) {
-        grade.add(Html{R"(<p><span style="color: #3366ff;"> Cód: )" +
-                       html::escape(g.sqlprodutos.text("codigo")) +
-                       "</span><br>Descrição: " + html::escape(trim(g.sqlprodutos.text("descricao"))) +
-                       R"( <span style="color: #3366ff;"> R$ )" +
-                       html::escape(formatBr(g.sqlprodutos.field("prvenda").asFixed(), 2)) + "</span>"});
+    for (const orders::ProdutoDaLista& p : lista) {
+        grade.add(Html{R"(<p><span style="color: #3366ff;"> Cód: )" + html::escape(p.codigo) +
+                       "</span><br>Descrição: " + html::escape(trim(p.descricao)) +
+                       R"( <span style="color: #3366ff;"> R$ )" + html::escape(formatBr(p.preco, 2)) +
+                       "</span>"});
     }
 }
 
@@ -117,26 +94,22 @@ void Tfprodutosmesa::gradeClick() {
 
 void Tfprodutosmesa::buscagrade() {
     Tgeral& g = geral();
-    // The code comes back out of the list; only a whole number goes into the statement.
+    // The code comes back out of the list; only a whole number is a product.
     auto produto = parseInteger(tcodigograde);
     if (!produto) return;
-    g.sqlgrade.close();
-    g.sqlgrade.setSql("select coalesce(grade.codigo,0) as codigo,coalesce(grade.tipo1," + quoted("") +
-                      ") as tipo1,coalesce(grade.tipo2," + quoted("") +
-                      ") as tipo2 from grade where grade.codigoproduto=" + std::to_string(*produto));
+    std::vector<orders::Variante> variantes;
     try {
-        g.sqlgrade.open();
+        variantes = orders::variantes(g.conexaousuarios, *produto);
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar grade de Produtos ", e);
         return;
     }
-    if (!g.sqlgrade.text("codigo").empty()) {
+    if (!variantes.empty() && !variantes.front().codigo.empty()) {
         auto& picker = session().form<Tfgrade>();
         picker.tcodgrade = tcodigograde;
         picker.show();
         return;
     }
-    g.sqlgrade.close();
     try {
         auto& quantidade = session().form<Tfquantidadeproduto>();
         quantidade.tcodigoProduto = tcodigograde;

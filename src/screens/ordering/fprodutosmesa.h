@@ -35,8 +35,8 @@ class Tfprodutosmesa : public ui::Form {
     void nenhumProduto();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onCreate() override;
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

@@ -1,5 +1,6 @@
 #include "screens/ordering/fquantidadeproduto.h"
 
+#include "orders/linhas.h"
 #include "platform/format.h"
 #include "platform/int128.h"
 #include "platform/log.h"
@@ -88,50 +89,15 @@ void Tfquantidadeproduto::onShow() {
 }
 
 bool Tfquantidadeproduto::carregaProduto() {
-    Tgeral& g = geral();
     produto_.reset();
     memodescricao.clear();
     auto codigo = parseInteger(tcodigoProduto);
     if (!codigo) return false;
     const bool variante = tipograde == model::kSim;
-    const std::string vazio = quoted("");
-    g.sqlprodutos.close();
-    if (variante)
-        g.sqlprodutos.setSql(
-            "select "
-            "produtos.codigo,produtos.descricao,produtos.unidade,produtos.prvenda,coalesce(grade.codigo," +
-            vazio + ") as codigograde,coalesce(grade.codigoproduto," + vazio +
-            ") as codigoPgrade,coalesce(grade.tipo1," + vazio + ") as tipo1,coalesce(grade.tipo2," + vazio +
-            ") as tipo2,produtos.controlemesas from produtos left join grade on "
-            "grade.codigoproduto=produtos.codigo "
-            "where grade.codigo=" +
-            std::to_string(*codigo));
-    else
-        g.sqlprodutos.setSql(
-            "select "
-            "produtos.codigo,produtos.descricao,produtos.unidade,produtos.prvenda,produtos.controlemesas "
-            "from "
-            "produtos where produtos.codigo=" +
-            std::to_string(*codigo));
-    g.sqlprodutos.open();
-    if (g.sqlprodutos.isEmpty() || g.sqlprodutos.text("controlemesas") != model::kSim) return false;
-
-    Produto p;
-    p.codigo = g.sqlprodutos.field("codigo").asInteger();
-    p.descricao = g.sqlprodutos.text("descricao");
-    p.unidade = g.sqlprodutos.text("unidade");
-    p.preco = g.sqlprodutos.field("prvenda").asFixed();
-    if (variante) {
-        p.codigoGrade = g.sqlprodutos.field("codigograde").asInteger();
-        p.tipo1 = g.sqlprodutos.text("tipo1");
-        p.tipo2 = g.sqlprodutos.text("tipo2");
-        memodescricao.addLine("Cód: " + g.sqlprodutos.text("codigograde"));
-        memodescricao.addLine(p.tipo1);
-    } else {
-        memodescricao.addLine("Cód: " + g.sqlprodutos.text("codigo"));
-        memodescricao.addLine(p.descricao);
-    }
-    produto_ = std::move(p);
+    produto_ = orders::produtoParaLinha(geral().conexaousuarios, *codigo, variante);
+    if (!produto_) return false;
+    memodescricao.addLine("Cód: " + produto_->codigoTexto);
+    memodescricao.addLine(variante ? produto_->tipo1 : produto_->descricao);
     return true;
 }
 
@@ -178,43 +144,24 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
         close();
         return;
     }
-    const Produto& p = *produto_;
+    const orders::ProdutoDaLinha& p = *produto_;
     // The total must fit the line's numeric column, like the quantity itself.
     Int128 bruto = static_cast<Int128>(p.preco.raw()) * quantidade->raw() / Fixed::kScale;
     if (bruto > INT64_MAX || bruto < INT64_MIN) {
         session().showMessage("Quantidade inválida"_html);
         return;
     }
-    const Fixed total = p.preco * *quantidade;
-    const bool variante = tipograde == model::kSim;
-    const DateTime agora = session().now();
-    const std::string descricao = variante ? p.descricao + "/" + p.tipo1 + "/" + p.tipo2 : p.descricao;
-    const std::int64_t vendedor = parseInteger(trim(g.codvendedor)).value_or(0);
-
-    // The next line number is taken under the header's lock and written in the same
-    // transaction: two waiters adding to one table at once get different numbers, and no line is
-    // written under a table a colleague cancelled or joined meanwhile.
     try {
-        const std::int64_t numero = numeroAtual(g);
-        std::int64_t sequencia = 0;
-        db::unitOfWork(
-            g.conexaousuarios,
-            [&](db::Transaction& t) {
-                confereCabecalho(t, numero, g.modoComanda());
-                sequencia = proximaSequencia(t, numero);
-                t.execute(
-                    "insert into "
-                    "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,"
-                    "totalitem,"
-                    "data,hora,texto_servico,vendedor,codigoprincipal) values(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                    {numero, sequencia, variante ? p.codigoGrade : p.codigo, descricao, p.unidade, p.preco,
-                     *quantidade, total, dataSql(agora.date), timeText(agora.time), memo.text(), vendedor,
-                     p.codigo});
-            },
-            // Many waiters may be adding to one busy table: each commit of one of
-            // them sends the others waiting on the header round again.
-            {.attempts = 20});
-        g.tsequencia = static_cast<int>(sequencia);
+        orders::NovaLinha linha{.numero = numeroAtual(g),
+                                .comanda = g.modoComanda(),
+                                .produto = p,
+                                .variante = tipograde == model::kSim,
+                                .quantidade = *quantidade,
+                                .total = p.preco * *quantidade,
+                                .observacoes = memo.text(),
+                                .vendedor = parseInteger(trim(g.codvendedor)).value_or(0),
+                                .agora = session().now()};
+        g.tsequencia = static_cast<int>(orders::adicionaLinha(g.conexaousuarios, linha));
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Não consegui gravar o ítem", e);
         close();

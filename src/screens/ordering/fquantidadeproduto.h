@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "orders/linhas.h"
 #include "platform/fixed.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
@@ -52,23 +53,17 @@ class Tfquantidadeproduto : public ui::Form {
     static constexpr int kMaxObservacoes = 500;
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
-    void onClose() override;   // UnimFormClose
+    void onCreate() override;
+    void onShow() override;
+    void onClose() override;
 
   private:
-    // The product (or variant) looked up on show: what the order line is written from.
-    struct Produto {
-        std::int64_t codigo = 0;       // produtos.codigo
-        std::int64_t codigoGrade = 0;  // grade.codigo of a variant
-        std::string descricao, unidade, tipo1, tipo2;
-        Fixed preco;
-    };
     Tgeral& geral() const;
     bool carregaProduto();
     void somaQuantidade(std::int64_t delta);
 
-    std::optional<Produto> produto_;
+    // The product (or variant) looked up on show: what the order line is written from.
+    std::optional<orders::ProdutoDaLinha> produto_;
 };
 
 }  // namespace quorvel

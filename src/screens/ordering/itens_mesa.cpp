@@ -8,69 +8,50 @@
 
 namespace quorvel {
 
-std::string sqlItensMesa(std::int64_t numero) {
-    return "select orcamento.sequencia, orcamento.codigo_produto, orcamento.descricao, orcamento.quantidade, "
-           "orcamento.unidade, orcamento.preco_venda, orcamento.totalitem, orcamento.data, orcamento.hora, "
-           "coalesce(orcamento.vendedor,0) as codvendedor, coalesce(vendedor.nome," +
-           quoted("") +
-           ") as nomevendedor, coalesce(orcamento.ncontrole,0) as ncontrole, orcamento.produziu "
-           "from orcamento left join fecorca on fecorca.numero = orcamento.numero "
-           "left join vendedor on vendedor.codigo = orcamento.vendedor "
-           "where fecorca.numero = " +
-           std::to_string(numero) + " order by orcamento.sequencia";
-}
-
-Html itemMesa(const db::Query& q) {
-    auto texto = [&q](const char* coluna) { return html::escape(q.text(coluna)); };
-    auto valor = [&q](const char* coluna) { return formatBr(q.field(coluna).asFixed(), 2); };
+Html itemMesa(const orders::ItemDaMesa& i) {
+    auto texto = [](const std::string& t) { return html::escape(t); };
+    auto valor = [](Fixed f) { return formatBr(f, 2); };
     std::string s;
-    s += R"(<form><p><span style="color:  #3366ff;">#)" + texto("sequencia");
-    s += " - Cód : " + texto("codigo_produto") + "<span>" + "<br>";
-    s += R"(<span style="color:  #000000";><b>)" + texto("descricao") + "</b></span>" + "<br>";
-    s += R"(<span style="color:  #000000";>)" + texto("quantidade") + " " + texto("unidade") + "  x  R$ " +
-         valor("preco_venda");
-    s += "  =  <b>R$ " + valor("totalitem") + "</b></span>" + "<br>";
-    s += R"(<span style="color: #000000;">Data: )" + texto("data") + "   Hora: " + texto("hora") + "</span>" +
+    s += R"(<form><p><span style="color:  #3366ff;">#)" + texto(i.sequencia);
+    s += " - Cód : " + texto(i.codigoProduto) + "<span>" + "<br>";
+    s += R"(<span style="color:  #000000";><b>)" + texto(i.descricao) + "</b></span>" + "<br>";
+    s += R"(<span style="color:  #000000";>)" + texto(i.quantidade) + " " + texto(i.unidade) + "  x  R$ " +
+         valor(i.precoVenda);
+    s += "  =  <b>R$ " + valor(i.totalItem) + "</b></span>" + "<br>";
+    s += R"(<span style="color: #000000;">Data: )" + texto(i.data) + "   Hora: " + texto(i.hora) + "</span>" +
          "<br>";
-    s += R"(<span style="color: #000000;">Vendedor(a): )" + texto("codvendedor") + " - " +
-         texto("nomevendedor") + "</span>";
+    s += R"(<span style="color: #000000;">Vendedor(a): )" + texto(i.codvendedor) + " - " +
+         texto(i.nomevendedor) + "</span>";
     // Where the line stands: ready in the kitchen, in production, or not sent yet.
-    if (upper(trim(q.text("produziu"))) == model::kSim)
+    if (upper(trim(i.produziu)) == model::kSim)
         s += R"(<br><span style="color:  #339966;">Pronto</span>)";
-    else if (q.field("ncontrole").asInteger() > 0)
+    else if (i.ncontrole > 0)
         s += R"(<br><span style="color:  #DC143C;">Em produção</span>)";
     else
         s += R"(<br><span style="color:  #808080;">Não enviado</span>)";
     return Html{std::move(s)};
 }
 
-ItensMesa carregaItensMesa(db::Query& q, ui::ListBox& lista, std::string_view numero) {
+ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::string_view numero) {
     ItensMesa out;
     lista.clear();
-    q.close();
-    // The number is pasted into the statement: only a whole number may get there. Anything else
-    // could not have been read, like a statement that fails.
+    // Only a whole number is a table: anything else could not have been read, like a statement
+    // that fails.
     auto n = parseInteger(numero);
     if (!n) return out;
-    q.setSql(sqlItensMesa(*n));
+    std::vector<orders::ItemDaMesa> itens;
     try {
-        q.open();
+        itens = orders::itensDaMesa(conn, *n);
     } catch (const std::exception& e) {
         // The list just stays empty for the waiter; the owner finds why in the log.
         log::warn(lista.form().session().id(),
                   "order lines of " + std::to_string(*n) + " not read: " + e.what());
-        q.close();
         return out;
     }
-    if (q.isEmpty()) {
-        q.close();
-        return out;
-    }
-    for (; !q.eof(); q.next()) {
-        lista.add(itemMesa(q));
-        out.chaves.push_back(
-            ChaveItem{*n, q.field("sequencia").asInteger(), q.field("codigo_produto").asInteger()});
-        out.total = out.total + q.field("totalitem").asFixed();
+    for (const orders::ItemDaMesa& i : itens) {
+        lista.add(itemMesa(i));
+        out.chaves.push_back(i.chave);
+        out.total = out.total + i.totalItem;
     }
     return out;
 }

@@ -1,12 +1,15 @@
 #include "screens/selection/fcliente.h"
 
+#include <algorithm>
+
+#include "orders/clientes.h"
 #include "platform/format.h"
 #include "platform/ui/session.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/selection/fescolhemesa.h"
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fmapamesas.h"
-#include "session/abre_comanda.h"
+#include "session/cabecalho.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -40,46 +43,26 @@ void Tfcliente::onShow() {
 }
 
 void Tfcliente::pesquisacliente(const std::string& texto) {
-    Tgeral& g = geral();
-    g.sqlclientes.close();
-    std::string sql =
-        "select first " + std::to_string(kMaxClientes + 1) +
-        " codigo,nome,nomefantasia,enderecor,cnpj,cpf,telefone_do_contato,dddfoneresidencial,"
-        "foneresidencial,dddfonecontato,fonecontato,cidader,bairror,cepr,ufr,email1 from clientes "
-        "where codigo<>0";
-    std::vector<db::Param> padroes;
-    if (!texto.empty()) {
-        sql +=
-            " and (upper(nome) like upper(cast(? as varchar(80))) or upper(cpf) like upper(cast(? as "
-            "varchar(80))) or upper(fonecontato) like upper(cast(? as varchar(80))) or "
-            "upper(foneresidencial) "
-            "like upper(cast(? as varchar(80))))";
-        const std::string padrao = "%" + leftChars(texto, kMaxPesquisa) + "%";
-        padroes = {padrao, padrao, padrao, padrao};
-    }
-    g.sqlclientes.setSql(sql + " order by nome");
-    g.sqlclientes.setParams(std::move(padroes));
+    clientes_.clear();
     try {
-        g.sqlclientes.open();
+        clientes_ = orders::pesquisaClientes(geral().conexaousuarios, texto, kMaxClientes, kMaxPesquisa);
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar consulta de Clientes ", e);
     }
 }
 
 Html Tfcliente::PreencherTabelaCliente() {
-    db::Query& q = geral().sqlclientes;
     std::string corpo(kCorpo);
-    int n = 0;
-    for (q.first(); !q.eof() && n < kMaxClientes; q.next(), ++n) {
-        std::string doc = q.text("cpf");
-        if (doc.empty()) doc = q.text("cnpj");
+    const std::size_t mostrados = std::min(clientes_.size(), static_cast<std::size_t>(kMaxClientes));
+    for (std::size_t i = 0; i < mostrados; ++i) {
+        const orders::ClienteDaLista& c = clientes_[i];
+        const std::string& doc = c.cpf.empty() ? c.cnpj : c.cpf;
         // The code is a whole number from the database: written as digits it stays one.
-        corpo += "<tr><td>" + html::escape(doc) + "</td><td>" + html::escape(q.text("nome")) +
+        corpo += "<tr><td>" + html::escape(doc) + "</td><td>" + html::escape(c.nome) +
                  R"(</td><td><button class="btn btn-success btn-xs" onclick="confirmacliente()" +
-                 std::to_string(q.field("codigo").asInteger()) +
-                 R"x()"><i class="fas fa-check"></i></button></td></tr>)x";
+                 std::to_string(c.codigo) + R"x()"><i class="fas fa-check"></i></button></td></tr>)x";
     }
-    if (!q.eof())
+    if (clientes_.size() > mostrados)
         corpo += "<tr><td colspan=\"3\"><i>Mais de " + std::to_string(kMaxClientes) +
                  " clientes: refine a pesquisa.</i></td></tr>";
     return Html{corpo};
@@ -97,31 +80,25 @@ bool Tfcliente::pegadadoscliente(const std::string& codigo) {
     // A code forged in the page is no customer.
     auto n = parseInteger(codigo);
     if (!n) return false;
-    g.sqlclientes.close();
-    g.sqlclientes.setSql(
-        "select codigo,nome,nomefantasia,enderecor,numeror,cnpj,rg,cpf,telefone_do_contato,"
-        "dddfoneresidencial,foneresidencial,dddfonecontato,fonecontato,cidader,bairror,cepr,ufr,email1,"
-        "complementor from clientes where codigo=?");
-    g.sqlclientes.setParams({*n});
+    std::optional<orders::Cliente> c;
     try {
-        g.sqlclientes.open();
+        c = orders::leCliente(g.conexaousuarios, *n);
     } catch (const std::exception& e) {
         session().errorReport("Erro ao pegar dados do Cliente ", e);
         return false;
     }
-    if (g.sqlclientes.recordCount() != 1) return false;
-    const db::Query& q = g.sqlclientes;
-    g.codcliente = q.text("codigo");
-    g.nomecliente = q.text("nome");
-    g.cpfcliente = q.text("cpf");
-    g.rgcliente = q.text("rg");
-    g.enderecocliente = q.text("enderecor") + " Nº " + q.text("numeror");
-    g.numeroenderecocliente = q.text("numeror");
-    g.bairrocliente = q.text("bairror");
-    g.complementocliente = q.text("complementor");
-    g.cidadecliente = q.text("cidader");
-    g.ufcliente = q.text("ufr");
-    g.fonecliente = q.text("dddfoneresidencial") + " " + q.text("foneresidencial");
+    if (!c) return false;
+    g.codcliente = c->codigo;
+    g.nomecliente = c->nome;
+    g.cpfcliente = c->cpf;
+    g.rgcliente = c->rg;
+    g.enderecocliente = c->endereco;
+    g.numeroenderecocliente = c->numero;
+    g.bairrocliente = c->bairro;
+    g.complementocliente = c->complemento;
+    g.cidadecliente = c->cidade;
+    g.ufcliente = c->uf;
+    g.fonecliente = c->fone;
     return true;
 }
 

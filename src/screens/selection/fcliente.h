@@ -2,6 +2,7 @@
 #include <map>
 #include <string>
 
+#include "orders/clientes.h"
 #include "platform/db/query.h"
 #include "platform/html.h"
 #include "platform/ui/controls.h"
@@ -33,11 +34,14 @@ class Tfcliente : public ui::Form {
     static constexpr int kMaxClientes = 300;
 
   protected:
-    void onShow() override;  // UnimFormShow
+    void onShow() override;
 
   private:
     Tgeral& geral() const;
     void mostraPagina();
+
+    // What the last search found.
+    std::vector<orders::ClienteDaLista> clientes_;
 };
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #include "screens/selection/fescolhemesa.h"
 
+#include "orders/abertura.h"
 #include "platform/format.h"
 #include "screens/botao_vermelho.h"
 #include "screens/kitchen/avisos_garcom.h"
@@ -10,7 +11,7 @@
 #include "screens/selection/volta_mapa.h"
 #include "screens/tableops/ffuncoesmesa.h"
 #include "screens/tableops/reabre_mesa.h"
-#include "session/abre_comanda.h"
+#include "session/cabecalho.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
 #include "session/params.h"
@@ -39,9 +40,9 @@ Tfescolhemesa::Tfescolhemesa(ui::Session& session) : ui::Form(session, "fescolhe
     UnimPanel3.setColor("#ffffff");
     bconfirma.setStyleClass("BotaoVerde");
     bconfirma.setUi("action");
-    bconfirma.setMask("Carregando tela de cadastro ...");  // paletacadastro
+    bconfirma.setMask("Carregando tela de cadastro ...");
     bconfirma.onClick = [this] { bconfirmaClick(); };
-    botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaSair
+    botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });
     setBackButton(bsairm);
 }
 
@@ -78,7 +79,7 @@ void Tfescolhemesa::tnumeromesaExit() {
 }
 
 void Tfescolhemesa::buscap() {
-    itens_ = carregaItensMesa(geral().sqlorcamento, grade, tnumeromesa.text());
+    itens_ = carregaItensMesa(geral().conexaousuarios, grade, tnumeromesa.text());
     if (auto n = parseInteger(tnumeromesa.text()); n && !itens_.chaves.empty()) mesaVista(geral(), *n);
 }
 
@@ -94,16 +95,8 @@ void Tfescolhemesa::recusa(const std::string& texto) {
 }
 
 void Tfescolhemesa::inicialComanda() {
-    Tgeral& g = geral();
-    g.sqlcomandas.close();
-    g.sqlcomandas.setSql(
-        "select coalesce(param2.numeracaoiniciocomanda,0) as ncomanda from param2 where "
-        "upper(param2.usuario) = upper(cast(? as varchar(60)))");
-    g.sqlcomandas.setParams({g.gusuario});
-    g.sqlcomandas.open();
     // An operator without a parameter row has no first number: any tab number from 1 will do.
-    inicialnumcomanda = parseInteger(g.sqlcomandas.text("ncomanda")).value_or(0);
-    g.sqlcomandas.close();
+    inicialnumcomanda = orders::inicialComanda(geral().conexaousuarios, geral().gusuario);
 }
 
 void Tfescolhemesa::bconfirmaClick() {
@@ -137,29 +130,23 @@ void Tfescolhemesa::bconfirmaClick() {
 
 void Tfescolhemesa::situacaoMesa() {
     Tgeral& g = geral();
-    g.sqldiversos.close();
-    g.sqldiversos.setSql(
-        "select coalesce(mesafecha," + quoted("") + ") as mesafecha, coalesce(comanda," + quoted("") +
-        ") as comanda, coalesce(numeromesajunta,0) as numeromesajunta from fecorca where numero=?");
-    g.sqldiversos.setParams({toInteger(g.gnumeromesa)});
+    const std::int64_t numero = toInteger(g.gnumeromesa);
+    std::optional<orders::SituacaoMesa> situacao;
     try {
-        g.sqldiversos.open();
+        situacao = orders::situacaoMesa(g.conexaousuarios, numero);
     } catch (const std::exception& e) {
         // Without the state nothing may be opened or reopened.
         session().errorReport("Erro ao conferir mesa disponível ", e);
         return;
     }
-    const bool existe = !g.sqldiversos.isEmpty();
-    const bool fechando = g.sqldiversos.text("mesafecha") == model::kSim;
-    if (geral().modoComanda() && existe) {
+    const bool fechando = situacao && situacao->mesafecha == model::kSim;
+    if (geral().modoComanda() && situacao) {
         // A table's number is never served as a tab, nor reopened as one.
-        if (g.sqldiversos.field("numeromesajunta").asInteger() != 0 ||
-            g.sqldiversos.text("comanda") != model::kSim) {
-            recusa("<center>" + mensagemOutroTipo(toInteger(g.gnumeromesa), false) + "</center>");
+        if (situacao->juntaEm != 0 || situacao->comanda != model::kSim) {
+            recusa("<center>" + mensagemOutroTipo(numero, false) + "</center>");
             return;
         }
     }
-    g.sqldiversos.close();
     if (fechando) {
         perguntaMesaFecha();
         return;
@@ -181,17 +168,12 @@ bool Tfescolhemesa::adicionaprodutosM() {
     std::int64_t mesaassociada = 0;
     bool mesaassociadaAberta = false;
     if (flagExact(g.mesaac32)) {
-        g.sqlfecorca.close();
-        g.sqlfecorca.setSql("select numero from fecorca where numero=?");
-        g.sqlfecorca.setParams({numero});
         bool existe = false;
         try {
-            g.sqlfecorca.open();
-            existe = !g.sqlfecorca.isEmpty();
+            existe = orders::temCabecalho(g.conexaousuarios, numero);
         } catch (const std::exception&) {
             // The opening below judges the number again; a lost look-up only means the prompt.
         }
-        g.sqlfecorca.close();
         if (!existe) {
             // Only the table confirmed now: never the one of the previous tab.
             g.diversos.clear();
@@ -199,50 +181,44 @@ bool Tfescolhemesa::adicionaprodutosM() {
             mesaassociada = toInteger(g.diversos);
             // Whether the table chosen was open then: if it is gone when the header is written, a
             // colleague moved or closed it meanwhile, and the tab is not tied to its old number.
-            g.sqlfecorca.close();
-            g.sqlfecorca.setSql("select numero from fecorca where numero=?");
-            g.sqlfecorca.setParams({mesaassociada});
             try {
-                g.sqlfecorca.open();
-                mesaassociadaAberta = !g.sqlfecorca.isEmpty();
+                mesaassociadaAberta = orders::temCabecalho(g.conexaousuarios, mesaassociada);
             } catch (const std::exception& e) {
-                g.sqlfecorca.close();
                 avisaFalha(g, "Erro ao conferir mesa disponível ", e);
                 return false;
             }
-            g.sqlfecorca.close();
         }
     }
-    const CabecalhoComanda c = cabecalhoDaSessao(g, numero, mesaassociada, mesaassociadaAberta);
-    Abertura r;
+    const orders::CabecalhoComanda c = cabecalhoDaSessao(g, numero, mesaassociada, mesaassociadaAberta);
+    orders::Abertura r;
     try {
-        r = abreCabecalhoComanda(g, c);
+        r = orders::abreComanda(g.conexaousuarios, c);
     } catch (const std::exception& e) {
         avisaFalha(g, "Erro ao carregar orcamento", e);
         return false;
     }
     const std::string mesa = std::to_string(mesaassociada);
     switch (r.como) {
-        case AberturaComanda::eMesa:
-        case AberturaComanda::eMesaJunta:
+        case orders::AberturaComanda::eMesa:
+        case orders::AberturaComanda::eMesaJunta:
             recusa("<center>" + mensagemOutroTipo(numero, false) + "</center>");
             return false;
-        case AberturaComanda::mesaAssociadaMudou:
+        case orders::AberturaComanda::mesaAssociadaMudou:
             recusa("<center>A mesa " + mesa + " mudou de número ou foi encerrada</center>");
             return false;
-        case AberturaComanda::mesaAssociadaJunta:
+        case orders::AberturaComanda::mesaAssociadaJunta:
             recusa("<center>A mesa " + mesa + " foi juntada à mesa " + std::to_string(r.juntaEm) +
                    "</center>");
             return false;
-        case AberturaComanda::mesaAssociadaComanda:
+        case orders::AberturaComanda::mesaAssociadaComanda:
             recusa("<center>" + mensagemOutroTipo(mesaassociada, true) + "</center>");
             return false;
-        case AberturaComanda::jaAberta:
+        case orders::AberturaComanda::jaAberta:
             if (c.cliente != "0")
                 session().showMessage(Html{"<center>A comanda " + g.gnumeromesa +
                                            " já estava aberta: o cliente não foi associado.</center>"});
             break;
-        case AberturaComanda::aberta:
+        case orders::AberturaComanda::aberta:
             break;
     }
     esqueceCliente(g);

@@ -48,8 +48,8 @@ class Tfescolhemesa : public ui::Form {
     std::optional<std::int64_t> numeroDigitado() const;
 
   protected:
-    void onShow() override;   // UnimFormShow
-    void onClose() override;  // UnimFormClose
+    void onShow() override;
+    void onClose() override;
 
   private:
     Tgeral& geral() const;

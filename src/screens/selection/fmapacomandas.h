@@ -4,14 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/form.h"
 #include "screens/selection/legenda_mesa.h"
-#include "screens/selection/mapa_ao_vivo.h"
+#include "screens/selection/tela_mapa.h"
 
 namespace quorvel {
 
-class Tgeral;
 struct EstadoMesas;
 
 // One open tab as the tab map shows it.
@@ -29,33 +26,23 @@ std::vector<ComandaAberta> comandasAbertas(const EstadoMesas& estado);
 // (and whenever the tables' shared view changes) like the table map. A tap leads to the chooser, where the
 // tab's number is confirmed (or to the customer identification first, for a new tab when the operator asks
 // it).
-class Tfmapacomandas : public ui::Form {
+class Tfmapacomandas : public TelaMapa {
   public:
     explicit Tfmapacomandas(ui::Session& session);
-
-    ui::ScrollBox UnimScrollBox1{this, "UnimScrollBox1"};
-    ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button bvolta{&UnimPanel3, "bvolta"};
-    ui::Timer timer{this, "timer"};
 
     // Rebuilds every button from the tables' shared view; the chooser calls it when it is left. The
     // timer leaves out the operator's parameter read, as on the table map.
     // `lido`: the tables' states to draw (by default read from the shared view).
     void criacomanda(bool lerParametros = true, std::shared_ptr<const EstadoMesas> lido = nullptr);
     // Tap on the button named `nome`: "teste" (new tab) or "teste" and the tab number.
-    void acaoBotao(std::string nome);
-    void bvoltaClick();
-
-    static constexpr int kAlturaBotao = 50;
+    void acaoBotao(std::string nome) override;
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void desenha(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) override {
+        criacomanda(lerParametros, std::move(lido));
+    }
 
   private:
-    Tgeral& geral() const;
-    // Rebuilds the map when the tables' shared view changes, while the map lives.
-    std::unique_ptr<MapaAoVivo> aoVivo_;
     void abreEscolha();
 };
 

@@ -3,25 +3,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/form.h"
-#include "screens/selection/mapa_ao_vivo.h"
+#include "screens/selection/tela_mapa.h"
 
 namespace quorvel {
-
-class Tgeral;
 
 // The table map: one button per table of the establishment, coloured by the table's state and
 // rebuilt every 5 seconds (and whenever the tables' shared view changes), so that what other
 // waiters do shows up. A tap opens the table's contents.
-class Tfmapamesas : public ui::Form {
+class Tfmapamesas : public TelaMapa {
   public:
     explicit Tfmapamesas(ui::Session& session);
-
-    ui::ScrollBox UnimScrollBox1{this, "UnimScrollBox1"};
-    ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button bvolta{&UnimPanel3, "bvolta"};
-    ui::Timer timer{this, "timer"};
 
     // Rebuilds every table button from the server's shared view of the tables; other screens call
     // it to refresh the map. The timer leaves out the operator's parameter read, whose answer the
@@ -29,28 +20,13 @@ class Tfmapamesas : public ui::Form {
     // `lido`: the tables' states to draw (by default read from the shared view).
     void criabotao(bool lerParametros = true, std::shared_ptr<const EstadoMesas> lido = nullptr);
     // Tap on the table button named `nome` ("teste" and the table number).
-    void acaoBotao(std::string nome);
+    void acaoBotao(std::string nome) override;
     void timerTimer();
-    void bvoltaClick();
-
-    // The statement that reads the operator's number of tables.
-    static std::string mesasSql(const std::string& usuario);
-    // The statement that reads the state of one table, its number bound: what the shared view
-    // must answer for every table (the tests hold the two side by side).
-    static std::string estadoSql();
-
-    // Height of the table buttons; rows are 60 pixels apart.
-    static constexpr int kAlturaBotao = 50;
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
-    void onClose() override;   // UnimFormClose
-
-  private:
-    Tgeral& geral() const;
-    // Rebuilds the map when the tables' shared view changes, while the map lives.
-    std::unique_ptr<MapaAoVivo> aoVivo_;
+    void desenha(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) override {
+        criabotao(lerParametros, std::move(lido));
+    }
 };
 
 }  // namespace quorvel

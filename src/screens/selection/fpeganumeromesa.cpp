@@ -2,35 +2,27 @@
 
 #include "platform/format.h"
 #include "platform/ui/session.h"
-#include "screens/botao_vermelho.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
 
-Tfpeganumeromesa::Tfpeganumeromesa(ui::Session& session) : ui::Form(session, "fpeganumeromesa") {
-    setTitleBar(false);
+Tfpeganumeromesa::Tfpeganumeromesa(ui::Session& session)
+    : PainelNumero(session, {.form = "fpeganumeromesa",
+                             .largura = 300,
+                             .altura = 190,
+                             .rotulo = "lvalor",
+                             .numero = "tnumeromesa",
+                             .sair = "bvolta",
+                             .mascaraSair = "Aguarde ..."}) {
     setColor("#ffffff");
-    setSize(300, 190);
-    lvalor.setAlign(ui::Align::top);
     lvalor.setCaption("Indique a Mesa :");
-    tnumeromesa.setAlign(ui::Align::top);
-    UnimPanel3.setAlign(ui::Align::bottom);
-    UnimPanel3.setColor("#ffffff");
-    bconfirma.setCaption("Confirmar"_html);
-    bconfirma.setStyleClass("BotaoVerde");
-    bconfirma.setUi("action");
-    bconfirma.setMask("Aguarde ...");
     bconfirma.onClick = [this] { bconfirmaClick(); };
-    botaoVermelho(bvolta, "Cancelar"_html, "Aguarde ...", [this] { bvoltaClick(); });
+    bvolta.onClick = [this] { bvoltaClick(); };
     setBackButton(bvolta);
 }
 
 Tgeral& Tfpeganumeromesa::geral() const {
     return Tgeral::of(session());
-}
-
-void Tfpeganumeromesa::onCreate() {
-    fitToScreen(64);
 }
 
 void Tfpeganumeromesa::onShow() {

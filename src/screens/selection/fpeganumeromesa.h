@@ -1,6 +1,5 @@
 #pragma once
-#include "platform/ui/controls.h"
-#include "platform/ui/form.h"
+#include "screens/painel_numero.h"
 
 namespace quorvel {
 
@@ -8,22 +7,21 @@ class Tgeral;
 
 // The table a new tab belongs to. "Confirmar" takes a table number from 1 to the table count into
 // the session's `diversos`; "Cancelar" leaves it empty, and the tab is not opened.
-class Tfpeganumeromesa : public ui::Form {
+class Tfpeganumeromesa : public PainelNumero {
   public:
     explicit Tfpeganumeromesa(ui::Session& session);
 
-    ui::Label lvalor{this, "lvalor"};
-    ui::NumberEdit tnumeromesa{this, "tnumeromesa"};
-    ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button bconfirma{&UnimPanel3, "bconfirma"};
-    ui::Button bvolta{&UnimPanel3, "bvolta"};
+    ui::Label& lvalor = rotulo();
+    ui::NumberEdit& tnumeromesa = numero();
+    ui::Panel& UnimPanel3 = base();
+    ui::Button& bconfirma = confirma();
+    ui::Button& bvolta = sair();
 
     void bconfirmaClick();
     void bvoltaClick();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

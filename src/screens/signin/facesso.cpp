@@ -27,7 +27,7 @@ Tfacesso::Tfacesso(ui::Session& session) : ui::Form(session, "facesso") {
     setTitleBar(false);
     setColor("#94BEED");
     UnimURLFrame1.setAlign(ui::Align::client);
-    UnimURLFrame1.setMask("Aguarde ...");  // paletaMostrarAgenda
+    UnimURLFrame1.setMask("Aguarde ...");
     // The dialog's path field starts with the installation's default path.
     std::string page = geral().templates().signin;
     const std::string mark = "{{caminho_padrao}}";
@@ -168,49 +168,42 @@ void Tfacesso::ValidaLogin() {
     const std::string usuario = upper(trim(emaillogin));
     if (!aguardaTentativa(usuario)) return;
 
-    g.sqlusuarios.close();
-    // The stored password also as its raw bytes: a scrambled one may hold bytes that WIN1252 leaves
-    // undefined, which no character set conversion brings across.
-    g.sqlusuarios.setSql(
-        "select usuario,senha,cast(senha as varchar(1000) character set octets) as senhaoctetos from param "
-        "where upper(usuario)=cast(? as varchar(200))");
-    g.sqlusuarios.setParams({usuario});
+    std::optional<entrada::Operador> operador;
     try {
-        g.sqlusuarios.open();
+        operador = entrada::leOperador(g.conexaousuarios, usuario);
     } catch (const std::exception& e) {
         // The database did not answer: nothing was checked, so nothing failed.
         session().errorReport("Erro de autenticação de usuário", e);
         return;
     }
-    if (g.sqlusuarios.isEmpty()) {
+    if (!operador) {
         registraFalha("unknown operator");
         session().showMessage("Usuário não encontrado"_html);
         return;
     }
 
     const std::string t = trim(senhalogin);
-    const std::string s = g.sqlusuarios.text("senha");
+    const std::string s = operador->senha;
     // Each check starts with the scrambled form: a cipher comparison tried before (a mistyped
     // password) must not turn the scrambled one into the cipher for the rest of the session.
     g.criptografianovadeentrada = false;
-    bool aceita = t == trim(s) || t == g.desembaralhaSenha(g.sqlusuarios.text("senhaoctetos"));
+    bool aceita = t == trim(s) || t == g.desembaralhaSenha(operador->senhaOctetos);
     if (!aceita) {
         g.criptografianovadeentrada = true;
         aceita = !g.criptoentradasistema.Key().empty() && t == g.criptoentradasistema.CriptoHexToText(s);
     }
     if (!aceita) {
         g.criptografianovadeentrada = false;
-        registraFalha("wrong password for operator " + g.sqlusuarios.text("usuario"), usuario);
+        registraFalha("wrong password for operator " + operador->usuario, usuario);
         session().showMessage("Senha inválida"_html);
         return;
     }
     g.signinGuard().forget(chaveSessao());
-    g.gusuario = g.sqlusuarios.text("usuario");
+    g.gusuario = operador->usuario;
     log::info(session().id(), "signed in as " + g.gusuario);
 
     entrada::carregaParametros(g, usuario);
     entrada::senhaAceita(g, s);
-    g.sqlusuarios.close();
     senhaAceita_ = true;
     caminhoAceito_ = g.tcaminhobanco;
     if (senhaBasta) return senhaBasta(s);
@@ -233,29 +226,23 @@ void Tfacesso::ValidaAtendente(const std::string& senha) {
         return;
     }
     if (!aguardaTentativa()) return;
-    g.sqlvendedor.close();
-    g.sqlvendedor.setSql(
-        "select coalesce(codigo,0) as codigo,codigoidentificacao from vendedor "
-        "where codigoidentificacao=cast(? as varchar(200))");
-    g.sqlvendedor.setParams({senha});
+    std::optional<entrada::Atendente> atendente;
     try {
-        g.sqlvendedor.open();
+        atendente = entrada::leAtendente(g.conexaousuarios, senha);
     } catch (const std::exception& e) {
         session().errorReport("Erro ao conferir mesa Garçom/Atendente ", e);
         return;
     }
-    g.codvendedor = g.sqlvendedor.text("codigo");
-    if (!g.sqlvendedor.isEmpty() && trim(g.sqlvendedor.text("codigoidentificacao")) == trim(senha)) {
-        g.gcodatendente = g.sqlvendedor.text("codigo");
-        entrada::emiteTurno(g, g.sqlvendedor.text("codigoidentificacao"));
-        g.sqlvendedor.close();
+    g.codvendedor = atendente ? atendente->codigo : std::string();
+    if (atendente && trim(atendente->codigoIdentificacao) == trim(senha)) {
+        g.gcodatendente = atendente->codigo;
+        entrada::emiteTurno(g, atendente->codigoIdentificacao);
         g.signinGuard().forget(chaveSessao());
         log::info(session().id(), "waiter " + g.gcodatendente + " identified");
         session().form<Tfmain>().show();
         return;
     }
     // Also when only the waiter's own code matched: the identification failed, and he is told so.
-    g.sqlvendedor.close();
     g.gcodatendente.clear();
     registraFalha("wrong waiter code");
     session().showMessage(Html{kAtendenteNaoAchado});

@@ -39,7 +39,7 @@ class Tfacesso : public ui::Form {
     std::function<void(const std::string& senhaGuardada)> senhaBasta;
 
   protected:
-    void onShow() override;  // UnimLoginFormShow
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

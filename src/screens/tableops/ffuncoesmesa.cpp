@@ -1,7 +1,8 @@
 #include "screens/tableops/ffuncoesmesa.h"
 
+#include "orders/conta.h"
+#include "orders/mesas.h"
 #include "platform/log.h"
-#include "printing/bill_query.h"
 #include "printing/corta_papel.h"
 #include "printing/printer_error.h"
 #include "screens/botao_vermelho.h"
@@ -71,7 +72,7 @@ Tffuncoesmesa::Tffuncoesmesa(ui::Session& session) : ui::Form(session, "ffuncoes
     UnimPanel3.setBorder(true);
     UnimPanel3.setHeight(50);
     UnimPanel3.setStyleClass("TelaAzul");
-    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });  // paletaSair
+    botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });
     setBackButton(bsairm);
 }
 
@@ -151,10 +152,7 @@ void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText)
     Tgeral& g = geral();
     // A table that is gone (cancelled, joined, renumbered) has no bill to print.
     try {
-        const std::int64_t numero = numeroAtual(g);
-        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            confereCabecalho(t, numero, geral().modoComanda(), false);
-        });
+        orders::confereMesa(g.conexaousuarios, numeroAtual(g), g.modoComanda());
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao imprimir a conta ", e);
         voltaAoMapa(session());
@@ -163,8 +161,8 @@ void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText)
     MemoImprimirConta.clear();
     // Errors of the query, of the time and of the printer reach the waiter's message box.
     const DateTime agora = session().now();
-    const printing::ContaParcial conta =
-        printing::leContaParcial(g.sqlImprimirConta, g.gnumeromesa, g.gcodatendente, agora);
+    const orders::ContaParcial conta =
+        orders::leContaParcial(g.conexaousuarios, g.gnumeromesa, g.gcodatendente, agora);
     MemoImprimirConta = printing::linhasDaContaParcial(conta, *pessoas, agora.time);
     std::string texto;
     for (const std::string& linha : MemoImprimirConta) texto += linha + "\r\n";
@@ -257,12 +255,7 @@ void Tffuncoesmesa::bfecharmesaClick() {
 void Tffuncoesmesa::fechaMesa() {
     Tgeral& g = geral();
     try {
-        const std::int64_t numero = numeroAtual(g);
-        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            confereCabecalho(t, numero, geral().modoComanda());
-            t.executeExactly(1, "update fecorca set mesafecha=? where numero=?",
-                             {std::string(model::kSim), numero});
-        });
+        orders::fechaMesa(g.conexaousuarios, numeroAtual(g), g.modoComanda());
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao Fechar Mesa ", e);
         voltaAoMapa(session());

@@ -47,9 +47,9 @@ class Tffuncoesmesa : public ui::Form {
     void ImprimirContaParcial(bool AResult, const std::string& AText);
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
-    void onClose() override;   // UnimFormClose
+    void onCreate() override;
+    void onShow() override;
+    void onClose() override;
 
   private:
     Tgeral& geral() const;

@@ -1,8 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/form.h"
+#include "screens/painel_numero.h"
 
 namespace quorvel {
 
@@ -10,16 +9,16 @@ class Tgeral;
 
 // The join screen: another table's lines and header join the current table (gnumeromesa). Shown
 // modally by the table functions menu; after a join its modal result is ok and the menu closes.
-class Tfjuntamesa : public ui::Form {
+class Tfjuntamesa : public PainelNumero {
   public:
     explicit Tfjuntamesa(ui::Session& session);
 
-    ui::Panel paineltransfere{this, "paineltransfere"};
-    ui::Label labelnummesa{&paineltransfere, "labelnummesa"};
-    ui::NumberEdit tnumerojunta{&paineltransfere, "tnumerojunta"};
-    ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button bconfirma{&UnimPanel3, "bconfirma"};  // paletaJuntar
-    ui::Button bsair{&UnimPanel3, "bsair"};          // paletaSair
+    ui::Panel& paineltransfere = *topo();
+    ui::Label& labelnummesa = rotulo();
+    ui::NumberEdit& tnumerojunta = numero();
+    ui::Panel& UnimPanel3 = base();
+    ui::Button& bconfirma = confirma();
+    ui::Button& bsair = sair();
 
     // The highest line number of the current table, read inside the join.
     int tsequencia = 0;
@@ -28,8 +27,7 @@ class Tfjuntamesa : public ui::Form {
     void bsairClick();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

@@ -1,18 +1,20 @@
 #include "screens/tableops/fliberarmesa.h"
 
-#include "platform/format.h"
-#include "screens/tableops/mesa_operacoes.h"
+#include "orders/mesas.h"
 #include "screens/tableops/numero_mesa.h"
-#include "screens/tableops/painel_numero.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
 
-Tfliberarmesa::Tfliberarmesa(ui::Session& session) : ui::Form(session, "fliberarmesa") {
-    setTitleBar(false);
-    setSize(320, 300);
-    pintaPainelNumero(paineltransfere, labelnummesa, tnumerolibera);
-    pintaBotoes(UnimPanel3, bconfirma, "Liberar Mesa", bsair, "Saindo ...");
+Tfliberarmesa::Tfliberarmesa(ui::Session& session)
+    : PainelNumero(session, {.form = "fliberarmesa",
+                             .largura = 320,
+                             .altura = 300,
+                             .topo = "paineltransfere",
+                             .azul = true,
+                             .rotulo = "labelnummesa",
+                             .numero = "tnumerolibera",
+                             .legendaConfirma = "Liberar Mesa"}) {
     bconfirma.onClick = [this] { bconfirmaClick(); };
     bsair.onClick = [this] { bsairClick(); };
 }
@@ -21,32 +23,24 @@ Tgeral& Tfliberarmesa::geral() const {
     return Tgeral::of(session());
 }
 
-void Tfliberarmesa::onCreate() {
-    fitToScreen(64);
-}
-
 void Tfliberarmesa::onShow() {
     labelnummesa.setCaption("Digite o n° da mesa que será liberada da mesa " + geral().gnumeromesa);
-    tnumerolibera.clear();
-    tnumerolibera.setLimits(1, parseInteger(geral().gqtdmesas).value_or(0));
+    limpaNumeroMesa(tnumerolibera, geral().gqtdmesas);
 }
 
 void Tfliberarmesa::bconfirmaClick() {
     Tgeral& g = geral();
-    const auto lido = leNumeroMesa(tnumerolibera.text(), g.gqtdmesas);
-    if (const Html* mensagem = std::get_if<Html>(&lido)) {
-        session().showMessage(*mensagem);
-        return;
-    }
-    try {
-        if (auto recusa = liberaMesa(g.conexaousuarios, std::get<std::int64_t>(lido), tmesadestino)) {
-            session().showMessage(*recusa);
+    const auto liberada = numeroMesaDigitado(session(), tnumerolibera, g.gqtdmesas);
+    if (!liberada) return;
+    switch (executaOperacao(session(),
+                            [&] { return orders::liberaMesa(g.conexaousuarios, *liberada, tmesadestino); })) {
+        case Desfecho::recusado:
             if (tmesadestino.empty()) tnumerolibera.clear();
             return;
-        }
-    } catch (const FalhaMesa& f) {
-        relataFalha(session(), f);
-        return;
+        case Desfecho::falhou:
+            return;
+        case Desfecho::feito:
+            break;
     }
     close();
 }

@@ -1,8 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/form.h"
+#include "screens/painel_numero.h"
 
 namespace quorvel {
 
@@ -10,16 +9,16 @@ class Tgeral;
 
 // The release screen: a table joined into another gets its number back (its header goes; the
 // lines it brought stay with the table it was joined into).
-class Tfliberarmesa : public ui::Form {
+class Tfliberarmesa : public PainelNumero {
   public:
     explicit Tfliberarmesa(ui::Session& session);
 
-    ui::Panel paineltransfere{this, "paineltransfere"};
-    ui::Label labelnummesa{&paineltransfere, "labelnummesa"};
-    ui::NumberEdit tnumerolibera{&paineltransfere, "tnumerolibera"};
-    ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button bconfirma{&UnimPanel3, "bconfirma"};  // paletaLiberar
-    ui::Button bsair{&UnimPanel3, "bsair"};          // paletaSair
+    ui::Panel& paineltransfere = *topo();
+    ui::Label& labelnummesa = rotulo();
+    ui::NumberEdit& tnumerolibera = numero();
+    ui::Panel& UnimPanel3 = base();
+    ui::Button& bconfirma = confirma();
+    ui::Button& bsair = sair();
 
     // The numeromesajunta read for the typed table; empty when it is not joined.
     std::string tmesadestino;
@@ -28,8 +27,7 @@ class Tfliberarmesa : public ui::Form {
     void bsairClick();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

@@ -1,20 +1,25 @@
 #include "screens/tableops/fnumtrocarmesa.h"
 
+#include "orders/mesas.h"
 #include "platform/format.h"
 #include "screens/tableops/ffuncoesmesa.h"
-#include "screens/tableops/mesa_operacoes.h"
 #include "screens/tableops/numero_mesa.h"
-#include "screens/tableops/painel_numero.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
 
-Tfnumtrocarmesa::Tfnumtrocarmesa(ui::Session& session) : ui::Form(session, "fnumtrocarmesa") {
-    setTitleBar(false);
-    setSize(320, 300);
-    pintaPainelNumero(UnimPanel11, lvalor, tnumerotrocamesa);
+Tfnumtrocarmesa::Tfnumtrocarmesa(ui::Session& session)
+    : PainelNumero(session, {.form = "fnumtrocarmesa",
+                             .largura = 320,
+                             .altura = 300,
+                             .topo = "UnimPanel11",
+                             .azul = true,
+                             .rotulo = "lvalor",
+                             .numero = "tnumerotrocamesa",
+                             .numeroNoTopo = false,
+                             .sair = "bvolta",
+                             .mascaraSair = "Aguarde ..."}) {
     lvalor.setCaption("Trocar Para Mesa :");
-    pintaBotoes(UnimPanel3, bconfirma, "Confirmar", bvolta, "Aguarde ...");
     bconfirma.onClick = [this] { bconfirmaClick(); };
     bvolta.onClick = [this] { bvoltaClick(); };
 }
@@ -23,13 +28,8 @@ Tgeral& Tfnumtrocarmesa::geral() const {
     return Tgeral::of(session());
 }
 
-void Tfnumtrocarmesa::onCreate() {
-    fitToScreen(64);
-}
-
 void Tfnumtrocarmesa::onShow() {
-    tnumerotrocamesa.clear();
-    tnumerotrocamesa.setLimits(1, parseInteger(geral().gqtdmesas).value_or(0));
+    limpaNumeroMesa(tnumerotrocamesa, geral().gqtdmesas);
 }
 
 void Tfnumtrocarmesa::bconfirmaClick() {
@@ -38,26 +38,22 @@ void Tfnumtrocarmesa::bconfirmaClick() {
 
 void Tfnumtrocarmesa::trocamesa() {
     Tgeral& g = geral();
-    const auto lido = leNumeroMesa(tnumerotrocamesa.text(), g.gqtdmesas);
-    if (const Html* mensagem = std::get_if<Html>(&lido)) {
-        session().showMessage(*mensagem);
-        return;
-    }
-    const std::int64_t nova = std::get<std::int64_t>(lido);
+    const auto nova = numeroMesaDigitado(session(), tnumerotrocamesa, g.gqtdmesas);
+    if (!nova) return;
     const std::int64_t atual = parseInteger(g.gnumeromesa).value_or(0);
-    try {
-        if (auto recusa = quorvel::trocamesa(g.conexaousuarios, atual, nova, numtrocamesa)) {
-            session().showMessage(*recusa);
+    switch (executaOperacao(
+        session(), [&] { return orders::trocamesa(g.conexaousuarios, atual, *nova, numtrocamesa); })) {
+        case Desfecho::recusado:
             tnumerotrocamesa.clear();
             return;
-        }
-    } catch (const FalhaMesa& f) {
-        relataFalha(session(), f);
-        return;
+        case Desfecho::falhou:
+            return;
+        case Desfecho::feito:
+            break;
     }
     // Only now, with everything committed, do the session and the menu move to the new number.
     close();
-    g.gnumeromesa = std::to_string(nova);
+    g.gnumeromesa = std::to_string(*nova);
     if (auto* menu = session().findForm<Tffuncoesmesa>()) menu->setCaption("Mesa " + g.gnumeromesa);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/form.h"
+#include "screens/painel_numero.h"
 
 namespace quorvel {
 
@@ -10,16 +9,16 @@ class Tgeral;
 
 // The change of number: the whole current table (header, lines, tables joined into it, tabs tied
 // to it) moves to a free number; the session and the functions menu go with it.
-class Tfnumtrocarmesa : public ui::Form {
+class Tfnumtrocarmesa : public PainelNumero {
   public:
     explicit Tfnumtrocarmesa(ui::Session& session);
 
-    ui::Panel UnimPanel11{this, "UnimPanel11"};
-    ui::Label lvalor{&UnimPanel11, "lvalor"};
-    ui::NumberEdit tnumerotrocamesa{this, "tnumerotrocamesa"};
-    ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button bconfirma{&UnimPanel3, "bconfirma"};  // paletaConfirmar
-    ui::Button bvolta{&UnimPanel3, "bvolta"};        // paletaVoltar
+    ui::Panel& UnimPanel11 = *topo();
+    ui::Label& lvalor = rotulo();
+    ui::NumberEdit& tnumerotrocamesa = numero();
+    ui::Panel& UnimPanel3 = base();
+    ui::Button& bconfirma = confirma();
+    ui::Button& bvolta = sair();
 
     // The header number found for the typed number; empty when it is free.
     std::string numtrocamesa;
@@ -29,8 +28,7 @@ class Tfnumtrocarmesa : public ui::Form {
     void trocamesa();
 
   protected:
-    void onCreate() override;  // UnimFormCreate
-    void onShow() override;    // UnimFormShow
+    void onShow() override;
 
   private:
     Tgeral& geral() const;

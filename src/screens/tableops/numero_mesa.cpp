@@ -1,8 +1,48 @@
 #include "screens/tableops/numero_mesa.h"
 
 #include "platform/format.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/session.h"
+#include "session/cabecalho_travado.h"
+#include "session/tgeral.h"
 
 namespace quorvel {
+
+void relataFalha(ui::Session& s, const orders::FalhaMesa& f) {
+    try {
+        std::rethrow_exception(f.causa);
+    } catch (const std::exception& e) {
+        avisaFalha(Tgeral::of(s), f.texto, e);
+    }
+}
+
+void limpaNumeroMesa(ui::NumberEdit& campo, std::string_view qtdmesas) {
+    campo.clear();
+    campo.setLimits(1, parseInteger(qtdmesas).value_or(0));
+}
+
+std::optional<std::int64_t> numeroMesaDigitado(ui::Session& s, const ui::NumberEdit& campo,
+                                               std::string_view qtdmesas) {
+    const auto lido = leNumeroMesa(campo.text(), qtdmesas);
+    if (const Html* mensagem = std::get_if<Html>(&lido)) {
+        s.showMessage(*mensagem);
+        return std::nullopt;
+    }
+    return std::get<std::int64_t>(lido);
+}
+
+Desfecho executaOperacao(ui::Session& s, const std::function<std::optional<Html>()>& operacao) {
+    try {
+        if (auto recusa = operacao()) {
+            s.showMessage(*recusa);
+            return Desfecho::recusado;
+        }
+    } catch (const orders::FalhaMesa& f) {
+        relataFalha(s, f);
+        return Desfecho::falhou;
+    }
+    return Desfecho::feito;
+}
 
 std::variant<std::int64_t, Html> leNumeroMesa(std::string_view digitado, std::string_view qtdmesas) {
     const std::string texto = trim(digitado);

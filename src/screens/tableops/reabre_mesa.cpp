@@ -1,6 +1,6 @@
 #include "screens/tableops/reabre_mesa.h"
 
-#include "platform/db/transaction.h"
+#include "orders/abertura.h"
 #include "screens/selection/volta_mapa.h"
 #include "session/cabecalho_travado.h"
 #include "session/tgeral.h"
@@ -10,12 +10,7 @@ namespace quorvel {
 bool reabreMesa(ui::Session& s) {
     Tgeral& g = Tgeral::of(s);
     try {
-        const std::int64_t numero = numeroAtual(g);
-        db::unitOfWork(g.conexaousuarios, [&](db::Transaction& t) {
-            // Gone, or its number now held by the other kind: says which.
-            if (!travaParaAbrir(t, numero, g.modoComanda())) throw MesaMudou();
-            t.executeExactly(1, "update fecorca set mesafecha=? where numero=?", {std::string(), numero});
-        });
+        orders::reabreMesa(g.conexaousuarios, numeroAtual(g), g.modoComanda());
         return true;
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao Fechar Mesa ", e);

@@ -1,4 +1,4 @@
-#include "session/application.h"
+#include "app/application.h"
 
 #include <algorithm>
 #include <chrono>
@@ -124,6 +124,30 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
 
 ui::Application makeApplication(const Settings& settings, const std::filesystem::path& webRoot) {
     return makeApplication(std::shared_ptr<const AppContext>(makeContext(settings, webRoot)));
+}
+
+MonitorSources monitorSources(std::shared_ptr<const AppContext> context) {
+    MonitorSources s;
+    s.metrics = std::make_shared<metrics::Registry>();
+    if (auto queue = context->printQueue) {
+        s.printers = [queue] { return queue->portas(); };
+        s.printQueueProblem = [queue] { return queue->degradada(); };
+    }
+    s.database = context->attachments;
+    s.probeDatabase = [context] {
+        const SessionSettings& s = context->settings;
+        db::ConnectParams p;
+        p.host = s.dbHost;
+        p.port = s.dbPort;
+        p.path = s.dbPath;
+        p.user = s.dbUser;
+        p.password = s.dbPassword;
+        p.charset = s.dbCharset;
+        db::Connection conn(p);
+        if (context->attachments) conn.share(context->attachments);
+        conn.select("select 1 from rdb$database");
+    };
+    return s;
 }
 
 }  // namespace quorvel

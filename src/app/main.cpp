@@ -6,16 +6,16 @@
 #include <iostream>
 #include <string>
 
+#include "app/application.h"
+#include "app/check.h"
 #include "platform/db/connection.h"
 #include "platform/db/schema_check.h"
 #include "platform/format.h"
 #include "platform/log.h"
-#include "server/check.h"
 #include "server/monitor.h"
 #include "server/settings.h"
 #include "server/settings_check.h"
 #include "server/tserver.h"
-#include "session/application.h"
 #include "session/schema_text.h"
 
 using namespace quorvel;
@@ -89,10 +89,8 @@ int main(int argc, char** argv) {
         return rc;
     }
     Settings settings;
-    MonitorSettings monitor;
     try {
         settings = Settings::load(config, processEnvironment());
-        monitor = loadMonitorSettings(config, processEnvironment());
     } catch (const std::exception& e) {
         std::cerr << "quorvel: " << e.what() << "\n";
         return 2;
@@ -100,8 +98,7 @@ int main(int argc, char** argv) {
     if (port) settings.port = *port;
     log::setLevel(settings.logLevel);
     for (const auto& w : settings.warnings()) log::warn("", w);
-    if (!config.empty())
-        for (const auto& u : unknownSettings(config)) log::warn("", u);
+    for (const auto& u : settings.unknownKeys) log::warn("", u);
 
     checkSchemaAtStart(settings);
     int rc = 0;
@@ -109,7 +106,7 @@ int main(int argc, char** argv) {
     try {
         auto context = makeContext(settings, Tserver::findWebRoot(settings.webRoot));
         Tserver server(settings, makeApplication(std::shared_ptr<const AppContext>(context)));
-        server.setMonitor(monitorSources(context), monitor);
+        server.setMonitor(monitorSources(context), settings.monitor);
         server.start();
         server.handleSignals();
         std::cout << "Quorvel is serving at " << server.url() << std::endl;

@@ -1,4 +1,4 @@
-#include "server/check.h"
+#include "app/check.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,8 +1,11 @@
-#include "printing/bill_query.h"
+#include "orders/conta.h"
 
 #include "platform/format.h"
 
-namespace quorvel::printing {
+namespace quorvel::orders {
+
+using printing::ItemDaConta;
+using printing::LojaDaConta;
 
 namespace {
 
@@ -17,6 +20,24 @@ std::string juntaLinhas(std::initializer_list<std::string> linhas) {
     std::string sql;
     for (const std::string& l : linhas) sql += l + "\n";
     return sql;
+}
+
+// The store's columns that both statements read.
+std::string colunasDaLoja() {
+    std::string colunas = juntaLinhas({
+        "    lojas.nome as lojasnome,",
+        "    lojas.endereco as lojasendereco,",
+        "    lojas.numero as lojasnumero,",
+        "    lojas.bairro as lojasbairro,",
+        "    lojas.cidade as lojascidade,",
+        "    lojas.uf as lojasuf,",
+        "    lojas.cep as lojascep,",
+        "    lojas.fone as lojasfone,",
+        "    lojas.cnpj as lojascnpj,",
+        "    lojas.inscricao as lojasinscricao,",
+    });
+    colunas.pop_back();  // the statement's list puts the line break
+    return colunas;
 }
 
 // The header fields that both statements read, from the current row.
@@ -37,19 +58,10 @@ void leCabecalho(const db::Query& q, ContaParcial& c) {
 
 }  // namespace
 
-std::string sqlContaParcial(const std::string& numeromesa, const std::string& codatendente) {
+std::string sqlContaParcial(const std::string& codatendente) {
     return juntaLinhas({
         "select",
-        "    lojas.nome as lojasnome,",
-        "    lojas.endereco as lojasendereco,",
-        "    lojas.numero as lojasnumero,",
-        "    lojas.bairro as lojasbairro,",
-        "    lojas.cidade as lojascidade,",
-        "    lojas.uf as lojasuf,",
-        "    lojas.cep as lojascep, ",
-        "    lojas.fone as lojasfone,",
-        "    lojas.cnpj as lojascnpj, ",
-        "    lojas.inscricao as lojasinscricao,",
+        colunasDaLoja(),
         "    fecorca.data,",
         "    fecorca.hora,",
         "    orcamento.numero,",
@@ -71,25 +83,16 @@ std::string sqlContaParcial(const std::string& numeromesa, const std::string& co
         juncaoDoAtendente(codatendente),
         "left join lojas on lojas.codigo = 1",
         "where",
-        "    fecorca.numero = " + numeromesa,
+        "    fecorca.numero = ?",
         "order by",
         "    orcamento.sequencia",
     });
 }
 
-std::string sqlCabecalhoDaConta(const std::string& numeromesa, const std::string& codatendente) {
+std::string sqlCabecalhoDaConta(const std::string& codatendente) {
     return juntaLinhas({
         "select",
-        "    lojas.nome as lojasnome,",
-        "    lojas.endereco as lojasendereco,",
-        "    lojas.numero as lojasnumero,",
-        "    lojas.bairro as lojasbairro,",
-        "    lojas.cidade as lojascidade,",
-        "    lojas.uf as lojasuf,",
-        "    lojas.cep as lojascep,",
-        "    lojas.fone as lojasfone,",
-        "    lojas.cnpj as lojascnpj,",
-        "    lojas.inscricao as lojasinscricao,",
+        colunasDaLoja(),
         "    fecorca.numero,",
         "    fecorca.data,",
         "    fecorca.hora,",
@@ -101,7 +104,7 @@ std::string sqlCabecalhoDaConta(const std::string& numeromesa, const std::string
         "from",
         "    rdb$database",
         "left join lojas on lojas.codigo = 1",
-        "left join fecorca on fecorca.numero = " + numeromesa,
+        "left join fecorca on fecorca.numero = ?",
         juncaoDoAtendente(codatendente),
     });
 }
@@ -110,8 +113,12 @@ ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const s
                             const DateTime& agora) {
     ContaParcial c;
     c.mesa = numeromesa;
+    // The number is bound, never pasted: only a whole number is one.
+    const auto numero = parseInteger(trim(numeromesa));
+    if (!numero) throw db::DbError("not a table number: " + numeromesa);
     q.close();
-    q.setSql(sqlContaParcial(numeromesa, codatendente));
+    q.setSql(sqlContaParcial(codatendente));
+    q.setParams({*numero});
     q.open();
     if (!q.isEmpty()) {
         leCabecalho(q, c);
@@ -124,7 +131,8 @@ ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const s
         return c;
     }
     q.close();
-    q.setSql(sqlCabecalhoDaConta(numeromesa, codatendente));
+    q.setSql(sqlCabecalhoDaConta(codatendente));
+    q.setParams({*numero});
     q.open();
     leCabecalho(q, c);
     if (q.field("numero").isNull()) {
@@ -136,4 +144,10 @@ ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const s
     return c;
 }
 
-}  // namespace quorvel::printing
+ContaParcial leContaParcial(db::Connection& conn, const std::string& numeromesa,
+                            const std::string& codatendente, const DateTime& agora) {
+    db::Query q(conn, "sqlImprimirConta");
+    return leContaParcial(q, numeromesa, codatendente, agora);
+}
+
+}  // namespace quorvel::orders

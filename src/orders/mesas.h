@@ -1,4 +1,10 @@
 #pragma once
+// The operations on whole tables: join, release, change of number, closing, and the check that
+// a table is still there for its bill. Each is one unit of work: the headers it touches are
+// locked in ascending number order, the state is read again under the locks, every update and
+// delete must touch the rows it expects, and any failure rolls all of it back. A refusal answers
+// the message for the waiter (nothing changed); a database failure throws FalhaMesa (nothing
+// changed either).
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -7,20 +13,11 @@
 #include "platform/datetime.h"
 #include "platform/html.h"
 
-namespace quorvel {
-
-namespace db {
+namespace quorvel::db {
 class Connection;
 }
-namespace ui {
-class Session;
-}
 
-// The operations on whole tables: join, release, change of number. Each is one unit of work:
-// the headers it touches are locked in ascending number order, the state is read again under the
-// locks, every update and delete must touch the rows it expects, and any failure rolls all of it
-// back. A refusal answers the message for the waiter (nothing changed); a database failure
-// throws FalhaMesa (nothing changed either).
+namespace quorvel::orders {
 
 // A database failure inside an operation. `texto` is the error report's leading text of the step
 // that failed; `causa` is the database error.
@@ -28,8 +25,6 @@ struct FalhaMesa {
     std::string texto;
     std::exception_ptr causa;
 };
-// The error report of a failure, as the screens show it.
-void relataFalha(ui::Session& s, const FalhaMesa& f);
 
 // Joins table `outra` into table `atual`: outra's lines follow atual's highest line number
 // (given back in `tsequencia`), tables joined into outra follow it into atual, and outra's header
@@ -47,10 +42,18 @@ std::optional<Html> liberaMesa(db::Connection& conn, std::int64_t liberada, std:
 std::optional<Html> trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova,
                               std::string& numtrocamesa);
 
+// Puts table or tab `numero` into closing (mesafecha "SIM"). MesaMudou when it is gone, joined or
+// of the other kind; DbError when the database fails.
+void fechaMesa(db::Connection& conn, std::int64_t numero, bool comanda);
+
+// Checks, without a lock, that table or tab `numero` is still there as the waiter had it open
+// (MesaMudou otherwise): a table that is gone has no bill to print.
+void confereMesa(db::Connection& conn, std::int64_t numero, bool comanda);
+
 // The messages of these operations.
 inline const Html kMesaComElaMesma{"Não é possível juntar a mesa com ela mesma"};
 inline const Html kMesaEmUso{"<center> A mesa está em uso, não é possível trocar </center>"};
 inline const Html kMesaNaoUnida{
     "<center> A mesa não está unida a nenhuma outra mesa, então não precisa de liberação. </center>"};
 
-}  // namespace quorvel
+}  // namespace quorvel::orders

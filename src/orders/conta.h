@@ -5,16 +5,20 @@
 #include "platform/db/query.h"
 #include "printing/bill.h"
 
-namespace quorvel::printing {
+// The partial bill's data: what the store, the header and the lines of a table say, read for the
+// bill printed in printing/bill.h.
+namespace quorvel::orders {
 
-// The statement of the partial bill: the store, the header and the lines of table `numeromesa`
-// (digits only) with the row of the signed-in waiter `codatendente`, one row per line in line
+using printing::ContaParcial;
+
+// The statement of the partial bill: the store, the header and the lines of the table bound to
+// its one marker, with the row of the signed-in waiter `codatendente`, one row per line in line
 // order. A waiter code that is not a number (nobody identified) joins no waiter.
-std::string sqlContaParcial(const std::string& numeromesa, const std::string& codatendente);
+std::string sqlContaParcial(const std::string& codatendente);
 
 // For a table without lines: exactly one row with the store, the header (null when the table has
 // none) and the waiter.
-std::string sqlCabecalhoDaConta(const std::string& numeromesa, const std::string& codatendente);
+std::string sqlCabecalhoDaConta(const std::string& codatendente);
 
 // Reads the bill of table `numeromesa` through the query component `q`. A table without lines
 // still gets its store block, its header's date and time and the waiter; when not even a header
@@ -22,5 +26,8 @@ std::string sqlCabecalhoDaConta(const std::string& numeromesa, const std::string
 // column that holds no date.
 ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const std::string& codatendente,
                             const DateTime& agora);
+// The same through a query of its own.
+ContaParcial leContaParcial(db::Connection& conn, const std::string& numeromesa,
+                            const std::string& codatendente, const DateTime& agora);
 
-}  // namespace quorvel::printing
+}  // namespace quorvel::orders

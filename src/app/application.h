@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/ui/session.h"
+#include "server/monitor.h"
 #include "session/app_context.h"
 
 namespace quorvel {
@@ -21,5 +22,9 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
 // The order pad as the platform runs it: a Tgeral per session, the sign-in page first.
 ui::Application makeApplication(std::shared_ptr<const AppContext> context);
 ui::Application makeApplication(const Settings& settings, const std::filesystem::path& webRoot);
+
+// What the health and metrics pages read of a running application: a registry of its own, its
+// print queue, and a probe of the default database through its shared attachments.
+MonitorSources monitorSources(std::shared_ptr<const AppContext> context);
 
 }  // namespace quorvel

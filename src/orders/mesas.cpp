@@ -1,24 +1,13 @@
-#include "screens/tableops/mesa_operacoes.h"
+#include "orders/mesas.h"
 
 #include <algorithm>
 
 #include "platform/db/transaction.h"
-#include "platform/ui/session.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
 #include "session/routines.h"
-#include "session/tgeral.h"
 
-namespace quorvel {
-
-void relataFalha(ui::Session& s, const FalhaMesa& f) {
-    try {
-        std::rethrow_exception(f.causa);
-    } catch (const std::exception& e) {
-        avisaFalha(Tgeral::of(s), f.texto, e);
-    }
-}
-
+namespace quorvel::orders {
 namespace {
 
 // A refusal found inside the unit of work: what it did so far is rolled back.
@@ -76,12 +65,12 @@ std::optional<Html> juntamesa(db::Connection& conn, std::int64_t atual, std::int
         if (cabecalhos[0]->juntaEm != 0) throw MesaMudou(cabecalhos[0]->juntaEm);
         confereOutra(cabecalhos[1], outra);
 
-        // pesquisa_max
         passo = "Erro ao carregar ultima sequência ";
         const std::int64_t ultima = ultimaSequencia(t, atual);
         tsequencia = static_cast<int>(ultima);
 
-        // insereMesaDestino: a colleague opening it meanwhile wins the key; it is then taken as it is.
+        // The other table without a header gets one; a colleague opening it meanwhile wins the key,
+        // and it is then taken as it is.
         if (!cabecalhos[1]) {
             passo = "Erro ao inserir mesa ";
             try {
@@ -93,7 +82,7 @@ std::optional<Html> juntamesa(db::Connection& conn, std::int64_t atual, std::int
             }
         }
 
-        // update_sequencia and the move in one statement: the lines never share numbers on the way.
+        // The renumbering and the move in one statement: the lines never share numbers on the way.
         passo = "Erro ao atualizar orcamento ";
         t.execute("update orcamento set numero=?, sequencia=sequencia+? where numero=?",
                   {atual, ultima, outra});
@@ -134,7 +123,6 @@ std::optional<Html> liberaMesa(db::Connection& conn, std::int64_t liberada, std:
             t.execute("update orcamento set numero=?, sequencia=sequencia+? where numero=?",
                       {host, ultimaSequencia(t, host), liberada});
         }
-        // liberaMesa
         passo = "Erro ao deletar fecorca ";
         t.executeExactly(1, "delete from fecorca where numero=? and coalesce(numeromesajunta,0)<>0",
                          {liberada});
@@ -179,4 +167,16 @@ std::optional<Html> trocamesa(db::Connection& conn, std::int64_t atual, std::int
     });
 }
 
-}  // namespace quorvel
+void fechaMesa(db::Connection& conn, std::int64_t numero, bool comanda) {
+    db::unitOfWork(conn, [&](db::Transaction& t) {
+        confereCabecalho(t, numero, comanda);
+        t.executeExactly(1, "update fecorca set mesafecha=? where numero=?",
+                         {std::string(model::kSim), numero});
+    });
+}
+
+void confereMesa(db::Connection& conn, std::int64_t numero, bool comanda) {
+    db::unitOfWork(conn, [&](db::Transaction& t) { confereCabecalho(t, numero, comanda, false); });
+}
+
+}  // namespace quorvel::orders

@@ -1,0 +1,162 @@
+#include "orders/linhas.h"
+
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "platform/format.h"
+#include "session/cabecalho_travado.h"
+#include "session/model.h"
+#include "session/routines.h"
+
+namespace quorvel::orders {
+namespace {
+
+// Recomputes the subtotal of header `numero` from its lines; the header must be there.
+void recalculaSubtotal(db::Transaction& t, std::int64_t numero) {
+    t.executeExactly(1,
+                     "update fecorca set fecorca.subtotal=(select coalesce(sum(orcamento.totalitem),0) "
+                     "from orcamento where orcamento.numero=?) where fecorca.numero=?",
+                     {numero, numero});
+}
+
+}  // namespace
+
+std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero) {
+    db::Query q(conn, "sqlorcamento");
+    q.setSql(
+        "select orcamento.sequencia, orcamento.codigo_produto, orcamento.descricao, orcamento.quantidade, "
+        "orcamento.unidade, orcamento.preco_venda, orcamento.totalitem, orcamento.data, orcamento.hora, "
+        "coalesce(orcamento.vendedor,0) as codvendedor, coalesce(vendedor.nome,'') as nomevendedor, "
+        "coalesce(orcamento.ncontrole,0) as ncontrole, orcamento.produziu "
+        "from orcamento left join fecorca on fecorca.numero = orcamento.numero "
+        "left join vendedor on vendedor.codigo = orcamento.vendedor "
+        "where fecorca.numero = ? order by orcamento.sequencia");
+    q.setParams({numero});
+    q.open();
+    std::vector<ItemDaMesa> itens;
+    for (; !q.eof(); q.next()) {
+        ItemDaMesa i;
+        i.chave =
+            LinhaDaMesa{numero, q.field("sequencia").asInteger(), q.field("codigo_produto").asInteger()};
+        i.sequencia = q.text("sequencia");
+        i.codigoProduto = q.text("codigo_produto");
+        i.descricao = q.text("descricao");
+        i.quantidade = q.text("quantidade");
+        i.unidade = q.text("unidade");
+        i.data = q.text("data");
+        i.hora = q.text("hora");
+        i.codvendedor = q.text("codvendedor");
+        i.nomevendedor = q.text("nomevendedor");
+        i.produziu = q.text("produziu");
+        i.precoVenda = q.field("preco_venda").asFixed();
+        i.totalItem = q.field("totalitem").asFixed();
+        i.ncontrole = q.field("ncontrole").asInteger();
+        itens.push_back(std::move(i));
+    }
+    return itens;
+}
+
+std::optional<DetalheDaLinha> leLinha(db::Connection& conn, const LinhaDaMesa& linha) {
+    db::Query q(conn, "sqldiversos");
+    q.setSql(
+        "select numero,sequencia,codigo_produto,descricao,marca,unidade,preco_venda from orcamento where "
+        "codigo_produto=? and numero=? and sequencia=?");
+    q.setParams({linha.codigo, linha.numero, linha.sequencia});
+    q.open();
+    if (q.isEmpty()) return std::nullopt;
+    return DetalheDaLinha{q.text("sequencia"), q.text("codigo_produto"), q.text("descricao"),
+                          q.text("unidade"), q.field("preco_venda").asFixed()};
+}
+
+std::optional<ProdutoDaLinha> produtoParaLinha(db::Connection& conn, std::int64_t codigo, bool variante) {
+    db::Query q(conn, "sqlprodutos");
+    if (variante)
+        q.setSql(
+            "select produtos.codigo,produtos.descricao,produtos.unidade,produtos.prvenda,"
+            "coalesce(grade.codigo,'') as codigograde,coalesce(grade.codigoproduto,'') as codigoPgrade,"
+            "coalesce(grade.tipo1,'') as tipo1,coalesce(grade.tipo2,'') as tipo2,produtos.controlemesas "
+            "from produtos left join grade on grade.codigoproduto=produtos.codigo where grade.codigo=?");
+    else
+        q.setSql(
+            "select "
+            "produtos.codigo,produtos.descricao,produtos.unidade,produtos.prvenda,produtos.controlemesas "
+            "from produtos where produtos.codigo=?");
+    q.setParams({codigo});
+    q.open();
+    if (q.isEmpty() || q.text("controlemesas") != model::kSim) return std::nullopt;
+    ProdutoDaLinha p;
+    p.codigo = q.field("codigo").asInteger();
+    p.descricao = q.text("descricao");
+    p.unidade = q.text("unidade");
+    p.preco = q.field("prvenda").asFixed();
+    if (variante) {
+        p.codigoGrade = q.field("codigograde").asInteger();
+        p.codigoTexto = q.text("codigograde");
+        p.tipo1 = q.text("tipo1");
+        p.tipo2 = q.text("tipo2");
+    } else {
+        p.codigoTexto = q.text("codigo");
+    }
+    return p;
+}
+
+std::int64_t adicionaLinha(db::Connection& conn, const NovaLinha& l) {
+    const ProdutoDaLinha& p = l.produto;
+    const std::string descricao = l.variante ? p.descricao + "/" + p.tipo1 + "/" + p.tipo2 : p.descricao;
+    std::int64_t sequencia = 0;
+    db::unitOfWork(
+        conn,
+        [&](db::Transaction& t) {
+            confereCabecalho(t, l.numero, l.comanda);
+            sequencia = proximaSequencia(t, l.numero);
+            t.execute(
+                "insert into "
+                "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,"
+                "totalitem,data,hora,texto_servico,vendedor,codigoprincipal) "
+                "values(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                {l.numero, sequencia, l.variante ? p.codigoGrade : p.codigo, descricao, p.unidade, p.preco,
+                 l.quantidade, l.total, dataSql(l.agora.date), timeText(l.agora.time), l.observacoes,
+                 l.vendedor, p.codigo});
+        },
+        // Many waiters may be adding to one busy table: each commit of one of them sends the
+        // others waiting on the header round again.
+        {.attempts = 20});
+    return sequencia;
+}
+
+ResultadoTransferencia moveLinha(db::Connection& conn, const LinhaDaMesa& linha, std::int64_t destino,
+                                 DateTime agora) {
+    ResultadoTransferencia r;
+    db::unitOfWork(conn, [&](db::Transaction& t) {
+        r = ResultadoTransferencia{};
+        auto cabs = travaCabecalhos(t, {linha.numero, destino});
+        if (!cabs[0] || cabs[0]->comanda) throw MesaMudou();
+        if (cabs[0]->juntaEm != 0) throw MesaMudou(cabs[0]->juntaEm);
+        if (!cabs[1]) {
+            r.como = Transferencia::naoAberta;
+            return;
+        }
+        r.mesadestino = std::to_string(cabs[1]->numero);
+        // A joined table's lines live under the table it was joined into: a line moved under its
+        // own number would be on no screen and no bill.
+        if (cabs[1]->juntaEm != 0) {
+            r.juntaEm = cabs[1]->juntaEm;
+            r.como = Transferencia::juntada;
+            return;
+        }
+        r.sequencia = proximaSequencia(t, destino);
+        const auto n = t.execute(
+            "update orcamento set numero=?, sequencia=?, hora=? where numero=? and sequencia=? and "
+            "codigo_produto=?",
+            {destino, r.sequencia, timeText(agora.time), linha.numero, linha.sequencia, linha.codigo});
+        if (n == 0) {
+            r.como = Transferencia::naoEncontrada;
+            return;
+        }
+        if (n != 1) throw db::RowCountError(1, n);
+        recalculaSubtotal(t, linha.numero);
+        if (destino != linha.numero) recalculaSubtotal(t, destino);
+    });
+    return r;
+}
+
+}  // namespace quorvel::orders

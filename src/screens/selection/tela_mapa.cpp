@@ -1,0 +1,67 @@
+#include "screens/selection/tela_mapa.h"
+
+#include "orders/mapas.h"
+#include "screens/menu/fmain.h"
+#include "session/tgeral.h"
+#include "session/vista_mesas.h"
+
+namespace quorvel {
+
+TelaMapa::TelaMapa(ui::Session& session, const char* form, const char* caption) : ui::Form(session, form) {
+    setCaption(caption);
+    setTitleBar(true);
+    setColor("#ffffff");
+    UnimScrollBox1.setAlign(ui::Align::client);
+    UnimScrollBox1.setMask("Aguarde ...");
+
+    UnimPanel3.setAlign(ui::Align::bottom);
+    UnimPanel3.setColor("#ffffff");
+    UnimPanel3.setBorder(true);
+    bvolta.setCaption("Voltar"_html);
+    bvolta.setStyleClass("BotaoVermelho");
+    bvolta.setUi("action");
+    bvolta.setMask("Saindo ...");
+    bvolta.onClick = [this] { bvoltaClick(); };
+    setBackButton(bvolta);
+
+    timer.setInterval(5000);
+}
+
+Tgeral& TelaMapa::geral() const {
+    return Tgeral::of(session());
+}
+
+void TelaMapa::onCreate() {
+    timer.setEnabled(true);
+    // A change is drawn at once; a failed read is reported by the map's own timer, as before.
+    aoVivo_ = std::make_unique<MapaAoVivo>(session(), geral().vistaMesas(), [this] {
+        auto lido = geral().vistaMesas()->ultimo();
+        if (isShown() && lido && !lido->erro) desenha(false, std::move(lido));
+    });
+}
+
+void TelaMapa::onShow() {
+    desenha(true, nullptr);
+}
+
+std::optional<GradeMapa> TelaMapa::comecaDesenho(bool lerParametros) {
+    Tgeral& g = geral();
+    std::optional<GradeMapa> grade(std::in_place, UnimScrollBox1, session().screenWidth(),
+                                   [this](const std::string& nome) { acaoBotao(nome); });
+    if (lerParametros) {
+        try {
+            orders::numeroDeMesas(g.conexaousuarios, g.gusuario);
+        } catch (const std::exception& e) {
+            session().errorReport("Erro ao carregar Pedidos Pendentes ", e);
+            return std::nullopt;
+        }
+    }
+    return grade;
+}
+
+void TelaMapa::bvoltaClick() {
+    close();
+    if (auto* menu = session().findForm<Tfmain>()) menu->onshow();
+}
+
+}  // namespace quorvel
