@@ -21,111 +21,20 @@
 #include <vector>
 
 #include "delay_proxy.h"
+#include "kitchen_load.h"
+#include "load_common.h"
 #include "mapa_antigo.h"
 #include "platform/db/connection.h"
 #include "screens.h"
 #include "server_process.h"
 #include "test_browser.h"
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using quorvel::test::TestBrowser;
+using namespace quorvel::bench;
 
 namespace {
 
-constexpr int kTables = 100;
 constexpr auto kTickEvery = std::chrono::milliseconds(5000);
-
-struct Options {
-    fs::path binary;
-    fs::path source = QUORVEL_SOURCE_DIR;
-    std::vector<int> sessions{1, 10, 50};
-    int seconds = 30;  // of each phase
-    int port = 8099;
-    std::string scenario = "map";  // or "lines"
-    // Where the server finds the database: "embedded" (the file in this process's engine), "tcp"
-    // (the local Firebird server, as scripts/firebird-server starts it) or "proxy" (that server
-    // through a relay adding `delayUs` each way).
-    std::string db = "embedded";
-    int delayUs = 1000;
-    // Filled from `db` at start.
-    std::string dbHost;
-    int dbPort = 3050;
-    std::string dbPassword = "masterkey";
-};
-
-quorvel::db::ConnectParams paramsOf(const Options& o, const fs::path& db) {
-    quorvel::db::ConnectParams p;
-    p.host = o.dbHost;
-    p.port = o.dbPort;
-    p.path = db.string();
-    p.user = "SYSDBA";
-    p.password = o.dbPassword;
-    return p;
-}
-
-double msSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-struct Samples {
-    std::vector<double> ms;
-    std::vector<std::size_t> bytes;
-    int failures = 0;
-    void add(const Samples& o) {
-        ms.insert(ms.end(), o.ms.begin(), o.ms.end());
-        bytes.insert(bytes.end(), o.bytes.begin(), o.bytes.end());
-        failures += o.failures;
-    }
-};
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    auto i = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return v[std::clamp<std::size_t>(i, 1, v.size()) - 1];
-}
-
-double mean(const std::vector<std::size_t>& v) {
-    if (v.empty()) return 0;
-    double sum = 0;
-    for (auto b : v) sum += static_cast<double>(b);
-    return sum / static_cast<double>(v.size());
-}
-
-void run(const std::string& command) {
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
-
-// The demo database with the benchmark's evening on top.
-void makeDatabase(const Options& o, const fs::path& db) {
-    run("'" + (o.source / "scripts/make-demo-db").string() + "' '" + db.string() + "' >/dev/null");
-    fs::path script = db.parent_path() / "seed.sql";
-    {
-        std::ofstream out(script);
-        out << "connect '" << db.string() << "' user 'SYSDBA' password 'masterkey';\n";
-        out << std::ifstream(o.source / "bench/seed.sql").rdbuf();
-    }
-    run("isql-fb -q -ch UTF8 -b -i '" + script.string() + "'");
-    // The Firebird server opens the file as its own user.
-    if (!o.dbHost.empty()) run("chown firebird:firebird '" + db.string() + "'");
-}
-
-void writeConfig(const Options& o, const fs::path& file, const fs::path& db, const fs::path& dir) {
-    std::ofstream out(file);
-    // Every phone of the driver comes from one address: its sessions are not a flood.
-    out << "[server]\nsession_timeout_minutes = 30\n"
-        << "max_signin_sessions_per_address = 1000\nmax_signin_sessions = 100000\n"
-        << "max_connections_per_address = 100000\nmax_connections = 100000\n"
-        << "[database]\nhost = \"" << o.dbHost << "\"\nport = " << o.dbPort << "\npath = \"" << db.string()
-        << "\"\nuser = \"SYSDBA\"\npassword = \"" << o.dbPassword << "\"\n"
-        << "[security]\nsignin_cipher_key = \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\npassword_scramble = 200\n"
-        << "shift_key_file = \"" << (dir / "chave-turno").string() << "\"\n"
-        << "[printers.map]\n";
-    for (const char* name : {"CONTA", "PRODUCAO", "COZINHA", "BAR", "PIZZARIA"})
-        out << "'\\\\CAIXA\\" << name << "' = \"" << (dir / (std::string(name) + ".prn")).string() << "\"\n";
-    out << "[log]\nlevel = \"warn\"\n";
-}
 
 // One waiter's phone: signs in, opens the table map, then ticks (and taps) on a schedule.
 struct Waiter {
@@ -173,17 +82,6 @@ struct Waiter {
         }
     }
 };
-
-// The statements the server has sent to the database so far, from its metrics page.
-double statementsSoFar(int port) {
-    TestBrowser probe(port);
-    if (probe.get("/metrics") != 200) throw std::runtime_error("no metrics page");
-    const std::string& text = probe.lastBody();
-    const std::string name = "\nquorvel_db_statement_seconds_count ";
-    auto at = text.find(name);
-    if (at == std::string::npos) throw std::runtime_error("the metrics page counts no statements");
-    return std::stod(text.substr(at + name.size()));
-}
 
 bool blue(const std::string& caption) {
     return caption.find("#0000FF") != std::string::npos;
@@ -480,11 +378,12 @@ Options parse(int argc, char** argv) {
             o.db = value();
         else if (a == "--delay-us")
             o.delayUs = std::stoi(value());
+        else if (a == "--displays")
+            o.displays = std::stoi(value());
         else
             throw std::runtime_error(
-                "usage: quorvel-load [--scenario map|lines] [--sessions 1,10,50] [--seconds 30] [--port "
-                "8099] "
-                "[--bin quorvel] [--db embedded|tcp|proxy] [--delay-us 1000]");
+                "usage: quorvel-load [--scenario map|lines|kitchen] [--sessions 1,10,50] [--seconds 30] "
+                "[--displays 8] [--port 8099] [--bin quorvel] [--db embedded|tcp|proxy] [--delay-us 1000]");
     }
     return o;
 }
@@ -532,6 +431,7 @@ int main(int argc, char** argv) try {
         }
     } removeDb{db, o.db != "embedded"};
     makeDatabase(o, db);
+    if (o.scenario == "kitchen") return kitchenScenario(o, dir, db);
     if (o.scenario == "lines") {
         const int n = o.sessions.empty() ? 50 : o.sessions.back();
         std::cout << "Quorvel load, lines: " << n << " sessions adding lines to " << std::size(kLinesTables)

@@ -8,6 +8,8 @@
 
 #include "orders/producao.h"
 #include "platform/log.h"
+#include "screens/kitchen/entrada_cozinha.h"
+#include "screens/kitchen/fcozinha.h"
 #include "screens/menu/fmain.h"
 #include "screens/signin/facesso.h"
 #include "server/settings.h"
@@ -36,17 +38,26 @@ Templates loadTemplates(const std::filesystem::path& webRoot) {
 ui::Application makeApplication(std::shared_ptr<const AppContext> context) {
     ui::Application app;
     app.makeModule = [context](ui::Session& s) -> std::unique_ptr<ui::SessionModule> {
-        return std::make_unique<Tgeral>(s, context);
+        auto geral = std::make_unique<Tgeral>(s, context);
+        // Any session may sign in as a waiter, whom the kitchen tells what is ready.
+        if (context->cozinhas) context->cozinhas->registra(s.shared_from_this());
+        return geral;
     };
-    app.start = [](ui::Session& s) {
+    app.start = [context](ui::Session& s) {
+        if (context->cozinhas && paginaDaCozinha(s.entry())) return abreCozinha(s);
         // A browser signed in before (a restart, a session that ended) goes back to its main menu.
         if (entrada::retomaTurno(Tgeral::of(s)))
             s.form<Tfmain>().show();
         else
             s.form<Tfacesso>().show();
     };
-    app.afterEvent = [](ui::Session& s) { entrada::renovaTurno(Tgeral::of(s)); };
-    app.signsIn = [](const ui::Form& f) { return dynamic_cast<const Tfmain*>(&f) != nullptr; };
+    app.afterEvent = [](ui::Session& s) {
+        entrada::renovaTurno(Tgeral::of(s));
+        if (s.findForm<Tfcozinha>()) entrada::renovaTurnoCozinha(Tgeral::of(s));
+    };
+    app.signsIn = [](const ui::Form& f) {
+        return dynamic_cast<const Tfmain*>(&f) != nullptr || dynamic_cast<const Tfcozinha*>(&f) != nullptr;
+    };
     return app;
 }
 
@@ -87,6 +98,16 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
     context->signinGuard = std::make_shared<SignInGuard>(limits);
     context->mapas =
         std::make_shared<VistasMesas>(context->attachments, std::chrono::milliseconds(settings.mapRefreshMs));
+    if (settings.kitchenDisplay) {
+        ConfiguracaoCozinha cozinha{.estacoes = {},
+                                    .minutosAtencao = settings.kitchenWarnMinutes,
+                                    .minutosAtraso = settings.kitchenLateMinutes,
+                                    .minutosDesfaz = settings.kitchenRecallMinutes};
+        for (const auto& [nome, caminho] : settings.kitchenStations)
+            cozinha.estacoes.push_back({nome, caminho});
+        context->cozinhas = std::make_shared<Cozinhas>(std::move(cozinha), context->attachments,
+                                                       std::chrono::milliseconds(settings.mapRefreshMs));
+    }
     context->regrasTurno =
         RegrasTurno{.horaFim = settings.shiftEndsAtHour, .horasOciosas = settings.shiftIdleHours};
     if (context->regrasTurno.ligadas()) {

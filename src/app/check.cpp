@@ -1,5 +1,6 @@
 #include "app/check.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -99,6 +100,35 @@ void checkPrinters(const std::vector<printing::ImpressoraCadastrada>& printers,
     }
 }
 
+// Each kitchen station must name a printer path tickets go to: a group's, or an operator's
+// production printer.
+void checkStations(const Settings& settings, const std::vector<StoredPrinter>& printers, Report& r) {
+    if (!settings.kitchenDisplay) return;
+    std::string known;
+    for (const auto& p : printers)
+        for (const auto& u : p.users)
+            if (u.rfind("group ", 0) == 0 || u.rfind("production printer ", 0) == 0) {
+                known += (known.empty() ? "'" : ", '") + p.path + "'";
+                break;
+            }
+    for (const auto& [name, path] : settings.kitchenStations) {
+        auto it = std::find_if(printers.begin(), printers.end(), [&](const StoredPrinter& p) {
+            return upper(p.path) == upper(trim(path)) &&
+                   std::any_of(p.users.begin(), p.users.end(), [](const std::string& u) {
+                       return u.rfind("group ", 0) == 0 || u.rfind("production printer ", 0) == 0;
+                   });
+        });
+        if (it != printers.end())
+            r.ok("kitchen station " + name + " shows the tickets of '" + it->path + "' (" +
+                 joined(it->users) + ")");
+        else
+            r.problem("kitchen station " + name + " names '" + path +
+                      "', where no group and no production printer sends tickets: the display refuses it. "
+                      "Known paths: " +
+                      (known.empty() ? std::string("none") : known));
+    }
+}
+
 void checkOperators(db::Connection& conn, Report& r) {
     try {
         auto rows = conn.select(
@@ -182,6 +212,8 @@ int runCheck(const std::string& configFile, const std::map<std::string, std::str
         checkOperators(conn, r);
         printers = storedPrinters(conn, r);
         conn.close();
+        // Without the database nothing says which paths tickets go to.
+        checkStations(settings, printers, r);
     } catch (const std::exception& e) {
         r.problem(
             "cannot connect to " + describe(params) + ": " + e.what() +

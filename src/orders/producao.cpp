@@ -242,13 +242,16 @@ ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool
                              DateTime agora) {
     Saida saida(c);
     ResultadoExclusao r;
+    std::function<void()> depois;
     executa(c, saida, [&](db::Transaction& t) {
         r.apagada = false;
+        depois = nullptr;
         confereCabecalho(t, linha.numero, comanda);
         const std::vector<db::Param> chaves{linha.numero, linha.sequencia, linha.codigo};
         const db::ResultSet lida = t.select(kLeLinha, chaves);
         // Deleted or moved by a colleague since the waiter saw it: nothing to cancel.
         if (lida.rows.size() != 1) return;
+        if (c.antesDeApagar) depois = c.antesDeApagar(t, linha.numero, linha.sequencia);
         const std::string historico = historicoDaExclusao(lida, linha);
         const printing::PedidoProducao pedido{linha.numero, "", 0, true, false, false, false};
         std::vector<TicketProducao> tickets = ticketsDeCancelamento(t, c, pedido, linha.sequencia, agora);
@@ -269,13 +272,17 @@ ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool
         r.apagada = true;
     });
     r.tickets = saida.entrega();
+    if (r.apagada && depois) depois();
     return r;
 }
 
 ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, DateTime agora) {
     Saida saida(c);
+    std::function<void()> depois;
     executa(c, saida, [&](db::Transaction& t) {
         confereCabecalho(t, mesa, comanda);
+        // Before the stamp: only what was sent before the cancellation was on its way.
+        depois = c.antesDeApagar ? c.antesDeApagar(t, mesa, 0) : nullptr;
         carimbaLinhas(t, mesa, novoNumeroDeControle(t));
         const printing::PedidoProducao pedido{mesa, "", 0, true, false, false, false};
         std::vector<TicketProducao> tickets = ticketsDeCancelamento(t, c, pedido, 0, agora);
@@ -289,7 +296,9 @@ ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, 
             throw db::RowCountError(1, 0);
         for (TicketProducao& ticket : tickets) saida.prepara(std::move(ticket), w, mesa);
     });
-    return saida.entrega();
+    ResultadoProducao r = saida.entrega();
+    if (depois) depois();
+    return r;
 }
 
 Decisao decide(const Testemunha& w, const db::ConnectParams& base) {

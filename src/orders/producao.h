@@ -33,6 +33,11 @@ struct ContextoProducao {
     std::mt19937& sorteio;
     // A line for the browser's console ("Imprimiu", "Erro ao imprimir ítem: ..."); may be empty.
     std::function<void(const std::string&)> console;
+    // Told inside a unit of work, under the header's lock, that lines of table `mesa` are about to
+    // be deleted (line `sequencia`, or all when 0); answers what to do once the unit committed.
+    // May be empty, and so may its answer.
+    std::function<std::function<void()>(db::Transaction&, std::int64_t mesa, std::int64_t sequencia)>
+        antesDeApagar;
 };
 
 // The send could not take its control number (the generator failed): nothing was sent.

@@ -5,6 +5,7 @@
 #include <toml++/toml.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -136,6 +137,41 @@ void readMonitor(Source& src, MonitorSettings& m) {
     }
 }
 
+// A table of texts: in the file one `KEY = "value"` per line under [section.key]; in the
+// environment QUORVEL_SECTION_KEY="K1=v1;K2=v2". `what` says what a value is, `form` what a line
+// looks like.
+void readMap(Source& src, const std::string& section, const std::string& key, const std::string& what,
+             const std::string& form,
+             const std::function<void(const std::string&, const std::string&)>& put) {
+    const std::string name = section + "." + key;
+    if (auto n = src.node(section, key)) {
+        if (auto t = n->as_table()) {
+            for (auto&& [k, v] : *t) {
+                if (!v.is_string())
+                    src.fail("setting " + name + "." + std::string(k.str()) +
+                             " must be a text in quotes: " + what);
+                else
+                    put(std::string(k.str()), v.as_string()->get());
+            }
+        } else {
+            src.fail("setting " + name + " must be a table: [" + name + "] with one " + form + " per line");
+        }
+    }
+    // e.g. QUORVEL_PRINTERS_MAP="COM1=/dev/ttyS0;\\CAIXA\COZINHA=tcp:10.0.0.7:9100"
+    if (auto e = src.raw(section, key)) {
+        std::string all = *e;
+        std::size_t start = 0;
+        while (start <= all.size()) {
+            std::size_t end = all.find(';', start);
+            std::string item = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (auto eq = item.find('='); eq != std::string::npos)
+                put(item.substr(0, eq), item.substr(eq + 1));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+}
+
 // Reads the settings. Without `problems` the first bad value throws; with it every bad value is
 // added there, one message each, and the default stays in its place. `unknown` gets the keys of
 // the file that no setting reads.
@@ -196,33 +232,22 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.integer("printers", "retry_minutes", s.printerRetryMinutes, 0, 7 * 24 * 60);
     src.text("printers", "queue_file", s.printerQueueFile);
     src.boolean("printers", "queue_in_memory", s.printerQueueInMemory);
-    if (auto n = src.node("printers", "map")) {
-        if (auto t = n->as_table()) {
-            for (auto&& [k, v] : *t) {
-                if (!v.is_string())
-                    src.fail("setting printers.map." + std::string(k.str()) +
-                             " must be a text in quotes: a device, a file or \"tcp:HOST:PORT\"");
-                else
-                    s.printerMap[upper(trim(k.str()))] = v.as_string()->get();
-            }
-        } else {
-            src.fail(
-                "setting printers.map must be a table: [printers.map] with one 'PATH' = \"...\" per line");
-        }
-    }
-    // QUORVEL_PRINTERS_MAP="COM1=/dev/ttyS0;\\CAIXA\COZINHA=tcp:10.0.0.7:9100"
-    if (auto e = src.raw("printers", "map")) {
-        std::string all = *e;
-        std::size_t start = 0;
-        while (start <= all.size()) {
-            std::size_t end = all.find(';', start);
-            std::string item = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (auto eq = item.find('='); eq != std::string::npos)
-                s.printerMap[upper(trim(item.substr(0, eq)))] = trim(item.substr(eq + 1));
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-    }
+    readMap(src, "printers", "map", "a device, a file or \"tcp:HOST:PORT\"", "'PATH' = \"...\"",
+            [&s](const std::string& k, const std::string& v) { s.printerMap[upper(trim(k))] = trim(v); });
+    src.boolean("kitchen", "display", s.kitchenDisplay);
+    readMap(src, "kitchen", "stations", "the printer path of the station as the back office stores it",
+            "Name = 'PATH'", [&s](const std::string& k, const std::string& v) {
+                if (!trim(k).empty()) s.kitchenStations[trim(k)] = trim(v);
+            });
+    src.integer("kitchen", "warn_minutes", s.kitchenWarnMinutes, 1, 24 * 60);
+    src.integer("kitchen", "late_minutes", s.kitchenLateMinutes, 1, 24 * 60);
+    src.integer("kitchen", "recall_minutes", s.kitchenRecallMinutes, 1, 24 * 60);
+    if (s.kitchenLateMinutes < s.kitchenWarnMinutes)
+        src.fail("setting kitchen.late_minutes must not be below kitchen.warn_minutes");
+    if (s.kitchenDisplay && s.kitchenStations.empty())
+        src.fail(
+            "setting kitchen.display is on but kitchen.stations names no station: add [kitchen.stations] "
+            "with one Name = 'PRINTER PATH' per line");
     readMonitor(src, s.monitor);
     std::string level = "info";
     src.text("log", "level", level);

@@ -74,6 +74,14 @@ struct Settings {
     std::string printerQueueFile;
     bool printerQueueInMemory = false;  // no file at all: a stop loses the tickets still waiting
 
+    // [kitchen]
+    bool kitchenDisplay = false;  // the kitchen display at /cozinha, which writes orcamento.produziu
+    // Station name -> printer path as the back office stores it (the route of its tickets).
+    std::map<std::string, std::string> kitchenStations;
+    int kitchenWarnMinutes = 10;   // an order waiting this long turns yellow ...
+    int kitchenLateMinutes = 20;   // ... and this long red
+    int kitchenRecallMinutes = 5;  // how long what was marked ready can be taken back
+
     // [monitor]
     MonitorSettings monitor;
     // [log]

@@ -67,6 +67,7 @@ void Tserver::start() {
     if (!monitorSources_.sessions) monitorSources_.sessions = [s = sessions_.get()] { return s->count(); };
     monitor_ = std::make_unique<Monitor>(monitorSources_, monitorSettings_.healthz, monitorSettings_.metrics);
     web_ = std::make_unique<WebApp>(root, *sessions_, settings_.tls, monitorSources_.metrics);
+    if (settings_.kitchenDisplay) web_->addPage("/cozinha", "cozinha.html");
     if (!app_.errorPage)
         app_.errorPage = [page = web_->errorTemplate()](const std::string& m) {
             return WebApp::fillErrorPage(page, m, "/");

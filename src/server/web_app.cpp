@@ -200,6 +200,9 @@ void WebApp::handle(http::Request req, http::Respond respond) {
     if (path == "/" || path == "/index.html") {
         file = root_ / "client" / "index.html";
         shell = true;
+    } else if (auto page = pages_.find(path); page != pages_.end()) {
+        file = root_ / "client" / page->second;
+        shell = true;
     } else {
         for (const char* folder : {"client", "files", "assets"}) {
             std::string prefix = std::string("/") + folder + "/";
@@ -302,6 +305,7 @@ void WebApp::createSession(const http::Request& req, http::Respond respond) {
     const bool timedOut = !previous.empty() && sessions_.takeTimedOut(previous);
     auto session = sessions_.create(w, h, req.remote, browser);
     if (!session) return respond(busyResponse());
+    session->setEntry(stringField(o, "page"));
     log::info(session->id(), "session created for a screen of " + std::to_string(w) + "x" +
                                  std::to_string(h) + " from " + req.remote);
     std::string sid = session->id();

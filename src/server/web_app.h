@@ -12,7 +12,7 @@
 namespace quorvel {
 
 // The HTTP face of the application: the page shell, the static folders and the session API.
-//   GET  /                      the page that runs the browser client
+//   GET  /                      the page that runs the browser client (and the pages of addPage)
 //   GET  /client/..., /files/..., /assets/...   static files (nothing outside those folders),
 //                               text compressed, each with its validator (ETag: a copy the browser
 //                               holds is answered 304)
@@ -30,6 +30,9 @@ class WebApp {
     WebApp(std::filesystem::path webRoot, ui::SessionRegistry& sessions, bool secureCookies = false,
            std::shared_ptr<metrics::Registry> metrics = nullptr);
     void handle(http::Request req, http::Respond respond);
+    // Serves the client's page `file` (under client/) at `path` too: another door into the same
+    // client, whose sessions learn which page opened them (Session::entry).
+    void addPage(std::string path, std::string file) { pages_[std::move(path)] = std::move(file); }
 
     // Resolves a URL path under one of the static folders; empty when it is not allowed there.
     static std::filesystem::path resolveStatic(const std::filesystem::path& root, const std::string& urlPath);
@@ -63,6 +66,7 @@ class WebApp {
     void poll(const http::Request& req, http::Respond respond);
 
     std::filesystem::path root_;
+    std::map<std::string, std::string> pages_;
     ui::SessionRegistry& sessions_;
     std::shared_ptr<metrics::Registry> metrics_;
     std::string errorTemplate_;

@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "printing/port.h"
 #include "printing/print_queue.h"
+#include "session/cozinhas.h"
 #include "session/signin_guard.h"
 #include "session/turno.h"
 #include "session/vista_mesas.h"
@@ -47,6 +48,8 @@ struct AppContext {
     // The key of the shift credentials (null: none are given or taken) and when they end.
     std::shared_ptr<const ChaveTurno> chaveTurno;
     RegrasTurno regrasTurno;
+    // The kitchen display (kitchen.display): null when it is off, and then nothing of it runs.
+    std::shared_ptr<Cozinhas> cozinhas;
 };
 
 }  // namespace quorvel

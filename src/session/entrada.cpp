@@ -20,16 +20,65 @@ std::int64_t agora(const Tgeral& g) {
     return minutosLocais(g.session().now());
 }
 
-void gravaCookie(Tgeral& g, const Turno& t) {
+void gravaCookie(Tgeral& g, const Turno& t, const char* cookie = kCookieTurno) {
     const ChaveTurno* k = chave(g);
     if (!k) return;
     const std::int64_t minutos = std::max<std::int64_t>(1, t.fim - agora(g));
-    g.session().setCookie(kCookieTurno, k->assina(t), std::chrono::minutes(minutos));
+    g.session().setCookie(cookie, k->assina(t), std::chrono::minutes(minutos));
 }
 
-void descarta(Tgeral& g, const std::string& porque) {
+void descarta(Tgeral& g, const std::string& porque, const char* cookie = kCookieTurno) {
     log::info(g.session().id(), "shift credential from " + g.session().address() + " not taken: " + porque);
-    g.session().clearCookie(kCookieTurno);
+    g.session().clearCookie(cookie);
+}
+
+// The credential of the browser's cookie when its signature holds and its shift goes on; the
+// cookie is dropped when it does not.
+std::optional<Turno> leTurno(Tgeral& g, const char* cookie) {
+    const ChaveTurno* k = chave(g);
+    const std::string valor = g.session().cookie(cookie);
+    if (!k || valor.empty()) return std::nullopt;
+    auto lido = k->confere(valor);
+    if (!lido) {
+        descarta(g, "its signature is wrong (forged, or made with a key that was replaced)", cookie);
+        return std::nullopt;
+    }
+    if (!turnoVale(*lido, agora(g), g.regrasTurno())) {
+        descarta(g, "the shift of " + lido->usuario + " ended", cookie);
+        return std::nullopt;
+    }
+    return lido;
+}
+
+// Reads the credential's operator into `operador` on its database: false when the database did
+// not answer (nothing was checked, and the credential stays). `porque` gets why it no longer holds.
+bool confereOperador(Tgeral& g, const Turno& t, db::Query& operador, std::string& porque) {
+    g.tcaminhobanco = t.caminho;
+    try {
+        operador.setSql("select usuario,senha from param where upper(usuario)=cast(? as varchar(200))");
+        operador.setParams({upper(t.usuario)});
+        operador.open();
+    } catch (const std::exception& e) {
+        log::warn(g.session().id(),
+                  std::string("shift credential not checked, the database did not answer: ") + e.what());
+        g.tcaminhobanco.clear();
+        return false;
+    }
+    if (operador.isEmpty())
+        porque = "the operator " + t.usuario + " no longer exists";
+    else if (chave(g)->marca("senha", operador.text("senha")) != t.marcaSenha)
+        porque = "the password of " + t.usuario + " changed";
+    return true;
+}
+
+// The credential holds: the session is signed in as its operator.
+void entraComo(Tgeral& g, Turno t, const db::Query& operador, const char* cookie) {
+    g.gusuario = operador.text("usuario");
+    g.criptografianovadeentrada = t.cifra;
+    carregaParametros(g, upper(t.usuario));
+    t.usado = agora(g);
+    g.turno = std::move(t);
+    gravaCookie(g, *g.turno, cookie);
 }
 
 }  // namespace
@@ -102,64 +151,80 @@ void encerraTurno(Tgeral& g) {
 }
 
 bool retomaTurno(Tgeral& g) {
-    const ChaveTurno* k = chave(g);
-    const std::string valor = g.session().cookie(kCookieTurno);
-    if (!k || valor.empty()) return false;
-    auto lido = k->confere(valor);
-    if (!lido) {
-        descarta(g, "its signature is wrong (forged, or made with a key that was replaced)");
-        return false;
-    }
+    auto lido = leTurno(g, kCookieTurno);
+    if (!lido) return false;
     Turno t = std::move(*lido);
-    const std::int64_t m = agora(g);
-    if (!turnoVale(t, m, g.regrasTurno())) {
-        descarta(g, "the shift of " + t.usuario + " ended");
-        return false;
-    }
     const auto atendente = parseInteger(t.atendente);
     if (!atendente) {
         descarta(g, "it names no waiter");
         return false;
     }
-    g.tcaminhobanco = t.caminho;
     db::Query operador{g.conexaousuarios, "turno_operador"};
     db::Query vendedor{g.conexaousuarios, "turno_vendedor"};
+    std::string porque;
+    if (!confereOperador(g, t, operador, porque)) return false;
     try {
-        operador.setSql("select usuario,senha from param where upper(usuario)=cast(? as varchar(200))");
-        operador.setParams({upper(t.usuario)});
-        operador.open();
         vendedor.setSql("select codigo,codigoidentificacao from vendedor where codigo=?");
         vendedor.setParams({*atendente});
         vendedor.open();
     } catch (const std::exception& e) {
-        // Nothing was checked: the credential stays for when the database answers again.
         log::warn(g.session().id(),
                   std::string("shift credential not checked, the database did not answer: ") + e.what());
         g.tcaminhobanco.clear();
         return false;
     }
-    std::string porque;
-    if (operador.isEmpty())
-        porque = "the operator " + t.usuario + " no longer exists";
-    else if (k->marca("senha", operador.text("senha")) != t.marcaSenha)
-        porque = "the password of " + t.usuario + " changed";
-    else if (vendedor.isEmpty() ||
-             k->marca("codigo", trim(vendedor.text("codigoidentificacao"))) != t.marcaCodigo)
+    if (porque.empty() &&
+        (vendedor.isEmpty() ||
+         chave(g)->marca("codigo", trim(vendedor.text("codigoidentificacao"))) != t.marcaCodigo))
         porque = "the code of waiter " + t.atendente + " changed";
     if (!porque.empty()) {
         g.tcaminhobanco.clear();
         descarta(g, porque);
         return false;
     }
-    g.gusuario = operador.text("usuario");
-    g.criptografianovadeentrada = t.cifra;
     g.codvendedor = g.gcodatendente = t.atendente;
-    carregaParametros(g, upper(t.usuario));
-    t.usado = m;
-    g.turno = std::move(t);
-    gravaCookie(g, *g.turno);
+    entraComo(g, std::move(t), operador, kCookieTurno);
     log::info(g.session().id(), "signed in again as " + g.gusuario + ", waiter " + g.gcodatendente +
                                     ", by the shift credential, from " + g.session().address());
+    return true;
+}
+
+void emiteTurnoCozinha(Tgeral& g) {
+    if (!chave(g) || !g.turno) return;
+    Turno& t = *g.turno;
+    t.atendente.clear();
+    t.marcaCodigo.clear();
+    t.emitido = t.usado = agora(g);
+    t.fim = fimDoTurno(t.emitido, g.regrasTurno().horaFim);
+    gravaCookie(g, t, kCookieCozinha);
+}
+
+void renovaTurnoCozinha(Tgeral& g) {
+    if (!g.turno || !g.turno->atendente.empty()) return;
+    const std::int64_t m = agora(g);
+    if (m - g.turno->usado < kMinutosRenova) return;
+    g.turno->usado = m;
+    gravaCookie(g, *g.turno, kCookieCozinha);
+}
+
+bool retomaTurnoCozinha(Tgeral& g) {
+    auto lido = leTurno(g, kCookieCozinha);
+    if (!lido) return false;
+    if (!lido->atendente.empty()) {
+        descarta(g, "it is a waiter's", kCookieCozinha);
+        return false;
+    }
+    db::Query operador{g.conexaousuarios, "turno_operador"};
+    std::string porque;
+    if (!confereOperador(g, *lido, operador, porque)) return false;
+    if (!porque.empty()) {
+        g.tcaminhobanco.clear();
+        descarta(g, porque, kCookieCozinha);
+        return false;
+    }
+    entraComo(g, std::move(*lido), operador, kCookieCozinha);
+    log::info(g.session().id(), "kitchen display signed in again as " + g.gusuario +
+                                    " by the shift credential, from " + g.session().address());
     return true;
 }
 

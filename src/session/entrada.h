@@ -13,8 +13,9 @@ class Tgeral;
 // credential that brings a signed-in browser back to its main menu (session/turno.h).
 namespace entrada {
 
-// The name of the credential's cookie.
+// The names of the credentials' cookies: a waiter's phone, a kitchen display.
 inline constexpr const char* kCookieTurno = "quorvel_turno";
+inline constexpr const char* kCookieCozinha = "quorvel_cozinha";
 
 // The operator `usuario` (upper case, as typed) as param stores him: his name and the stored
 // password, also as its raw bytes (a scrambled one may hold bytes that WIN1252 leaves undefined,
@@ -49,6 +50,13 @@ void encerraTurno(Tgeral& g);
 // the operator's password and the waiter's code have not changed since. False (the sign-in page
 // is shown) otherwise; a credential that no longer holds is dropped from the browser.
 bool retomaTurno(Tgeral& g);
+
+// The kitchen display's credential, of its own cookie: the operator alone, no waiter. Given once
+// the password was accepted, kept up while the display is on, taken by a new session of the
+// display as retomaTurno takes a waiter's.
+void emiteTurnoCozinha(Tgeral& g);
+void renovaTurnoCozinha(Tgeral& g);
+bool retomaTurnoCozinha(Tgeral& g);
 
 }  // namespace entrada
 }  // namespace quorvel

@@ -21,14 +21,19 @@ Tgeral::Tgeral(ui::Session& session, std::shared_ptr<const AppContext> context)
     // of before. Statements that touch neither headers nor lines cost one refresh at most.
     conexaousuarios.afterWrite = [this] {
         if (context_->mapas) vistaMesas()->invalida();
+        if (context_->cozinhas) context_->cozinhas->invalida(banco());
     };
 }
 
-std::shared_ptr<VistaMesas> Tgeral::vistaMesas() const {
+db::ConnectParams Tgeral::banco() const {
     db::ConnectParams p = conexaousuarios.params();
     conexaousuariosBeforeConnect(p);
+    return p;
+}
+
+std::shared_ptr<VistaMesas> Tgeral::vistaMesas() const {
     if (!context_->mapas) throw std::logic_error("the application was wired without the tables' view");
-    return context_->mapas->de(p);
+    return context_->mapas->de(banco());
 }
 
 Tgeral::~Tgeral() = default;

@@ -80,6 +80,10 @@ class Tgeral : public ui::SessionModule {
     void avisaImpressoesDesistidas();
     // The shared view of the table states of this session's database.
     std::shared_ptr<VistaMesas> vistaMesas() const;
+    // The database this session works in, as its connection attaches to it.
+    db::ConnectParams banco() const;
+    // The kitchen display of the installation; null when it is off.
+    Cozinhas* cozinhas() const { return context_->cozinhas.get(); }
     // The printer ports of the installation.
     const printing::PrinterPorts& impressoras() const { return context_->printers; }
     // The queue that tries failed prints again in the background.

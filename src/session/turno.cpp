@@ -221,7 +221,8 @@ std::optional<Turno> ChaveTurno::confere(std::string_view valor) const {
     auto k = o.find("k");
     t.cifra = k != o.end() && k->value().is_bool() && k->value().as_bool();
     auto e = inteiro(o, "e"), s = inteiro(o, "s"), f = inteiro(o, "f");
-    if (!e || !s || !f || t.usuario.empty() || t.atendente.empty()) return std::nullopt;
+    // No waiter is a kitchen display's credential; a waiter's phone refuses it.
+    if (!e || !s || !f || t.usuario.empty()) return std::nullopt;
     t.emitido = *e;
     t.usado = *s;
     t.fim = *f;

@@ -2,20 +2,18 @@
 // One view of the table states per database, shared by every session of the server: the maps and
 // the main menu's counters read it instead of asking the database for every table on every tick.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/value.h"
+#include "session/vista_periodica.h"
 
 namespace quorvel {
 
@@ -47,82 +45,29 @@ struct EstadoMesas {
     std::size_t qtdMesasAbertas() const;
     // Raises the read's error, if it failed.
     void confirma() const;
+    bool mesmoQue(const EstadoMesas& o) const { return cabecalhos == o.cabecalhos; }
 
   private:
     friend class VistaMesas;
     std::map<std::int64_t, std::size_t> porNumero_;  // first header of each positive number
 };
 
-// The shared view of one database. A read answers a state no older than the refresh interval and
-// newer than the last write this server made (invalida); otherwise the reader refreshes it with
-// one statement, and readers that come meanwhile wait for that refresh instead of running their
-// own. While some session watches (a map is on its screen), a thread of the view refreshes it
-// every interval and at once after a write, and tells the watchers when it changed. A failed
-// refresh is kept as the state (every reader sees the error) and tried again after the interval.
-class VistaMesas {
+// The shared view of the table states of one database (see VistaPeriodica): what the maps and
+// the main menu's counters read instead of asking the database for every table on every tick.
+class VistaMesas : public VistaPeriodica<EstadoMesas> {
   public:
-    // `intervalo`: how old a state may be. 0 (the tests) reads afresh on every read and has no
-    // thread: a write of this server reads the view again at once, on the writer's thread, and
-    // tells the watchers; writes from outside reach them with the maps' own reads.
     VistaMesas(db::ConnectParams params, std::shared_ptr<db::AttachmentPool> pool,
                std::chrono::milliseconds intervalo);
-    ~VistaMesas();
-    VistaMesas(const VistaMesas&) = delete;
-    VistaMesas& operator=(const VistaMesas&) = delete;
-
-    std::shared_ptr<const EstadoMesas> estado();
-    // The last state read, never reading (null before the first read): what a watcher told of a
-    // change draws, so that the news never sends every watcher to the database at once.
-    std::shared_ptr<const EstadoMesas> ultimo() const;
-    // This server wrote a header or a line: the next read refreshes, the watchers' thread at once.
-    void invalida();
-
-    // A watcher stays while its handle lives; `mudou` runs on another thread after a refresh that
-    // changed the state, and must only hand the news on (Session::call).
-    class Inscricao {
-      public:
-        ~Inscricao();
-        Inscricao(const Inscricao&) = delete;
-        Inscricao& operator=(const Inscricao&) = delete;
-
-      private:
-        friend class VistaMesas;
-        Inscricao(std::weak_ptr<VistaMesas> vista, std::uint64_t id) : vista_(std::move(vista)), id_(id) {}
-        std::weak_ptr<VistaMesas> vista_;
-        std::uint64_t id_;
-    };
-    static std::unique_ptr<Inscricao> inscreve(const std::shared_ptr<VistaMesas>& vista,
-                                               std::function<void()> mudou);
-
-    // Statements run so far (refreshes, failed ones included), for the load benchmark.
-    std::uint64_t leituras() const;
 
     // The statement of a refresh.
     static std::string sql();
 
   private:
-    bool recente(const EstadoMesas* e, std::uint64_t geracao, std::chrono::steady_clock::time_point quando,
-                 std::chrono::steady_clock::time_point agora) const;
-    std::shared_ptr<const EstadoMesas> atualiza();
-    void vigia(std::stop_token stop);
-    void desinscreve(std::uint64_t id);
-
-    const std::chrono::milliseconds intervalo_;
-    db::Connection conexao_;  // used under refreshMutex_ only
-
-    mutable std::mutex mutex_;
-    std::condition_variable_any acorda_;
-    std::shared_ptr<const EstadoMesas> estado_;
-    std::uint64_t geracaoEstado_ = 0;  // the write generation the state was read after
-    std::chrono::steady_clock::time_point lidoEm_;
-    std::uint64_t geracao_ = 1;  // counts this server's writes
-    std::map<std::uint64_t, std::function<void()>> inscritos_;
-    std::uint64_t proximaInscricao_ = 1;
-    std::uint64_t leituras_ = 0;
-
-    std::mutex refreshMutex_;
-    std::jthread vigia_;  // last: it stops before the rest goes
+    static std::shared_ptr<EstadoMesas> le(db::Connection& conexao);
 };
+
+// The key of a database in the views kept per database.
+std::string chaveDoBanco(const db::ConnectParams& p);
 
 // The views of the databases the sessions work in, one per database.
 class VistasMesas {

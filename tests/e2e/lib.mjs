@@ -15,11 +15,12 @@ function binary() {
   throw new Error('build Quorvel first (scripts/build asan)');
 }
 
-// Starts Quorvel on a new copy of the demo database; printers write to files in `dir`.
-export async function startQuorvel(extraToml = '') {
+// Starts Quorvel on a new copy of the demo database (with the SQL files of `seed` on top); printers
+// write to files in `dir`.
+export async function startQuorvel(extraToml = '', seed = []) {
   const dir = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
   const db = join(dir, 'demo.fdb');
-  execFileSync(join(root, 'scripts/make-demo-db'), [db], { stdio: 'ignore' });
+  execFileSync(join(root, 'scripts/make-demo-db'), [db, ...seed], { stdio: 'ignore' });
   const printers = {
     CONTA: join(dir, 'conta.prn'), PRODUCAO: join(dir, 'producao.prn'), COZINHA: join(dir, 'cozinha.prn'),
     BAR: join(dir, 'bar.prn'), PIZZARIA: join(dir, 'pizzaria.prn'),
@@ -157,6 +158,31 @@ export async function signIn(page, server, { user = 'demo', password = 'demo', w
   await f.locator('#senhaatendente').fill(waiter);
   await f.locator('#myModalVendedor button', { hasText: 'Confirmar' }).click();
   await waitTop(page, 'fmain');
+}
+
+// The kitchen display at `page` (/cozinha?estacao=...): path dialog, operator and password.
+export async function signInKitchen(display, server, page = '/cozinha', { user = 'demo', password = 'demo' } = {}) {
+  await display.goto(server.url + page);
+  const f = display.frameLocator('.q-form[data-form="facesso"] iframe');
+  await f.locator('text=Configurar banco').click();
+  await f.locator('#emailc').fill(server.db);
+  await f.locator('button', { hasText: 'Testar Conexão' }).click();
+  await dismissMessage(display, 'Conectado com sucesso');
+  await f.locator('#emaillogin').fill(user);
+  await f.locator('#senhalogin').fill(password);
+  await f.locator('button', { hasText: 'Entrar' }).click();
+  await waitTop(display, 'fcozinha');
+}
+
+// A screen the size of a tablet or TV at the pass.
+export async function tablet(browser, width = 1280, height = 800) {
+  const context = await browser.newContext({ viewport: { width, height }, hasTouch: true });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  // An operation the client could not apply is only written to the console.
+  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
+  return page;
 }
 
 // Waits until the screen on top has been painted (a raw mouse tap does not wait for it).

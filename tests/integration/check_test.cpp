@@ -113,6 +113,24 @@ TEST_F(CheckTest, PrintersThatCannotBeOpenedOrAreNotMapped) {
     EXPECT_TRUE(said("2 problems found.")) << output_;
 }
 
+TEST_F(CheckTest, KitchenStationsNameThePathsTicketsGoTo) {
+    FreshDatabase db("check_kitchen");
+    const std::string file =
+        settingsFile(db, "",
+                     "[kitchen]\ndisplay = true\n[kitchen.stations]\nCozinha = '\\\\caixa\\cozinha'\nConta = "
+                     "'\\\\CAIXA\\CONTA'\n");
+    EXPECT_EQ(check(file), 1);
+    EXPECT_TRUE(
+        said("ok       kitchen station Cozinha shows the tickets of '\\\\CAIXA\\COZINHA' (group PRATOS)"))
+        << output_;
+    // The partial bill's printer gets no production ticket.
+    EXPECT_TRUE(
+        said("PROBLEM  kitchen station Conta names '\\\\CAIXA\\CONTA', where no group and no "
+             "production printer sends tickets"))
+        << output_;
+    EXPECT_TRUE(said("1 problem found.")) << output_;
+}
+
 TEST_F(CheckTest, BadSettingsAreAllNamedWithoutTheirValues) {
     FreshDatabase db("check_settings");
     EXPECT_EQ(check(settingsFile(db, "session_timeout_minutes = \"30\"\nprot = 80\ntls = \"yes\"\n",

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,7 +37,9 @@ class OrderingSuite : public ::testing::Test {
         }
     };
 
-    static void startSuite(const std::string& name, MonitorSettings monitor = {}) {
+    // `ajusta` changes the settings further (after the printers are mapped).
+    static void startSuite(const std::string& name, MonitorSettings monitor = {},
+                           std::function<void(Settings&)> ajusta = {}) {
         pasta =
             std::filesystem::temp_directory_path() / ("quorvel-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(pasta);
@@ -47,15 +50,22 @@ class OrderingSuite : public ::testing::Test {
         rede = std::make_unique<printing::NetworkPrinter>(
             printing::NetworkPrinter::Options{{{1, 0x12}}, true, 300});
         db = std::make_unique<FreshDatabase>(name);
+        novoServidor(std::move(monitor), std::move(ajusta));
+    }
+    // A new server on the suite's database (the old one, if any, stops first): what a server keeps
+    // in memory starts afresh.
+    static void novoServidor(MonitorSettings monitor = {}, std::function<void(Settings&)> ajusta = {}) {
+        server.reset();
         server = std::make_unique<TestServer>(
             *db,
-            [](Settings& s) {
+            [ajusta](Settings& s) {
                 for (const char* p : {"BAR", "COZINHA", "PRODUCAO", "PIZZARIA", "CONTA"})
                     s.printerMap[std::string("\\\\CAIXA\\") + p] = arquivo(p).string();
                 // A printer in a folder that is not there (yet): a dead printer.
                 s.printerMap["\\\\CAIXA\\MORTA"] = (pasta / "desligada" / "morta.prn").string();
                 s.printerMap["\\\\CAIXA\\REDE"] = rede->address();
                 s.printerTimeoutSeconds = 1;
+                if (ajusta) ajusta(s);
             },
             [] { return relogio->get(); }, std::move(monitor));
     }

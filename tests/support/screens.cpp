@@ -26,4 +26,12 @@ void signIn(TestBrowser& b, const std::string& path, const Credentials& c) {
     b.takeMessages();
 }
 
+void signInKitchen(TestBrowser& b, const std::string& path, const std::string& page, const Credentials& c) {
+    b.setPage(page);
+    b.open();
+    testPath(b, path);
+    b.takeMessages();
+    enter(b, c.user, c.password);
+}
+
 }  // namespace quorvel::test

@@ -19,6 +19,11 @@ void signIn(TestBrowser& b, const FreshDatabase& db, const Credentials& c = {});
 // The same on the database at `path`, as the server names it.
 void signIn(TestBrowser& b, const std::string& path, const Credentials& c = {});
 
+// Opens the kitchen display at `page` and signs in with the operator's password (the database path
+// first): afterwards the display is on top (when all is right).
+void signInKitchen(TestBrowser& b, const std::string& path, const std::string& page = "/cozinha",
+                   const Credentials& c = {});
+
 // The sign-in page's events.
 void testPath(TestBrowser& b, const std::string& path);
 void enter(TestBrowser& b, const std::string& user, const std::string& password);

@@ -105,7 +105,7 @@ void TestBrowser::reload(const std::string& previousSid) {
     messages_.clear();
     ended_ = false;
     seq_ = 0;
-    json::object request{{"width", width_}, {"height", height_}};
+    json::object request{{"width", width_}, {"height", height_}, {"page", page_}};
     if (!previousSid.empty()) request["sid"] = previousSid;
     post("/api/session", json::serialize(request), "");
     if (lastStatus_ != 200) throw std::runtime_error("session not created: " + lastBody_);

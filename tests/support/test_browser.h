@@ -34,6 +34,8 @@ class TestBrowser {
     // Connects from this local address (another loopback address is another client to the server).
     void connectFrom(std::string address) { from_ = std::move(address); }
 
+    // The page the sessions of this browser are opened from ("/" by default; "/cozinha?estacao=Bar").
+    void setPage(std::string page) { page_ = std::move(page); }
     // A new session (a page load).
     void open();
     // A reload of the page: the session of `sid` when it is still alive, else a new one.
@@ -124,6 +126,7 @@ class TestBrowser {
 
     int port_, width_, height_;
     std::string from_;
+    std::string page_ = "/";
     std::string sid_;
     std::string endedReason_;
     std::int64_t seq_ = 0;

@@ -2,7 +2,7 @@
 // ticks back, and applies the operations of each answer. No business rule lives here.
 //
 // The wire protocol (described in src/platform/ui/protocol.h, whose names these are):
-//   POST /api/session {width, height[, sid]}            -> {sid, ops[, ended]}
+//   POST /api/session {width, height, page[, sid]}      -> {sid, ops[, ended]}
 //   POST /api/event {seq, form, control, event, params, values}, header X-Quorvel-Session
 //                                                       -> {ops}
 //   POST /api/poll {}, same header (held until the screens change) -> {changed}
@@ -106,6 +106,7 @@
   // no longer knows gets a new session, and the reason when it ran out of time.
   function startSession() {
     var body = screenSize();
+    body.page = window.location.pathname + window.location.search;
     var previous = savedSid();
     if (previous) body.sid = previous;
     post('/api/session', body).then(function (r) {

@@ -97,6 +97,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
     const std::string& id() const { return id_; }
     const std::string& address() const { return address_; }
+    // The page the browser opened the session from ("/", "/cozinha?estacao=Bar"), as it said; set
+    // before start(), read by the application's first screen.
+    void setEntry(std::string page) { entry_ = std::move(page); }
+    const std::string& entry() const { return entry_; }
     // Whether a request carrying the browser key `browser` comes from the browser that made the
     // session. A session made without a key belongs to nobody else either: it takes none.
     bool belongsTo(std::string_view browser) const;
@@ -262,6 +266,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     std::string id_;
     std::string address_;
+    std::string entry_;
     const std::string browser_;
     const Application app_;  // a copy: a stuck thread may outlive the server that made it
     std::unique_ptr<SessionModule> module_;

@@ -3,6 +3,7 @@
 #include "orders/abertura.h"
 #include "platform/format.h"
 #include "screens/botao_vermelho.h"
+#include "screens/kitchen/avisos_garcom.h"
 #include "screens/ordering/feditaritem.h"
 #include "screens/ordering/itens_mesa.h"
 #include "screens/selection/fmapamesas.h"
@@ -58,6 +59,7 @@ void Tfmesa::onShow() {
 void Tfmesa::buscaitens() {
     itens_ = carregaItensMesa(geral().conexaousuarios, grade, geral().gnumeromesa);
     ltotal.setCaption(rodapeItens(itens_));
+    if (auto n = parseInteger(geral().gnumeromesa)) mesaVista(geral(), *n);
 }
 
 void Tfmesa::gradeDblClick() {

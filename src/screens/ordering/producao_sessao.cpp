@@ -2,6 +2,7 @@
 
 #include "platform/html.h"
 #include "platform/json.h"
+#include "screens/kitchen/avisos_garcom.h"
 #include "session/params.h"
 #include "session/tgeral.h"
 
@@ -31,6 +32,7 @@ orders::ContextoProducao contextoProducao(Tgeral& g) {
         .sessao = s.id(),
         .sorteio = g.sorteio,
         .console = [&s](const std::string& linha) { s.script("console.log(" + jsonQuote(linha) + ");"); },
+        .antesDeApagar = antesDeApagar(g),
     };
 }
 

@@ -3,6 +3,7 @@
 #include "orders/abertura.h"
 #include "platform/format.h"
 #include "screens/botao_vermelho.h"
+#include "screens/kitchen/avisos_garcom.h"
 #include "screens/ordering/feditaritem.h"
 #include "screens/ordering/itens_mesa.h"
 #include "screens/selection/fmapacomandas.h"
@@ -79,6 +80,7 @@ void Tfescolhemesa::tnumeromesaExit() {
 
 void Tfescolhemesa::buscap() {
     itens_ = carregaItensMesa(geral().conexaousuarios, grade, tnumeromesa.text());
+    if (auto n = parseInteger(tnumeromesa.text()); n && !itens_.chaves.empty()) mesaVista(geral(), *n);
 }
 
 void Tfescolhemesa::limpa() {

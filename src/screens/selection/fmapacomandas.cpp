@@ -1,5 +1,6 @@
 #include "screens/selection/fmapacomandas.h"
 
+#include "screens/kitchen/avisos_garcom.h"
 #include "screens/selection/fcliente.h"
 #include "screens/selection/fescolhemesa.h"
 #include "screens/selection/fmapamesas.h"
@@ -42,8 +43,11 @@ void Tfmapacomandas::criacomanda(bool lerParametros, std::shared_ptr<const Estad
     grade->botao("teste", 0)
         .setCaption(R"(<span style="color: green;"><i class="fa fa-plus fa-2x"></i><br></span>)"_html);
     int p = 1;
-    for (const ComandaAberta& c : comandas)
-        grade->botao("teste" + std::to_string(c.numero), p++).setCaption(legendaMesa(c.estado, c.numero));
+    for (const ComandaAberta& c : comandas) {
+        auto& b = grade->botao("teste" + std::to_string(c.numero), p++);
+        b.setCaption(legendaMesa(c.estado, c.numero));
+        marcaProntos(g, b, c.numero);
+    }
 }
 
 void Tfmapacomandas::acaoBotao(std::string nome) {

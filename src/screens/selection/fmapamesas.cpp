@@ -2,6 +2,7 @@
 
 #include "orders/abertura.h"
 #include "platform/format.h"
+#include "screens/kitchen/avisos_garcom.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/selection/fcliente.h"
 #include "screens/selection/legenda_mesa.h"
@@ -61,6 +62,7 @@ void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesa
         const long ultimo = c->hora.asTime().msSinceMidnight();
         if (ultimo + limite * 60000 < agora && !fechando && junta == 0)
             b.setCaption(legendaMesa(EstadoMesa::ociosa, n));
+        marcaProntos(g, b, n);
     }
 }
 

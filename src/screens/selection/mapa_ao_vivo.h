@@ -3,27 +3,21 @@
 #include <memory>
 
 #include "platform/ui/session.h"
+#include "session/ao_vivo.h"
 #include "session/vista_mesas.h"
 
 namespace quorvel {
 
 // Keeps a map in step with the tables' shared view while it lives: when the view changes, the
 // map is rebuilt on the session's own thread and the browser is told over its push channel, so
-// that a table another waiter opened shows without waiting for the map's timer. However often the
-// view changes, a session has at most one rebuild waiting.
-class MapaAoVivo {
+// that a table another waiter opened shows without waiting for the map's timer.
+class MapaAoVivo : public AoVivo {
   public:
     // `atualiza` rebuilds the map; it runs on the session's thread, never after this is gone.
-    MapaAoVivo(ui::Session& session, const std::shared_ptr<VistaMesas>& vista,
-               std::function<void()> atualiza);
-    ~MapaAoVivo();
-    MapaAoVivo(const MapaAoVivo&) = delete;
-    MapaAoVivo& operator=(const MapaAoVivo&) = delete;
-
-  private:
-    struct Estado;
-    std::shared_ptr<Estado> estado_;
-    std::unique_ptr<VistaMesas::Inscricao> inscricao_;
+    MapaAoVivo(ui::Session& session, const std::shared_ptr<VistaMesas>& vista, std::function<void()> atualiza)
+        : AoVivo(session, std::move(atualiza)) {
+        segue<EstadoMesas>(vista);
+    }
 };
 
 }  // namespace quorvel

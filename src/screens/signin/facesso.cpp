@@ -206,6 +206,7 @@ void Tfacesso::ValidaLogin() {
     entrada::senhaAceita(g, s);
     senhaAceita_ = true;
     caminhoAceito_ = g.tcaminhobanco;
+    if (senhaBasta) return senhaBasta(s);
     session().script("facesso.UnimURLFrame1.iframe.contentWindow.abremodal();");
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ class Tfacesso : public ui::Form {
     void ValidaAtendente(const std::string& senha);
 
     static constexpr const char* kSemCaminho = "Sem caminho do banco ...";
+
+    // When set, an accepted password is all this sign-in asks (the kitchen display): this runs
+    // in place of the waiter's step, with the password in its stored form.
+    std::function<void(const std::string& senhaGuardada)> senhaBasta;
 
   protected:
     void onShow() override;

@@ -1,0 +1,171 @@
+#include "screens/kitchen/avisos_garcom.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "orders/cozinha.h"
+#include "platform/format.h"
+#include "screens/menu/fmain.h"
+#include "screens/ordering/fmesa.h"
+#include "screens/selection/fescolhemesa.h"
+#include "screens/selection/fmapacomandas.h"
+#include "screens/selection/fmapamesas.h"
+#include "session/tgeral.h"
+#include "session/vista_mesas.h"
+
+namespace quorvel {
+namespace {
+
+// One table's news: "Mesa 5: PICANHA NA CHAPA pronto", and whom it is for.
+struct Aviso {
+    std::int64_t numero = 0;
+    bool comanda = false;
+    std::string texto;
+    std::set<std::int64_t> vendedores;
+};
+
+std::vector<Aviso> avisosDe(const std::vector<LinhaPronta>& linhas) {
+    std::map<std::int64_t, Aviso> porMesa;
+    std::map<std::int64_t, std::vector<std::string>> pratos;
+    for (const LinhaPronta& l : linhas) {
+        Aviso& a = porMesa[l.linha.numero];
+        a.numero = l.linha.numero;
+        a.comanda = l.linha.comanda;
+        a.vendedores.insert(l.linha.vendedor);
+        pratos[l.linha.numero].push_back(l.linha.descricao);
+    }
+    std::vector<Aviso> out;
+    for (auto& [numero, a] : porMesa) {
+        const auto& p = pratos[numero];
+        std::string lista;
+        for (const auto& d : p) lista += (lista.empty() ? "" : ", ") + d;
+        a.texto = (a.comanda ? "Comanda " : "Mesa ") + std::to_string(numero) + ": " + lista +
+                  (p.size() == 1 ? " pronto" : " prontos");
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+// A phone signed in as a waiter on the database of key `banco`.
+Tgeral* garcomDoBanco(ui::Session& s, const std::string& banco) {
+    Tgeral& w = Tgeral::of(s);
+    if (w.gcodatendente.empty() || !s.findForm<Tfmain>() || chaveDoBanco(w.banco()) != banco) return nullptr;
+    return &w;
+}
+
+// Whether the phone shows the contents of table (or tab) `numero`.
+bool mostraMesa(ui::Session& s, const Tgeral& w, std::int64_t numero, bool comanda) {
+    if (parseInteger(w.gnumeromesa) != numero || w.modoComanda() != comanda) return false;
+    auto* mesa = s.findForm<Tfmesa>();
+    auto* escolha = s.findForm<Tfescolhemesa>();
+    return (mesa && mesa->isShown()) || (escolha && escolha->isShown());
+}
+
+// Reads the contents of `numero` again when the phone shows them; whether it did.
+bool redesenhaMesa(ui::Session& s, Tgeral& w, std::int64_t numero) {
+    if (numero <= 0 || parseInteger(w.gnumeromesa) != numero) return false;
+    if (auto* mesa = s.findForm<Tfmesa>(); mesa && mesa->isShown() && !w.modoComanda()) {
+        mesa->buscaitens();
+        return true;
+    }
+    if (auto* escolha = s.findForm<Tfescolhemesa>(); escolha && escolha->isShown() && w.modoComanda()) {
+        escolha->buscap();
+        return true;
+    }
+    return false;
+}
+
+// Redraws the phone's maps from the tables' last state; whether one was on the screen.
+bool redesenhaMapas(ui::Session& s, Tgeral& w) {
+    auto lido = w.vistaMesas()->ultimo();
+    if (!lido || lido->erro) return false;
+    bool algum = false;
+    if (auto* mapa = s.findForm<Tfmapamesas>(); mapa && mapa->isShown()) {
+        mapa->criabotao(false, lido);
+        algum = true;
+    }
+    if (auto* mapa = s.findForm<Tfmapacomandas>(); mapa && mapa->isShown()) {
+        mapa->criacomanda(false, lido);
+        algum = true;
+    }
+    return algum;
+}
+
+}  // namespace
+
+void avisaProntos(Tgeral& g, const std::vector<LinhaPronta>& linhas) {
+    Cozinhas* cozinhas = g.cozinhas();
+    if (!cozinhas || linhas.empty()) return;
+    cozinhas->paraCadaSessao([banco = chaveDoBanco(g.banco()), avisos = avisosDe(linhas)](ui::Session& s) {
+        Tgeral* w = garcomDoBanco(s, banco);
+        if (!w) return;
+        const auto atendente = parseInteger(w->gcodatendente);
+        // The phone is told only when it has something to show.
+        bool mudou = false;
+        for (const Aviso& a : avisos) {
+            if ((atendente && a.vendedores.contains(*atendente)) || mostraMesa(s, *w, a.numero, a.comanda)) {
+                s.notice("Cozinha", a.texto);
+                mudou = true;
+            }
+            mudou = redesenhaMesa(s, *w, a.numero) || mudou;
+        }
+        if (redesenhaMapas(s, *w) || mudou) s.push();
+    });
+}
+
+void atualizaGarcons(Tgeral& g, std::int64_t numero) {
+    Cozinhas* cozinhas = g.cozinhas();
+    if (!cozinhas) return;
+    cozinhas->paraCadaSessao([banco = chaveDoBanco(g.banco()), numero](ui::Session& s) {
+        Tgeral* w = garcomDoBanco(s, banco);
+        if (!w) return;
+        const bool mesa = redesenhaMesa(s, *w, numero);
+        if (redesenhaMapas(s, *w) || mesa) s.push();
+    });
+}
+
+void marcaProntos(Tgeral& g, ui::Button& botao, std::int64_t numero) {
+    Cozinhas* cozinhas = g.cozinhas();
+    if (!cozinhas) return;
+    const int n = cozinhas->quadro(g.banco())->aguardando(numero);
+    if (n > 0) botao.setBadge(std::to_string(n));
+}
+
+void mesaVista(Tgeral& g, std::int64_t numero) {
+    Cozinhas* cozinhas = g.cozinhas();
+    if (!cozinhas) return;
+    auto quadro = cozinhas->quadro(g.banco());
+    if (quadro->aguardando(numero) == 0) return;
+    quadro->retirados(numero);
+    // The other phones' maps drop the mark.
+    atualizaGarcons(g);
+}
+
+std::function<std::function<void()>(db::Transaction&, std::int64_t, std::int64_t)> antesDeApagar(Tgeral& g) {
+    Cozinhas* cozinhas = g.cozinhas();
+    if (!cozinhas) return {};
+    return [cozinhas, banco = g.banco()](db::Transaction& t, std::int64_t mesa,
+                                         std::int64_t sequencia) -> std::function<void()> {
+        auto linhas = orders::linhasACancelar(t, mesa, sequencia);
+        return [cozinhas, banco, mesa, sequencia, linhas = std::move(linhas)]() mutable {
+            // Each order keeps the age the displays gave it.
+            const auto ultimo = cozinhas->vista(banco)->ultimo();
+            for (LinhaCozinha& l : linhas) {
+                l.enviado = cozinhas->agora();
+                if (!ultimo) continue;
+                for (const LinhaCozinha& v : ultimo->linhas)
+                    if (v.ncontrole == l.ncontrole) {
+                        l.enviado = v.enviado;
+                        break;
+                    }
+            }
+            auto quadro = cozinhas->quadro(banco);
+            // A cancelled table's ready dishes will not be taken.
+            if (sequencia == 0) quadro->retirados(mesa);
+            quadro->cancelados(linhas);
+        };
+    };
+}
+
+}  // namespace quorvel

@@ -1,0 +1,269 @@
+#include "screens/kitchen/fcozinha.h"
+
+#include <cstdio>
+
+#include "platform/format.h"
+#include "platform/html.h"
+#include "platform/log.h"
+#include "screens/kitchen/avisos_garcom.h"
+#include "session/tgeral.h"
+
+namespace quorvel {
+namespace {
+
+// The recall strip holds at most this many orders, the latest first.
+constexpr std::size_t kMaxDesfaz = 6;
+
+std::string hhmm(const DateTime& t) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d:%02d", t.time.hour % 100, t.time.minute % 100);
+    return b;
+}
+
+std::string nomeDoPedido(std::int64_t numero, bool comanda) {
+    return (comanda ? "Comanda " : "Mesa ") + std::to_string(numero);
+}
+
+const char* classeDaEspera(orders::Espera e) {
+    switch (e) {
+        case orders::Espera::atencao:
+            return "CozinhaAtencao";
+        case orders::Espera::atrasada:
+            return "CozinhaAtrasada";
+        default:
+            return "CozinhaNova";
+    }
+}
+
+Html legendaDaLinha(const LinhaCozinha& l, bool cancelada) {
+    std::string h = R"(<span class="ck-qtd">)" + html::escape(formatBrShort(l.quantidade)) + "</span>";
+    h += R"(<span class="ck-prato">)" + html::escape(l.descricao) + "</span>";
+    if (!l.notas.empty()) h += R"(<span class="ck-nota">)" + html::escape(l.notas) + "</span>";
+    if (cancelada) h += R"(<span class="ck-cancelado">CANCELADO</span>)";
+    return Html{h};
+}
+
+}  // namespace
+
+Tfcozinha::Tfcozinha(ui::Session& session) : ui::Form(session, "fcozinha") {
+    setCaption("Cozinha");
+    setTitleBar(false);
+    setColor("#1f2633");
+
+    painelTopo.setAlign(ui::Align::top);
+    painelTopo.setLayout("float");
+    painelTopo.setStyleClass("CozinhaTopo");
+    ltitulo.setStyleClass("CozinhaTitulo");
+    bdesfaz.setCaption(R"(<i class="fa fa-undo"></i> Desfazer)"_html);
+    bdesfaz.setStyleClass("CozinhaDesfazer");
+    bdesfaz.onClick = [this] { bdesfazClick(); };
+
+    painelDesfaz.setAlign(ui::Align::top);
+    painelDesfaz.setLayout("float");
+    painelDesfaz.setStyleClass("CozinhaFaixaDesfaz");
+    painelDesfaz.setVisible(false);
+
+    painelTotais.setAlign(ui::Align::top);
+    painelTotais.setLayout("float");
+    painelTotais.setStyleClass("CozinhaTotais");
+
+    cartoes.setAlign(ui::Align::client);
+    cartoes.setStyleClass("CozinhaCartoes");
+    cartoes.setMask("Aguarde ...");
+    lvazio.setCaption("Nenhum pedido em produção");
+    lvazio.setStyleClass("CozinhaVazio");
+
+    timer.setInterval(kIntervalo);
+    timer.onTimer = [this] { timerTimer(); };
+}
+
+Tgeral& Tfcozinha::geral() const {
+    return Tgeral::of(session());
+}
+
+void Tfcozinha::onCreate() {
+    timer.setEnabled(true);
+}
+
+void Tfcozinha::mostra(std::vector<EstacaoCozinha> estacoes, orders::RotaProducao rota) {
+    Tgeral& g = geral();
+    estacoes_ = std::move(estacoes);
+    rota_ = std::move(rota);
+    vista_ = g.cozinhas()->vista(g.banco());
+    quadro_ = g.cozinhas()->quadro(g.banco());
+    // A change of the waiting lines or of what the displays share is drawn at once.
+    aoVivo_ = std::make_unique<AoVivo>(session(), [this] {
+        if (isShown()) desenha(vista_->ultimo());
+    });
+    aoVivo_->segue<EstadoCozinha>(vista_);
+    aoVivo_->guarda(quadro_->inscreve(aoVivo_->aviso()));
+    std::string nomes;
+    for (const auto& e : estacoes_) nomes += (nomes.empty() ? "" : " · ") + e.nome;
+    setCaption(nomes);
+    show();
+    desenha();
+}
+
+void Tfcozinha::desenha(std::shared_ptr<const EstadoCozinha> lido) {
+    if (!vista_) return;
+    std::shared_ptr<const EstadoCozinha> estado;
+    try {
+        estado = lido ? std::move(lido) : vista_->estado();
+        estado->confirma();
+    } catch (const std::exception& e) {
+        // The cards stay as they were; the title says the display is behind.
+        ltitulo.setCaption(caption() + " — sem conexão com o banco de dados");
+        log::warn(session().id(), std::string("kitchen display not refreshed: ") + e.what());
+        return;
+    }
+    const DateTime agora = session().now();
+    const orders::QuadroDaEstacao q = orders::montaQuadro(*estado, quadro_->cancelamentos(), estacoes_, rota_,
+                                                          geral().cozinhas()->configuracao(), agora);
+    ltitulo.setCaption(caption() + " — " + std::to_string(q.cartoes.size()) +
+                       (q.cartoes.size() == 1 ? " pedido · " : " pedidos · ") + hhmm(agora));
+    cartoes.freeOwnedChildren();
+    lvazio.setVisible(q.cartoes.empty());
+    for (const orders::Cartao& c : q.cartoes) desenhaCartao(c);
+    desenhaTotais(q);
+    desenhaDesfaz();
+}
+
+void Tfcozinha::desenhaCartao(const orders::Cartao& c) {
+    const std::string chave = std::to_string(c.numero) + "_" + std::to_string(c.ncontrole);
+    auto& cartao = cartoes.add<ui::Panel>("c_" + chave);
+    cartao.setStyleClass(classeDaEspera(c.espera));
+    const std::vector<LinhaCozinha> aFazer = c.aFazer();
+
+    auto& cabeca = cartao.add<ui::Button>("h_" + chave);
+    cabeca.setStyleClass("CozinhaCabeca");
+    std::string h = R"(<span class="ck-mesa">)" + html::escape(nomeDoPedido(c.numero, c.comanda)) + "</span>";
+    h += R"(<span class="ck-tempo">)" + std::to_string(c.minutos) + " min</span>";
+    h += R"(<span class="ck-info">Pedido )" + std::to_string(c.ncontrole) + " · " +
+         html::escape(c.nomeVendedor) + " · " + hhmm(c.enviado) + "</span>";
+    cabeca.setCaption(Html{h});
+    if (!aFazer.empty()) cabeca.onClick = [this, aFazer] { marca(aFazer); };
+
+    for (const orders::ItemCartao& i : c.itens) {
+        const LinhaCozinha& l = i.linha;
+        if (i.cancelamento) {
+            auto& b = cartao.add<ui::Button>("x_" + std::to_string(i.cancelamento));
+            b.setStyleClass("CozinhaCancelada");
+            b.setCaption(legendaDaLinha(l, true));
+            // A tap says the cook saw it: it leaves every display.
+            b.onClick = [this, id = i.cancelamento] {
+                quadro_->dispensa(id);
+                desenha(vista_->ultimo());
+            };
+            continue;
+        }
+        auto& b = cartao.add<ui::Button>("l_" + std::to_string(l.numero) + "_" + std::to_string(l.sequencia));
+        b.setStyleClass("CozinhaLinha");
+        b.setCaption(legendaDaLinha(l, false));
+        b.onClick = [this, l] { marca({l}); };
+    }
+}
+
+void Tfcozinha::desenhaTotais(const orders::QuadroDaEstacao& q) {
+    painelTotais.freeOwnedChildren();
+    painelTotais.setVisible(!q.totais.empty());
+    auto& rotulo = painelTotais.add<ui::Label>("ltotais");
+    rotulo.setCaption("A fazer:");
+    rotulo.setStyleClass("CozinhaTotaisRotulo");
+    int n = 0;
+    for (const auto& t : q.totais) {
+        auto& l = painelTotais.add<ui::Label>("t_" + std::to_string(n++));
+        l.setCaption(formatBrShort(t.quantidade) + " " + t.descricao);
+        l.setStyleClass("CozinhaTotal");
+    }
+}
+
+void Tfcozinha::desenhaDesfaz() {
+    const std::vector<Pronto> prontos = quadro_->prontos();
+    std::vector<const Pronto*> daqui;
+    for (const Pronto& p : prontos) {
+        bool nosso = false;
+        for (const auto& l : p.linhas) nosso = nosso || orders::daEstacao(l.linha, estacoes_, rota_);
+        if (nosso && daqui.size() < kMaxDesfaz) daqui.push_back(&p);
+    }
+    bdesfaz.setBadge(daqui.empty() ? "" : std::to_string(daqui.size()));
+    bdesfaz.setEnabled(!daqui.empty());
+    if (daqui.empty()) desfazAberto_ = false;
+    painelDesfaz.setVisible(desfazAberto_);
+    painelDesfaz.freeOwnedChildren();
+    for (const Pronto* p : daqui) {
+        const LinhaCozinha& l = p->linhas.front().linha;
+        auto& b = painelDesfaz.add<ui::Button>("d_" + std::to_string(p->id));
+        b.setStyleClass("CozinhaDesfazPedido");
+        std::string h = "<span><b>" + html::escape(nomeDoPedido(l.numero, l.comanda)) + "</b> · Pedido " +
+                        std::to_string(l.ncontrole) + " · pronto às " + hhmm(p->quando) + "<br>";
+        for (std::size_t i = 0; i < p->linhas.size(); ++i)
+            h += (i ? ", " : "") + html::escape(formatBrShort(p->linhas[i].linha.quantidade) + " " +
+                                                p->linhas[i].linha.descricao);
+        b.setCaption(Html{h + "</span>"});
+        b.onClick = [this, id = p->id] { desfaz(id); };
+    }
+}
+
+void Tfcozinha::bdesfazClick() {
+    desfazAberto_ = !desfazAberto_;
+    painelDesfaz.setVisible(desfazAberto_);
+}
+
+void Tfcozinha::timerTimer() {
+    desenha(vista_ ? vista_->ultimo() : nullptr);
+}
+
+void Tfcozinha::marca(const std::vector<LinhaCozinha>& linhas) {
+    Tgeral& g = geral();
+    orders::Marcacao m;
+    try {
+        m = orders::marcaPronto(g.conexaousuarios, linhas);
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao marcar o pedido como pronto", e);
+        return;
+    }
+    if (!m.marcadas.empty()) {
+        quadro_->pronto(m.marcadas);
+        avisaProntos(g, m.marcadas);
+        log::info(session().id(), std::to_string(m.marcadas.size()) + " line(s) of table " +
+                                      std::to_string(m.marcadas.front().linha.numero) + " marked ready");
+    }
+    if (!m.sumiram.empty())
+        session().notice("Cozinha",
+                         m.sumiram.size() == 1
+                             ? "Este item não está mais no pedido (cancelado ou transferido); nada foi "
+                               "marcado."
+                             : std::to_string(m.sumiram.size()) +
+                                   " itens não estão mais no pedido (cancelados ou transferidos); "
+                                   "não foram marcados.");
+    if (!m.jaProntas.empty() && m.marcadas.empty())
+        session().notice("Cozinha", "Já marcado como pronto em outra tela.");
+    desenha();
+}
+
+void Tfcozinha::desfaz(std::uint64_t id) {
+    Tgeral& g = geral();
+    auto pronto = quadro_->retira(id);
+    if (!pronto) {
+        session().notice("Cozinha", "Este pedido já foi desfeito ou o tempo para desfazer acabou.");
+        desenha();
+        return;
+    }
+    orders::Desfeito d;
+    try {
+        d = orders::desfazPronto(g.conexaousuarios, pronto->linhas);
+    } catch (const std::exception& e) {
+        // Nothing changed: the order can be taken back again.
+        quadro_->pronto(pronto->linhas);
+        session().errorReport("Erro ao desfazer o pedido pronto", e);
+        return;
+    }
+    if (!d.sumiram.empty())
+        session().notice("Cozinha", std::to_string(d.sumiram.size()) +
+                                        (d.sumiram.size() == 1 ? " item não voltou" : " itens não voltaram") +
+                                        ": cancelado, transferido ou desmarcado em outro lugar.");
+    if (!d.voltaram.empty()) atualizaGarcons(g, d.voltaram.front().numero);
+    desenha();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orders/cozinha.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+#include "session/ao_vivo.h"
+#include "session/cozinhas.h"
+
+namespace quorvel {
+
+class Tgeral;
+
+// The kitchen display at the pass: one card per order sent to its stations, oldest first, with
+// its age in colour; a tap on a line marks it ready, a tap on a card's head the whole order. The
+// orders marked ready a moment ago can be taken back, the dishes still to make are summed up in a
+// strip, and what a waiter cancels shows on its card. Redrawn as the kitchen's shared view
+// changes, never reading the database for itself.
+class Tfcozinha : public ui::Form {
+  public:
+    explicit Tfcozinha(ui::Session& session);
+
+    ui::Panel painelTopo{this, "painelTopo"};
+    ui::Label ltitulo{&painelTopo, "ltitulo"};
+    ui::Button bdesfaz{&painelTopo, "bdesfaz"};
+    ui::Panel painelDesfaz{this, "painelDesfaz"};
+    ui::Panel painelTotais{this, "painelTotais"};
+    ui::ScrollBox cartoes{this, "cartoes"};
+    ui::Label lvazio{&cartoes, "lvazio"};
+    ui::Timer timer{this, "timer"};
+
+    // What the display shows: its stations and the operator's routing of tickets.
+    void mostra(std::vector<EstacaoCozinha> estacoes, orders::RotaProducao rota);
+
+    // Redraws everything from the view's last state (read when there is none yet).
+    void desenha(std::shared_ptr<const EstadoCozinha> lido = nullptr);
+    void marca(const std::vector<LinhaCozinha>& linhas);
+    void desfaz(std::uint64_t id);
+    void bdesfazClick();
+    void timerTimer();
+
+    // A card's age refreshes this often (milliseconds).
+    static constexpr int kIntervalo = 20000;
+
+  protected:
+    void onCreate() override;
+
+  private:
+    Tgeral& geral() const;
+    void desenhaCartao(const orders::Cartao& c);
+    void desenhaDesfaz();
+    void desenhaTotais(const orders::QuadroDaEstacao& q);
+
+    std::vector<EstacaoCozinha> estacoes_;
+    orders::RotaProducao rota_;
+    std::shared_ptr<VistaCozinha> vista_;
+    std::shared_ptr<QuadroCozinha> quadro_;
+    std::unique_ptr<AoVivo> aoVivo_;
+    bool desfazAberto_ = false;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,42 @@
+#include "session/ao_vivo.h"
+
+#include <atomic>
+
+namespace quorvel {
+
+struct AoVivo::Estado {
+    std::atomic<bool> pendente{false};  // a redraw is queued on the session
+    std::function<void()> atualiza;     // touched on the session's thread only
+};
+
+AoVivo::AoVivo(ui::Session& session, std::function<void()> atualiza)
+    : estado_(std::make_shared<Estado>()), sessao_(session.weak_from_this()) {
+    estado_->atualiza = std::move(atualiza);
+}
+
+// The subscriptions go first: no news comes in while the rest goes.
+AoVivo::~AoVivo() {
+    inscricoes_.clear();
+}
+
+std::function<void()> AoVivo::aviso() const {
+    std::weak_ptr<ui::Session> sessao = sessao_;
+    std::weak_ptr<Estado> fraco = estado_;
+    // Runs on a view's thread (or another session's): only hands the work to this session.
+    return [sessao, fraco] {
+        auto e = fraco.lock();
+        auto s = sessao.lock();
+        if (!e || !s || e->pendente.exchange(true)) return;
+        // The session's own thread runs the task, so the raw pointer outlives it; the screen may not.
+        const bool aceito = s->call([fraco, s = s.get()] {
+            auto e = fraco.lock();
+            if (!e) return;
+            e->pendente = false;
+            e->atualiza();
+            s->push();
+        });
+        if (!aceito) e->pendente = false;
+    };
+}
+
+}  // namespace quorvel

@@ -1,0 +1,41 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/session.h"
+#include "session/vista_periodica.h"
+
+namespace quorvel {
+
+// Keeps a screen in step with shared views of the database while it lives: when one it follows
+// changes, the screen is redrawn on the session's own thread and the browser is told over its
+// push channel, without waiting for a timer. However often the news comes, a session has at most
+// one redraw waiting.
+class AoVivo {
+  public:
+    // `atualiza` redraws the screen; it runs on the session's thread, never after this is gone.
+    AoVivo(ui::Session& session, std::function<void()> atualiza);
+    ~AoVivo();
+    AoVivo(const AoVivo&) = delete;
+    AoVivo& operator=(const AoVivo&) = delete;
+
+    // Follows `vista`: each change of its state redraws the screen.
+    template <class E>
+    void segue(const std::shared_ptr<VistaPeriodica<E>>& vista) {
+        using Inscricao = typename VistaPeriodica<E>::Inscricao;
+        inscricoes_.push_back(std::shared_ptr<Inscricao>(VistaPeriodica<E>::inscreve(vista, aviso())));
+    }
+    // Keeps a subscription elsewhere (made with aviso()) as long as this lives.
+    void guarda(std::shared_ptr<void> inscricao) { inscricoes_.push_back(std::move(inscricao)); }
+    // What tells this screen of a change; safe from any thread, also after the screen is gone.
+    std::function<void()> aviso() const;
+
+  private:
+    struct Estado;
+    std::shared_ptr<Estado> estado_;
+    std::weak_ptr<ui::Session> sessao_;
+    std::vector<std::shared_ptr<void>> inscricoes_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,68 @@
+#pragma once
+// The kitchen display of the installation: its settings, and per database the shared view of the
+// lines waiting and the board the displays share; and the sessions of the waiters to tell when a
+// dish is ready.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "platform/db/connection.h"
+#include "platform/ui/session.h"
+#include "session/quadro_cozinha.h"
+#include "session/vista_cozinha.h"
+
+namespace quorvel {
+
+// A station: a name for the cooks, and the printer path (as the back office stores it) whose
+// tickets it shows.
+struct EstacaoCozinha {
+    std::string nome;
+    std::string caminho;
+};
+
+struct ConfiguracaoCozinha {
+    std::vector<EstacaoCozinha> estacoes;
+    int minutosAtencao = 10;  // an order waiting this long shows yellow ...
+    int minutosAtraso = 20;   // ... and this long red
+    int minutosDesfaz = 5;    // what was marked ready may be taken back this long
+};
+
+class Cozinhas {
+  public:
+    Cozinhas(ConfiguracaoCozinha configuracao, std::shared_ptr<db::AttachmentPool> pool,
+             std::chrono::milliseconds intervalo);
+    const ConfiguracaoCozinha& configuracao() const { return configuracao_; }
+    // The server's clock (a test hands its own before the first use).
+    void usaRelogio(Clock relogio) { relogio_ = std::move(relogio); }
+    DateTime agora() const { return relogio_(); }
+
+    std::shared_ptr<VistaCozinha> vista(const db::ConnectParams& banco);
+    // This server wrote to `banco`: its view, when some display made one, reads again.
+    void invalida(const db::ConnectParams& banco);
+    std::shared_ptr<QuadroCozinha> quadro(const db::ConnectParams& banco);
+    // Every view's statements so far.
+    std::uint64_t leituras() const;
+
+    // A session that may sign in as a waiter: it is told what the kitchen made ready.
+    void registra(const std::shared_ptr<ui::Session>& sessao);
+    // Runs `tarefa` on the thread of every live session registered, between its events.
+    void paraCadaSessao(const std::function<void(ui::Session&)>& tarefa);
+
+  private:
+    ConfiguracaoCozinha configuracao_;
+    std::shared_ptr<db::AttachmentPool> pool_;
+    std::chrono::milliseconds intervalo_;
+    Clock relogio_ = systemNow;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<VistaCozinha>> vistas_;
+    std::map<std::string, std::shared_ptr<QuadroCozinha>> quadros_;
+    std::vector<std::weak_ptr<ui::Session>> sessoes_;
+};
+
+}  // namespace quorvel
