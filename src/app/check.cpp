@@ -102,25 +102,27 @@ void checkPrinters(const std::vector<printing::ImpressoraCadastrada>& printers,
 
 // Each kitchen station must name a printer path tickets go to: a group's, or an operator's
 // production printer.
-void checkStations(const Settings& settings, const std::vector<StoredPrinter>& printers, Report& r) {
+void checkStations(const Settings& settings, const std::vector<printing::ImpressoraCadastrada>& printers,
+                   Report& r) {
     if (!settings.kitchenDisplay) return;
     std::string known;
     for (const auto& p : printers)
-        for (const auto& u : p.users)
+        for (const auto& u : p.usos)
             if (u.rfind("group ", 0) == 0 || u.rfind("production printer ", 0) == 0) {
-                known += (known.empty() ? "'" : ", '") + p.path + "'";
+                known += (known.empty() ? "'" : ", '") + p.caminho + "'";
                 break;
             }
     for (const auto& [name, path] : settings.kitchenStations) {
-        auto it = std::find_if(printers.begin(), printers.end(), [&](const StoredPrinter& p) {
-            return upper(p.path) == upper(trim(path)) &&
-                   std::any_of(p.users.begin(), p.users.end(), [](const std::string& u) {
-                       return u.rfind("group ", 0) == 0 || u.rfind("production printer ", 0) == 0;
-                   });
-        });
+        auto it =
+            std::find_if(printers.begin(), printers.end(), [&](const printing::ImpressoraCadastrada& p) {
+                return upper(p.caminho) == upper(trim(path)) &&
+                       std::any_of(p.usos.begin(), p.usos.end(), [](const std::string& u) {
+                           return u.rfind("group ", 0) == 0 || u.rfind("production printer ", 0) == 0;
+                       });
+            });
         if (it != printers.end())
-            r.ok("kitchen station " + name + " shows the tickets of '" + it->path + "' (" +
-                 joined(it->users) + ")");
+            r.ok("kitchen station " + name + " shows the tickets of '" + it->caminho + "' (" +
+                 joined(it->usos) + ")");
         else
             r.problem("kitchen station " + name + " names '" + path +
                       "', where no group and no production printer sends tickets: the display refuses it. "
