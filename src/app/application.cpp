@@ -134,7 +134,7 @@ MonitorSources monitorSources(std::shared_ptr<const AppContext> context) {
         s.printQueueProblem = [queue] { return queue->degradada(); };
     }
     s.database = context->attachments;
-    s.probeDatabase = [context] {
+    auto connect = [context] {
         const SessionSettings& s = context->settings;
         db::ConnectParams p;
         p.host = s.dbHost;
@@ -143,10 +143,14 @@ MonitorSources monitorSources(std::shared_ptr<const AppContext> context) {
         p.user = s.dbUser;
         p.password = s.dbPassword;
         p.charset = s.dbCharset;
-        db::Connection conn(p);
-        if (context->attachments) conn.share(context->attachments);
-        conn.select("select 1 from rdb$database");
+        auto conn = std::make_unique<db::Connection>(p);
+        if (context->attachments) conn->share(context->attachments);
+        return conn;
     };
+    s.probeDatabase = [connect] { connect()->select("select 1 from rdb$database"); };
+    // The printers the back office names, read with each probe, and where the map sends them.
+    s.storedPrinters = [connect] { return printing::impressorasCadastradas(*connect()); };
+    s.ports = context->printers;
     return s;
 }
 

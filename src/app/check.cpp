@@ -9,7 +9,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/schema_check.h"
 #include "platform/format.h"
+#include "platform/log.h"
 #include "printing/corta_papel.h"
+#include "printing/impressoras_cadastradas.h"
 #include "printing/modelo.h"
 #include "printing/port_connection.h"
 #include "printing/port_probe.h"
@@ -62,43 +64,13 @@ void checkSettings(const Settings& s, Report& r) {
                           " does not exist: put it there or change server.tls_root/cert/key");
 }
 
-// A printer path stored in the back office and who uses it.
-struct StoredPrinter {
-    std::string path;                // as stored, trimmed
-    std::vector<std::string> users;  // "group BEBIDAS", "bill of operator DEMO"
-    std::string model;               // a group's model text, when one names it
-};
-
-std::vector<StoredPrinter> storedPrinters(db::Connection& conn, Report& r) {
-    std::map<std::string, StoredPrinter> byKey;  // upper-case path, as the map compares them
-    auto add = [&](const std::string& raw, const std::string& user, const std::string& model) {
-        std::string path = trim(raw);
-        if (path.empty()) return;
-        auto& p = byKey[upper(path)];
-        if (p.path.empty()) p.path = path;
-        p.users.push_back(user);
-        if (p.model.empty()) p.model = trim(model);
-    };
+std::vector<printing::ImpressoraCadastrada> storedPrinters(db::Connection& conn, Report& r) {
     try {
-        for (const auto& row :
-             conn.select(
-                     "select nome_grupo, caminhoimpressaomesa, modeloimpressora from grupos order by grupo")
-                 .rows)
-            add(row[1].asString(), "group " + trim(row[0].asString()), row[2].asString());
-        for (const auto& row :
-             conn.select("select usuario, caminhoimpressaomesa, caminhoimpressaomesaproducao, "
-                         "modeloimpressoramesaproducao from param2 order by codigo")
-                 .rows) {
-            std::string op = trim(row[0].asString());
-            add(row[1].asString(), "partial bill of operator " + op, "");
-            add(row[2].asString(), "production printer of operator " + op, row[3].asString());
-        }
+        return printing::impressorasCadastradas(conn);
     } catch (const std::exception& e) {
         r.problem(std::string("cannot read the printer paths of grupos and param2: ") + e.what());
+        return {};
     }
-    std::vector<StoredPrinter> out;
-    for (auto& [k, v] : byKey) out.push_back(std::move(v));
-    return out;
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -107,16 +79,16 @@ std::string joined(const std::vector<std::string>& items) {
     return s;
 }
 
-void checkPrinters(const std::vector<StoredPrinter>& printers, const printing::PrinterPorts& ports,
-                   Report& r) {
+void checkPrinters(const std::vector<printing::ImpressoraCadastrada>& printers,
+                   const printing::PrinterPorts& ports, Report& r) {
     if (printers.empty()) r.warning("no printer path is stored in grupos or param2: nothing will be printed");
     for (const auto& p : printers) {
-        std::string head = "printer '" + p.path + "' (" + joined(p.users) + ")";
+        std::string head = "printer '" + p.caminho + "' (" + joined(p.usos) + ")";
         printing::PortAddress a;
         try {
-            a = ports.resolve(p.path);
+            a = ports.resolve(p.caminho);
         } catch (const printing::PrinterError& e) {
-            r.problem(head + ": " + e.what() + " - add a line to [printers.map]: '" + p.path +
+            r.problem(head + ": " + e.what() + " - add a line to [printers.map]: '" + p.caminho +
                       "' = \"/dev/usb/lp0\" (a device, a file or \"tcp:HOST:9100\")");
             continue;
         }
@@ -130,25 +102,27 @@ void checkPrinters(const std::vector<StoredPrinter>& printers, const printing::P
 
 // Each kitchen station must name a printer path tickets go to: a group's, or an operator's
 // production printer.
-void checkStations(const Settings& settings, const std::vector<StoredPrinter>& printers, Report& r) {
+void checkStations(const Settings& settings, const std::vector<printing::ImpressoraCadastrada>& printers,
+                   Report& r) {
     if (!settings.kitchenDisplay) return;
     std::string known;
     for (const auto& p : printers)
-        for (const auto& u : p.users)
+        for (const auto& u : p.usos)
             if (u.rfind("group ", 0) == 0 || u.rfind("production printer ", 0) == 0) {
-                known += (known.empty() ? "'" : ", '") + p.path + "'";
+                known += (known.empty() ? "'" : ", '") + p.caminho + "'";
                 break;
             }
     for (const auto& [name, path] : settings.kitchenStations) {
-        auto it = std::find_if(printers.begin(), printers.end(), [&](const StoredPrinter& p) {
-            return upper(p.path) == upper(trim(path)) &&
-                   std::any_of(p.users.begin(), p.users.end(), [](const std::string& u) {
-                       return u.rfind("group ", 0) == 0 || u.rfind("production printer ", 0) == 0;
-                   });
-        });
+        auto it =
+            std::find_if(printers.begin(), printers.end(), [&](const printing::ImpressoraCadastrada& p) {
+                return upper(p.caminho) == upper(trim(path)) &&
+                       std::any_of(p.usos.begin(), p.usos.end(), [](const std::string& u) {
+                           return u.rfind("group ", 0) == 0 || u.rfind("production printer ", 0) == 0;
+                       });
+            });
         if (it != printers.end())
-            r.ok("kitchen station " + name + " shows the tickets of '" + it->path + "' (" +
-                 joined(it->users) + ")");
+            r.ok("kitchen station " + name + " shows the tickets of '" + it->caminho + "' (" +
+                 joined(it->usos) + ")");
         else
             r.problem("kitchen station " + name + " names '" + path +
                       "', where no group and no production printer sends tickets: the display refuses it. "
@@ -180,11 +154,11 @@ void checkOperators(db::Connection& conn, Report& r) {
     }
 }
 
-void printTestPage(const std::string& name, const std::vector<StoredPrinter>& printers,
+void printTestPage(const std::string& name, const std::vector<printing::ImpressoraCadastrada>& printers,
                    const printing::PrinterPorts& ports, Report& r) {
     std::string model;
     for (const auto& p : printers)
-        if (upper(p.path) == upper(trim(name))) model = p.model;
+        if (upper(p.caminho) == upper(trim(name))) model = p.modelo;
     try {
         printing::PosPrinter printer(ports);
         printer.setPorta(name);
@@ -228,7 +202,7 @@ int runCheck(const std::string& configFile, const std::map<std::string, std::str
 
     printing::PrinterPorts ports(settings.printerMap,
                                  printing::PortTimeouts::forSeconds(settings.printerTimeoutSeconds));
-    std::vector<StoredPrinter> printers;
+    std::vector<printing::ImpressoraCadastrada> printers;
     auto params = databaseParams(settings);
     try {
         db::Connection conn(params);
@@ -256,6 +230,27 @@ int runCheck(const std::string& configFile, const std::map<std::string, std::str
     }
     out << r.problems() << (r.problems() == 1 ? " problem" : " problems") << " found.\n";
     return 1;
+}
+
+void logPrintersAtStart(db::Connection& conn, const printing::PrinterPorts& ports) {
+    std::vector<printing::ImpressoraCadastrada> printers;
+    try {
+        printers = printing::impressorasCadastradas(conn);
+    } catch (const std::exception& e) {
+        log::warn("", std::string("printer paths of grupos and param2 not read at start: ") + e.what());
+        return;
+    }
+    std::size_t unmapped = 0;
+    for (const auto& p : printers) {
+        const auto d = printing::destinoDe(ports, p.caminho);
+        if (d.erro.empty()) continue;
+        ++unmapped;
+        log::warn("", "printer '" + p.caminho + "' of " + printing::nomeDosSetores(p.setores) + " (" +
+                          joined(p.usos) + "): " + d.erro +
+                          "; its tickets cannot print until [printers.map] " + "says where it is");
+    }
+    log::info("", std::to_string(printers.size()) + " printer path(s) stored in the back office, " +
+                      std::to_string(unmapped) + " not mapped");
 }
 
 }  // namespace quorvel

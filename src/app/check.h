@@ -3,6 +3,12 @@
 #include <ostream>
 #include <string>
 
+#include "printing/port.h"
+
+namespace quorvel::db {
+class Connection;
+}
+
 namespace quorvel {
 
 // "quorvel check": everything an installer needs to know before the first waiter signs in.
@@ -14,5 +20,9 @@ namespace quorvel {
 // problem was found.
 int runCheck(const std::string& configFile, const std::map<std::string, std::string>& env,
              const std::string& printTest, std::ostream& out);
+
+// At start, for the log: every printer path the back office stores that the printer map does not
+// lead anywhere (a warning each, with the sectors that print there), and how many there are.
+void logPrintersAtStart(db::Connection& conn, const printing::PrinterPorts& ports);
 
 }  // namespace quorvel

@@ -34,9 +34,10 @@ void usage() {
            "                 as the back office stores it (e.g. '\\\\CAIXA\\COZINHA')\n";
 }
 
-// Tells the log at start what the database lacks, before a waiter meets it. The server serves
-// anyway: the back office may be upgraded while Quorvel runs, and sign-in reports its own errors.
-void checkSchemaAtStart(const Settings& s) {
+// Tells the log at start what the database lacks and which of its printers lead nowhere, before a
+// waiter meets it. The server serves anyway: the back office may be upgraded while Quorvel runs,
+// and sign-in reports its own errors.
+void checkDatabaseAtStart(const Settings& s) {
     db::ConnectParams p = databaseParams(s);
     try {
         db::Connection conn(p);
@@ -45,6 +46,8 @@ void checkSchemaAtStart(const Settings& s) {
         for (const auto& m : problems) log::warn("", "database " + p.path + ": " + m.message);
         if (problems.empty())
             log::info("", "database " + p.path + " has every table and column Quorvel uses");
+        logPrintersAtStart(conn, printing::PrinterPorts(s.printerMap, printing::PortTimeouts::forSeconds(
+                                                                          s.printerTimeoutSeconds)));
     } catch (const std::exception& e) {
         log::warn("", "database " + p.path + " not checked at start: " + e.what());
     }
@@ -100,7 +103,7 @@ int main(int argc, char** argv) {
     for (const auto& w : settings.warnings()) log::warn("", w);
     for (const auto& u : settings.unknownKeys) log::warn("", u);
 
-    checkSchemaAtStart(settings);
+    checkDatabaseAtStart(settings);
     int rc = 0;
     std::size_t leftBehind = 0;
     try {

@@ -24,6 +24,7 @@ PainelNumero::PainelNumero(ui::Session& session, const Desenho& d) : ui::Form(se
     if (d.topo) {
         rotulo_->setTextAlign("center");
         rotulo_->setFontColor("#ffffff");
+        topo_->setStyleClass("TelaAzul");  // the white label reads on it
     }
     base_->setAlign(ui::Align::bottom);
     base_->setColor("#ffffff");
@@ -34,7 +35,6 @@ PainelNumero::PainelNumero(ui::Session& session, const Desenho& d) : ui::Form(se
     botaoVermelho(*sair_, "Cancelar"_html, d.mascaraSair, nullptr);
     if (d.azul) {
         topo_->setBorder(true);
-        topo_->setStyleClass("TelaAzul");
         numero_->setFontSize(28);
         numero_->setMaxLength(9);
         base_->setBorder(true);

@@ -16,9 +16,10 @@ class PainelNumero : public ui::Form {
     struct Desenho {
         const char* form;
         int largura = 0, altura = 0;
-        // The top panel; null: the label and the number sit on the form itself.
+        // The top panel, blue under its white label; null: the label and the number sit on the
+        // form itself.
         const char* topo = nullptr;
-        // The blue top panel with the big number and the bordered buttons (join, release, change).
+        // The bordered top panel with the big number and the bordered buttons (join, release, change).
         bool azul = false;
         const char* rotulo = nullptr;
         const char* numero = nullptr;

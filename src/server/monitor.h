@@ -12,6 +12,7 @@
 
 #include "platform/db/pool.h"
 #include "platform/metrics.h"
+#include "printing/impressoras_cadastradas.h"
 #include "printing/print_queue.h"
 #include "server/http_server.h"
 #include "server/settings.h"
@@ -29,16 +30,31 @@ struct MonitorSources {
     std::function<std::size_t()> sessions;
     // Runs one cheap statement; throws when the database does not answer.
     std::function<void()> probeDatabase;
+    // The printer paths the back office stores, with the sectors that print on each (read with
+    // every probe; throws when they cannot be read), and the map that says where each leads.
+    std::function<std::vector<printing::ImpressoraCadastrada>()> storedPrinters;
+    printing::PrinterPorts ports;
 };
 
-// GET /healthz: the server is up, the database answers, and per printer its last success and
-// the tickets waiting for another try; 200 when the database answers, else 503. Status "degraded"
-// when the database does not answer or the print queue's file is not kept (then "print_queue"
-// says why; the server still takes orders, so that alone leaves the answer 200). On the waiters'
-// port the page says only {"status": "ok"|"degraded"}: what it knows of the printers and the
-// database is for the monitoring listener. GET /metrics: the counters in the Prometheus text
-// format; on the waiters' port the printers' series are summed under printer="all". Neither shows
-// a setting, a password or a key.
+// A printer as the owner knows it: by the sectors that print on it, with where the map sends it
+// (or why it sends it nowhere) and what the print queue did with it.
+struct PrinterView {
+    std::string nome;                   // the sectors, joined; the address when no stored path leads there
+    std::vector<std::string> caminhos;  // the stored paths that lead there
+    std::string erro;                   // not empty: the path leads nowhere (not mapped, malformed)
+    printing::EstadoPorta estado;       // destino is the local address; counters 0 when never used
+};
+
+// GET /healthz: the server is up, the database answers, and per printer (named by the sectors
+// that print on it) its last success and the tickets waiting for another try; 200 when the
+// database answers, else 503. Status "degraded", with the reasons in "reasons", while the database
+// does not answer, the print queue's file is not kept (then "print_queue" says why), a ticket
+// waits in the print queue, or a printer path stored in the back office leads nowhere (the server
+// still takes orders, so those leave the answer 200). On the waiters' port the page says only
+// {"status": "ok"|"degraded"}: what it knows of the printers and the database is for the
+// monitoring listener. GET /metrics: the counters in the Prometheus text format, by printer
+// (sectors and address); on the waiters' port the printers' series are summed under
+// printer="all". Neither shows a setting, a password or a key.
 //
 // The database is probed by a thread of the monitor's own, from the first health request on and
 // then every `probeEvery` (an embedded database's file is not held by a server nobody watches).
@@ -66,8 +82,9 @@ class Monitor {
     void probe();
     // The database's state as the last probe found it.
     std::optional<std::string> databaseProblem() const;
-    // The printers the print queue has dealt with (where the map sends them).
-    std::vector<printing::EstadoPorta> printers() const;
+    // Every printer the back office names or the print queue dealt with, by sector; those that
+    // lead nowhere last.
+    std::vector<PrinterView> printers() const;
 
     MonitorSources src_;
     bool healthz_, metrics_;
@@ -76,6 +93,7 @@ class Monitor {
     mutable std::condition_variable probed_;
     bool hasProbed_ = false;
     std::optional<std::string> lastProblem_ = std::string("not probed yet");
+    std::vector<printing::ImpressoraCadastrada> lastStored_;  // as the last probe that read them found them
     std::condition_variable_any wake_;
     std::mutex wakeMutex_;
     bool stopped_ = false;  // under wakeMutex_

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/format.h"
@@ -214,19 +215,64 @@ void WebApp::handle(http::Request req, http::Respond respond) {
     if (file.empty()) return respond(http::Response{404, "text/plain; charset=utf-8", "not found", {}, {}});
     http::Response r;
     r.contentType = mimeType(file);
-    bool ours = shell || path.rfind("/client/", 0) == 0;
-    r.headers.emplace_back("Cache-Control", ours ? "no-cache" : "public, max-age=86400");
+    r.headers.emplace_back("Cache-Control", cachePolicy(path, shell));
+    const bool text = isText(r.contentType);
+    if (text) r.headers.emplace_back("Vary", "Accept-Encoding");
+    const std::string tag = entityTag(file);
+    if (!tag.empty()) {
+        r.headers.emplace_back("ETag", tag);
+        if (matchesEntityTag(req.header("if-none-match"), tag)) {
+            r.status = 304;
+            return respond(std::move(r));
+        }
+    }
     std::shared_ptr<const std::string> packed;
-    if (isText(r.contentType) && http::acceptsGzip(req.header("accept-encoding")))
-        packed = compressedFile(file);
+    if (text && http::acceptsGzip(req.header("accept-encoding"))) packed = compressedFile(file);
     if (packed) {
         r.body = *packed;
         r.headers.emplace_back("Content-Encoding", "gzip");
-        r.headers.emplace_back("Vary", "Accept-Encoding");
     } else {
         r.file = file.string();
     }
     respond(std::move(r));
+}
+
+std::string WebApp::cachePolicy(const std::string& urlPath, bool shell) {
+    // "fa-solid-900.e1af5b5bc6a0.woff2": a new content gets a new name, so a copy never goes stale.
+    static const std::regex hashed(R"(\.[0-9a-f]{8,64}\.[a-z0-9]+$)");
+    if (std::regex_search(urlPath, hashed)) return "public, max-age=31536000, immutable";
+    // The page, the client and the style sheets (which name the fonts) change with an upgrade:
+    // asked again at every load, answered "not modified" in a few hundred bytes.
+    if (shell || urlPath.rfind("/client/", 0) == 0 || lower(urlPath).ends_with(".css")) return "no-cache";
+    return "public, max-age=86400";
+}
+
+std::string WebApp::entityTag(const fs::path& file) {
+    std::error_code ec1, ec2;
+    auto size = fs::file_size(file, ec1);
+    auto mtime = fs::last_write_time(file, ec2);
+    if (ec1 || ec2) return {};
+    // Weak: the gzip form and the file itself are the same content.
+    return "W/\"" + std::to_string(size) + "-" + std::to_string(mtime.time_since_epoch().count()) + "\"";
+}
+
+bool WebApp::matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag) {
+    if (trim(std::string(ifNoneMatch)) == "*") return true;
+    // The comparison is weak: W/"x" matches "x" and W/"x".
+    auto bare = [](std::string_view t) {
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+        if (t.starts_with("W/")) t.remove_prefix(2);
+        return t;
+    };
+    const std::string_view want = bare(tag);
+    for (std::size_t start = 0; start <= ifNoneMatch.size();) {
+        std::size_t comma = ifNoneMatch.find(',', start);
+        if (comma == std::string_view::npos) comma = ifNoneMatch.size();
+        if (bare(ifNoneMatch.substr(start, comma - start)) == want) return true;
+        start = comma + 1;
+    }
+    return false;
 }
 
 std::shared_ptr<const std::string> WebApp::compressedFile(const fs::path& file) {

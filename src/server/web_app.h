@@ -13,7 +13,9 @@ namespace quorvel {
 
 // The HTTP face of the application: the page shell, the static folders and the session API.
 //   GET  /                      the page that runs the browser client (and the pages of addPage)
-//   GET  /client/..., /files/..., /assets/...   static files (nothing outside those folders)
+//   GET  /client/..., /files/..., /assets/...   static files (nothing outside those folders),
+//                               text compressed, each with its validator (ETag: a copy the browser
+//                               holds is answered 304)
 // Every session belongs to the browser that made it (an HttpOnly cookie with the browser's key):
 // a request naming it without that key is answered as for a session that ended.
 //   POST /api/session           a new session: {width, height} -> {sid, ops}; with the tab's
@@ -35,6 +37,12 @@ class WebApp {
     // Resolves a URL path under one of the static folders; empty when it is not allowed there.
     static std::filesystem::path resolveStatic(const std::filesystem::path& root, const std::string& urlPath);
     static std::string mimeType(const std::filesystem::path& file);
+    // How long a browser may keep a static file without asking again.
+    static std::string cachePolicy(const std::string& urlPath, bool shell);
+    // The validator of a file's current content (size and time of change); empty when unreadable.
+    static std::string entityTag(const std::filesystem::path& file);
+    // Whether an If-None-Match header names `tag` (weak comparison), or is "*".
+    static bool matchesEntityTag(std::string_view ifNoneMatch, std::string_view tag);
     // The error page for an error outside a session, with message and application address.
     std::string errorPage(const std::string& message, const std::string& url) const;
     static std::string fillErrorPage(std::string page, const std::string& message, const std::string& url);

@@ -185,7 +185,36 @@ export async function tablet(browser, width = 1280, height = 800) {
   return page;
 }
 
-// Waits until a screen or dialog that just appeared takes taps (a raw mouse tap does not wait).
+// Waits until the screen on top has been painted (a raw mouse tap does not wait for it).
 export async function settled(page) {
-  await page.waitForFunction(() => !document.querySelector('.q-shield'), null, { timeout: 5000 });
+  await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
 }
+
+// A new phone's first visit (the benchmark bench/first-visit.mjs and a test use these in the page).
+// The moment the sign-in form became usable, in the top page's clock (milliseconds since the
+// navigation started): the frame's page has run its scripts and painted; undefined before.
+export const usableAt = () => {
+  const frame = document.querySelector('.q-form[data-form="facesso"] iframe');
+  const w = frame && frame.contentWindow;
+  if (!w || !window.quorvel || !window.quorvel.state.sid || typeof w.login !== 'function') return undefined;
+  const nav = w.performance.getEntriesByType('navigation')[0];
+  const paint = w.performance.getEntriesByName('first-contentful-paint')[0];
+  if (!nav || !nav.domContentLoadedEventEnd || !paint) return undefined;
+  return Math.max(nav.domContentLoadedEventEnd, paint.startTime) + w.performance.timeOrigin - performance.timeOrigin;
+};
+
+// What the top page and the sign-in frame loaded, each entry as [end, bytes] in the top page's
+// clock: the navigations and every resource (headers and compressed bodies), as the browser
+// counted them.
+export const loaded = () => {
+  const frame = document.querySelector('.q-form[data-form="facesso"] iframe');
+  const out = [];
+  for (const w of [window, frame && frame.contentWindow]) {
+    if (!w) continue;
+    const shift = w.performance.timeOrigin - performance.timeOrigin;
+    for (const e of w.performance.getEntries())
+      if ((e.entryType === 'navigation' || e.entryType === 'resource') && /^https?:/.test(e.name))
+        out.push([e.responseEnd + shift, e.transferSize, e.name]);
+  }
+  return out;
+};

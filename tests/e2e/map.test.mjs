@@ -33,7 +33,8 @@ test('a free table is opened, closed (gold on the map), reopened and cancelled (
   assert.equal(await iconColour(page, 5), GREEN);
   const box = await control(page, 'fmapamesas', 'teste5').boundingBox();
   assert.ok(box.x + box.width <= 360 && box.height >= 44, `table 5 lies on the screen and is tall enough: ${JSON.stringify(box)}`);
-  // Five to a row, rows 60 pixels apart: the grid the server lays out, not the flow of the page.
+  // Five to a row, a fifth of the width and 60 pixels apart: on a phone, where the server's bounds
+  // place them.
   const one = await control(page, 'fmapamesas', 'teste1').boundingBox();
   const six = await control(page, 'fmapamesas', 'teste6').boundingBox();
   assert.equal(Math.round(box.y), Math.round(one.y));

@@ -16,10 +16,13 @@ async function openTable(page, mesa) {
   await waitTop(page, 'fmesa');
 }
 
+// As a browser delivers a double tap: the second click counts two (its detail is 2).
 async function doubleTap(page, x, y) {
   await page.mouse.click(x, y);
   await page.waitForTimeout(100);
-  await page.mouse.click(x, y);
+  await page.mouse.move(x, y);
+  await page.mouse.down({ clickCount: 2 });
+  await page.mouse.up({ clickCount: 2 });
 }
 
 test('a double tap acts only on the screen that was there when it began', async () => {

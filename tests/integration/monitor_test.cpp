@@ -5,7 +5,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/check.h"
 #include "ordering_fixture.h"
+#include "platform/log.h"
+#include "server/settings_check.h"
 
 using namespace quorvel;
 
@@ -40,9 +43,6 @@ class MonitorPages : public test::OrderingSuite {
 };
 
 TEST_F(MonitorPages, CountersMoveWhileAWaiterSendsToProduction) {
-    const std::string before = page("/metrics");
-    EXPECT_EQ(series(before, "quorvel_sessions_live"), 0);
-
     // Pratos print in the kitchen; lanches on a printer that is down, so its ticket waits.
     db->exec(
         "insert into grupos(codigo,grupo,nome_grupo,caminhoimpressaomesa,modeloimpressora) "
@@ -50,6 +50,12 @@ TEST_F(MonitorPages, CountersMoveWhileAWaiterSendsToProduction) {
     db->exec(
         "insert into produtos(codigo,descricao,unidade,prvenda,grupo,secao,controlemesas) "
         "values(100,'X-BURGUER','UN',25,5,1,'SIM')");
+    // Every stored printer is mapped and none has waited: all is well.
+    EXPECT_EQ(boost::json::parse(page("/healthz")).at("status"), "ok");
+    const std::string before = page("/metrics");
+    EXPECT_EQ(series(before, "quorvel_sessions_live"), 0);
+    EXPECT_EQ(series(before, "quorvel_printers_unmapped"), 0);
+
     linha(7, 1, 10, "PICANHA NA CHAPA");
     linha(7, 2, 100, "X-BURGUER");
     abreGrupos(7);
@@ -58,39 +64,104 @@ TEST_F(MonitorPages, CountersMoveWhileAWaiterSendsToProduction) {
     b->answer(true);
     ASSERT_TRUE(imprimiu("COZINHA"));
 
+    // Printers by the sectors that print on them, and where they are.
     const std::string after = page("/metrics");
-    const std::string morta = (pasta / "desligada" / "morta.prn").string();
+    const std::string morta =
+        "printer=\"LANCHES\",address=\"" + (pasta / "desligada" / "morta.prn").string() + "\"";
+    const std::string cozinha = "printer=\"PRATOS\",address=\"" + arquivo("COZINHA").string() + "\"";
     EXPECT_EQ(series(after, "quorvel_sessions_live"), 1);
     EXPECT_GT(series(after, "quorvel_event_seconds_count{kind=\"click\"}"),
               series(before, "quorvel_event_seconds_count{kind=\"click\"}"));
     EXPECT_EQ(series(after, "quorvel_event_seconds_bucket{kind=\"click\",le=\"+Inf\"}"),
               series(after, "quorvel_event_seconds_count{kind=\"click\"}"));
     EXPECT_GE(series(after, "quorvel_event_seconds_count{kind=\"answer\"}"), 1);
-    EXPECT_EQ(series(after, "quorvel_prints_queued{printer=\"" + morta + "\"}"), 1) << after;
-    const std::string cozinha = arquivo("COZINHA").string();
-    EXPECT_EQ(series(after, "quorvel_prints_total{printer=\"" + cozinha + "\",result=\"printed\"}"), 1);
-    EXPECT_EQ(series(after, "quorvel_prints_total{printer=\"" + morta + "\",result=\"failed\"}"), 1);
-    EXPECT_GT(series(after, "quorvel_printer_last_success_seconds{printer=\"" + cozinha + "\"}"), 0);
+    EXPECT_EQ(series(after, "quorvel_prints_queued{" + morta + "}"), 1) << after;
+    EXPECT_EQ(series(after, "quorvel_prints_total{" + cozinha + ",result=\"printed\"}"), 1);
+    EXPECT_EQ(series(after, "quorvel_prints_total{" + morta + ",result=\"failed\"}"), 1);
+    EXPECT_GT(series(after, "quorvel_printer_last_success_seconds{" + cozinha + "}"), 0);
     // The send read and wrote the table's lines: the statements reached the database.
     EXPECT_GT(series(after, "quorvel_db_statement_seconds_count"),
               series(before, "quorvel_db_statement_seconds_count"));
     EXPECT_EQ(series(after, "quorvel_db_statement_seconds_bucket{le=\"+Inf\"}"),
               series(after, "quorvel_db_statement_seconds_count"));
 
+    // The waiter was told the lanches did not print: so is the owner, until they do.
     auto health = boost::json::parse(page("/healthz")).as_object();
-    EXPECT_EQ(health.at("status"), "ok");
+    EXPECT_EQ(health.at("status"), "degraded");
+    EXPECT_EQ(health.at("reasons"), (boost::json::array{"1 ticket(s) waiting to print: LANCHES (1)"}))
+        << health;
     EXPECT_EQ(health.at("database").at("ok"), true);
     EXPECT_FALSE(health.contains("print_queue")) << health;
     EXPECT_EQ(health.at("sessions"), 1);
-    const auto& printers = health.at("printers").as_array();
-    ASSERT_EQ(printers.size(), 2u) << health;
-    for (const auto& p : printers) {
-        const bool down = p.at("printer") == morta.c_str();
-        EXPECT_TRUE(down || p.at("printer") == cozinha.c_str()) << p;
-        EXPECT_EQ(p.at("queued"), down ? 1 : 0) << p;
-        EXPECT_EQ(p.at("printed"), down ? 0 : 1) << p;
-        EXPECT_EQ(p.at("last_success").is_null(), down) << p;
+    std::map<std::string, boost::json::object> printers;
+    for (const auto& p : health.at("printers").as_array())
+        printers[std::string(p.at("printer").as_string())] = p.as_object();
+    // The demo's four groups with a printer or the production one, the bill, and the lanches.
+    for (const char* sector : {"BEBIDAS", "PRATOS", "PIZZAS", "SOBREMESAS", "conta", "LANCHES"})
+        EXPECT_TRUE(printers.count(sector)) << sector << " in " << health;
+    EXPECT_EQ(printers.size(), 6u) << health;
+    EXPECT_EQ(printers["LANCHES"].at("queued"), 1);
+    EXPECT_EQ(printers["LANCHES"].at("paths"), (boost::json::array{"\\\\CAIXA\\MORTA"}));
+    EXPECT_TRUE(printers["LANCHES"].at("last_success").is_null());
+    EXPECT_EQ(printers["PRATOS"].at("printed"), 1);
+    EXPECT_EQ(printers["PRATOS"].at("queued"), 0);
+    EXPECT_EQ(printers["PRATOS"].at("address"), arquivo("COZINHA").string().c_str());
+    EXPECT_EQ(printers["conta"].at("printed"), 0);
+    for (const auto& [sector, p] : printers) EXPECT_EQ(p.at("mapped"), true) << sector;
+}
+
+// A printer path the back office stores and the map leads nowhere: named in the start-up log, on
+// the health page (degraded, with the reason) and counted in the metrics.
+TEST(MonitorSettingsTest, AnUnmappedPrinterIsNamedByItsSector) {
+    test::FreshDatabase db("monitor_unmapped");
+    // Every printer of the demo mapped but the bar's.
+    auto mapped = [](Settings& s) {
+        for (const char* p : {"COZINHA", "PRODUCAO", "PIZZARIA", "CONTA"})
+            s.printerMap[std::string("\\\\CAIXA\\") + p] = "/dev/null";
+    };
+    {
+        MonitorSettings monitor;
+        monitor.listen = "127.0.0.1:0";
+        test::TestServer server(db, mapped, {}, monitor);
+        test::TestBrowser pages(server.server().monitorPort());
+        ASSERT_EQ(pages.get("/healthz"), 200);
+        auto health = boost::json::parse(pages.lastBody()).as_object();
+        EXPECT_EQ(health.at("status"), "degraded");
+        ASSERT_EQ(health.at("reasons").as_array().size(), 1u) << health;
+        const std::string reason(health.at("reasons").at(0).as_string());
+        EXPECT_EQ(reason.rfind("printer '\\\\CAIXA\\BAR' of BEBIDAS leads nowhere: ", 0), 0u) << reason;
+        bool listed = false;
+        for (const auto& p : health.at("printers").as_array())
+            if (p.at("printer") == "BEBIDAS") {
+                listed = true;
+                EXPECT_EQ(p.at("mapped"), false);
+                EXPECT_FALSE(p.at("error").as_string().empty());
+            }
+        EXPECT_TRUE(listed) << health;
+        ASSERT_EQ(pages.get("/metrics"), 200);
+        EXPECT_EQ(series(pages.lastBody(), "quorvel_printers_unmapped"), 1);
+
+        // What the log says at start.
+        db::Connection conn(databaseParams(server.settings()));
+        const auto level = log::level();
+        log::setLevel(log::Level::info);
+        testing::internal::CaptureStderr();
+        logPrintersAtStart(conn, server.context().printers);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        log::setLevel(level);
+        EXPECT_NE(logged.find("printer '\\\\CAIXA\\BAR' of BEBIDAS (group BEBIDAS): "), std::string::npos)
+            << logged;
+        EXPECT_NE(logged.find("5 printer path(s) stored in the back office, 1 not mapped"), std::string::npos)
+            << logged;
     }
+    // The waiters' port: the status and the count, no names.
+    test::TestServer server(db, mapped);
+    test::TestBrowser stranger(server.port());
+    ASSERT_EQ(stranger.get("/healthz"), 200);
+    EXPECT_EQ(boost::json::parse(stranger.lastBody()), (boost::json::object{{"status", "degraded"}}));
+    ASSERT_EQ(stranger.get("/metrics"), 200);
+    EXPECT_EQ(series(stranger.lastBody(), "quorvel_printers_unmapped"), 1);
+    EXPECT_EQ(stranger.lastBody().find("BEBIDAS"), std::string::npos);
 }
 
 // On the waiters' port the health page tells its status and nothing else: no printer's place,

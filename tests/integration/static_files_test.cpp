@@ -30,6 +30,14 @@ class StaticFiles : public ::testing::Test {
 };
 std::unique_ptr<Tserver> StaticFiles::server;
 
+// The icon font of the screens, cut by scripts/icons under a name that carries its hash.
+std::string iconFont() {
+    for (const auto& e : std::filesystem::directory_iterator(test::FreshDatabase::sourceDir() +
+                                                             "/web/files/font-awesome/fonts"))
+        if (e.path().extension() == ".woff2") return e.path().filename().string();
+    return "missing.woff2";
+}
+
 TEST_F(StaticFiles, ThePageAndItsFilesAreServed) {
     test::TestBrowser b(server->port());
     ASSERT_EQ(b.get("/"), 200);
@@ -39,11 +47,38 @@ TEST_F(StaticFiles, ThePageAndItsFilesAreServed) {
     EXPECT_EQ(b.lastHeader("content-type"), "application/javascript; charset=utf-8");
     EXPECT_EQ(b.get("/assets/img/images2.jpg"), 200);
     EXPECT_EQ(b.lastHeader("content-type"), "image/jpeg");
-    EXPECT_EQ(b.get("/files/font-awesome/fonts/fontawesome-webfont.woff2"), 200);
+    EXPECT_EQ(b.get("/files/font-awesome/fonts/" + iconFont()), 200);
     EXPECT_EQ(b.lastHeader("content-type"), "application/font");
     EXPECT_EQ(b.get("/client/client.css", {{"Accept-Encoding", "gzip, deflate"}}), 200);
     EXPECT_EQ(b.lastHeader("content-encoding"), "gzip");
     EXPECT_EQ(b.get("/nada.html"), 404);
+}
+
+// A copy the browser holds costs a few hundred bytes to confirm; a file whose name carries a hash
+// of its content is never asked for again; the page and the style sheets always are.
+TEST_F(StaticFiles, CopiesInTheBrowserAreConfirmedOrKept) {
+    test::TestBrowser b(server->port());
+    const std::string font = "/files/font-awesome/fonts/" + iconFont();
+    struct Case {
+        std::string target, cache;
+        bool gzip;
+    };
+    for (const Case& c : {Case{"/", "no-cache", true}, Case{"/client/client.js", "no-cache", true},
+                          Case{"/files/font-awesome/css/font-awesome.min.css", "no-cache", true},
+                          Case{font, "public, max-age=31536000, immutable", false},
+                          Case{"/assets/img/images2.jpg", "public, max-age=86400", false}}) {
+        SCOPED_TRACE(c.target);
+        ASSERT_EQ(b.get(c.target, {{"Accept-Encoding", "gzip"}}), 200);
+        EXPECT_EQ(b.lastHeader("cache-control"), c.cache);
+        EXPECT_EQ(b.lastHeader("content-encoding"), c.gzip ? "gzip" : "");
+        const std::string tag = b.lastHeader("etag");
+        ASSERT_FALSE(tag.empty());
+        EXPECT_EQ(b.get(c.target, {{"If-None-Match", "\"other\", " + tag}}), 304);
+        EXPECT_EQ(b.lastBody(), "");
+        EXPECT_EQ(b.lastHeader("etag"), tag);
+        EXPECT_EQ(b.get(c.target, {{"If-None-Match", "W/\"0-0\""}}), 200);
+        EXPECT_FALSE(b.lastBody().empty());
+    }
 }
 
 TEST_F(StaticFiles, NoPathLeavesTheStaticFolders) {

@@ -19,7 +19,7 @@
   // How long the client waits, in milliseconds.
   var timing = {
     changeDebounce: 400,  // typing pauses this long before a change event goes
-    doubleTap: 450,       // two taps on one list item within this are a double tap
+    doubleTap: 450,       // two taps on one list item within this are a double tap ...
     resizeDebounce: 300,  // the screen settles this long before its size goes
     retry: 2000,          // a failed request goes again after this ...
     retryJitter: 500,     // ... plus up to this, so that phones cut off together come back spread
@@ -27,7 +27,8 @@
     focusDelay: 50,       // a prompt's input takes the focus once it is drawn
     noticeShown: 3000,    // a passing notice shows this long ...
     noticeFade: 700,      // ... then fades out for this long
-    settle: 300           // a screen or dialog that just appeared takes no tap this long
+    doubleTapSlop: 30,    // ... and within this many pixels, for a touch screen's double tap
+    ignoredShown: 1400    // a tap dropped as a ghost is shown this long
   };
 
   function retryDelay() {
@@ -375,7 +376,7 @@
     });
   }
 
-  // A form that comes on top (a new one, or one uncovered) takes no tap while it settles.
+  // A form that comes on top (a new one, or one uncovered) takes no tap begun before it came.
   function markTop() {
     var top = topForm();
     if (top !== state.lastTop && top) settle();
@@ -441,6 +442,7 @@
         el = document.createElement('iframe');
         el.className = 'q-urlframe';
         el.addEventListener('load', function () {
+          try { guardTaps(el.contentDocument, el); } catch (e) { /* not a page of ours */ }
           if (ctl.loading) { ctl.loading = false; state.pendingLoads--; runDeferred(); }
         });
         window[f.name] = window[f.name] || {};
@@ -555,7 +557,7 @@
     if ('color' in props) el.style.backgroundColor = p.color || '';
     if ('border' in props) el.classList.toggle('q-border', !!p.border);
     if ('layout' in props) {
-      el.classList.remove('q-layout-center', 'q-layout-float', 'q-layout-grid');
+      el.classList.remove('q-layout-center', 'q-layout-float', 'q-layout-grid', 'q-layout-tiles');
       if (p.layout) el.classList.add('q-layout-' + p.layout);
     }
     if ('columns' in props) el.style.setProperty('--q-cols', p.columns);
@@ -768,20 +770,61 @@
 
   // ---------------------------------------------------------------- ghost taps
 
-  // A tap acts only on what the waiter saw before his finger went down: for a moment after a
-  // screen or dialog appears a clear shield lies over everything, so that the second tap of a
-  // double tap lands on nothing rather than on a button of the screen the first tap opened.
-  function settle() {
-    if (!state.shield) {
-      state.shield = document.createElement('div');
-      state.shield.className = 'q-shield';
-      document.body.appendChild(state.shield);
-    }
-    clearTimeout(state.shieldTimer);
-    state.shieldTimer = setTimeout(function () {
-      if (state.shield) { state.shield.remove(); state.shield = null; }
-    }, timing.settle);
+  // A tap acts only on what the waiter saw when his finger went down. A click whose finger (or
+  // mouse button) went down before the screen or dialog on top appeared is dropped: it was meant
+  // for the screen before, and lands on the new one only because that appeared under the finger.
+  // So is the second tap of a double tap whose first tap was on the screen before. A tap begun on
+  // the new screen counts at once, however soon after it appeared. A dropped tap is shown where it
+  // fell, so that nothing is lost without a word.
+  var taps = { shownAt: -1, last: null, before: null };
+
+  function now() { return window.performance.now(); }
+
+  // A screen or dialog appeared: taps begun before now are not for it.
+  function settle() { taps.shownAt = now(); }
+
+  // `offset` places a frame's coordinates on the page.
+  function pointerDown(e, offset) {
+    taps.before = taps.last;
+    taps.last = { at: now(), x: e.clientX + offset.x, y: e.clientY + offset.y };
   }
+
+  // The browser counts the taps of a double tap (detail 2) by its own time and distance.
+  function secondOfDoubleTap(e) {
+    return e.detail > 1 && taps.before !== null && taps.before.at < taps.shownAt;
+  }
+
+  function guardClick(e) {
+    var down = taps.last;
+    // Keys (Enter on a button) and clicks made by script have no finger behind them.
+    if (!e.isTrusted || e.detail === 0 || !down) return;
+    if (down.at >= taps.shownAt && !secondOfDoubleTap(e)) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    showIgnored(down);
+  }
+
+  function showIgnored(down) {
+    var m = document.createElement('div');
+    m.className = 'q-ignored';
+    m.textContent = 'Toque ignorado: a tela mudou';
+    m.style.left = Math.max(4, Math.min(window.innerWidth - 190, down.x - 95)) + 'px';
+    m.style.top = Math.max(4, down.y - 46) + 'px';
+    document.body.appendChild(m);
+    setTimeout(function () { m.remove(); }, timing.ignoredShown);
+  }
+
+  // Listens on a document (the page's, or a frame's page) before any of its controls do.
+  function guardTaps(doc, frame) {
+    var offset = function () {
+      if (!frame) return { x: 0, y: 0 };
+      var r = frame.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    };
+    doc.addEventListener('pointerdown', function (e) { pointerDown(e, offset()); }, true);
+    doc.addEventListener('click', guardClick, true);
+  }
+  guardTaps(document, null);
 
   // ---------------------------------------------------------------- globals the pages use
 
@@ -883,8 +926,14 @@
     resizeTimer = setTimeout(function () { if (state.sid) sendEvent('', '', 'resize', screenSize()); }, timing.resizeDebounce);
   });
 
-  // For tests and the curious: the forms on the screen, top last.
-  window.quorvel = { state: state, topForm: topForm };
+  // For tests and the curious: the forms on the screen, top last; when the top screen or dialog
+  // appeared and how long after it the latest tap began (both in ms of performance.now()).
+  window.quorvel = {
+    state: state,
+    topForm: topForm,
+    shownAt: function () { return taps.shownAt; },
+    lastTapAfterShown: function () { return taps.last ? taps.last.at - taps.shownAt : null; }
+  };
 
   startSession();
 })();

@@ -96,7 +96,9 @@ class Panel : public Control {
         : Control(parent, std::move(name), std::move(kind)) {}
     void setBorder(bool b) { set("border", b); }
     // "column" (children stacked), "center" (centred, wrapping), "float" (left to right),
-    // "grid" (setColumns columns, children placed with setGridCell).
+    // "grid" (setColumns columns, children placed with setGridCell), "tiles" (children in the
+    // order added, in rows of equal cells that fill the width: five on a phone, more on a wider
+    // screen; their own bounds are left aside).
     void setLayout(std::string_view l) { set("layout", json::string(l)); }
     void setColumns(int n) { set("columns", n); }
 };

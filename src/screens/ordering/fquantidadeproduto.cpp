@@ -30,7 +30,7 @@ Tfquantidadeproduto::Tfquantidadeproduto(ui::Session& session) : ui::Form(sessio
     bsoma1.setCaption(R"(<i class="fa fa-plus fa-1x"></i>)"_html);
     bsoma1.setStyleClass("BotaoAzul");
     bsoma1.setUi("round");
-    bsoma1.setGridCell(1, 1);
+    bsoma1.setGridCell(1, 3);  // minus on the left, plus on the right, as on every stepper
     bsoma1.onClick = [this] { bsoma1Click(); };
 
     tquantidade.setText("1");
@@ -42,13 +42,13 @@ Tfquantidadeproduto::Tfquantidadeproduto(ui::Session& session) : ui::Form(sessio
     bsubtrai1.setCaption(R"(<i class="fa fa-minus fa-1x"></i>)"_html);
     bsubtrai1.setStyleClass("BotaoVermelho");
     bsubtrai1.setUi("round");
-    bsubtrai1.setGridCell(1, 3);
+    bsubtrai1.setGridCell(1, 1);
     bsubtrai1.onClick = [this] { bsubtrai1Click(); };
 
     UnimButton1.setCaption("0.5"_html);
     UnimButton1.setStyleClass("BotaoVermelho");
     UnimButton1.setUi("round");
-    UnimButton1.setGridCell(2, 3);
+    UnimButton1.setGridCell(2, 1);  // under the minus
     UnimButton1.onClick = [this] { UnimButton1Click(); };
 
     UnimPanel2.setAlign(ui::Align::top);

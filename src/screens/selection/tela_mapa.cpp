@@ -13,6 +13,8 @@ TelaMapa::TelaMapa(ui::Session& session, const char* form, const char* caption) 
     setColor("#ffffff");
     UnimScrollBox1.setAlign(ui::Align::client);
     UnimScrollBox1.setMask("Aguarde ...");
+    // The browser flows the buttons in rows that fill its width: a tablet's as well as a phone's.
+    UnimScrollBox1.setLayout("tiles");
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setColor("#ffffff");
