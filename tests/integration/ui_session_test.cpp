@@ -59,6 +59,10 @@ class PlayForm : public ui::Form {
             session().setCookie("c1", "v a/l", 365);
         };
         rebuild.onClick = [this] { build(); };
+        relabel.onClick = [this] {
+            label = "+";
+            build();
+        };
         end.onClick = [this] { session().end(); };
         timer.setInterval(5000);
         timer.setEnabled(true);
@@ -87,6 +91,7 @@ class PlayForm : public ui::Form {
     ui::Button nested{&inner, "nested"};
     ui::Button modal{this, "modal"}, ask{this, "ask"}, prompt{this, "prompt"}, boom{this, "boom"};
     ui::Button echo{this, "echo"}, cookie{this, "cookie"}, rebuild{this, "rebuild"}, end{this, "end"};
+    ui::Button relabel{this, "relabel"};
     ui::Edit name{this, "name"};
     ui::ListBox list{this, "list"};
     ui::Timer timer{this, "timer"};
@@ -197,6 +202,18 @@ TEST_F(SessionEngine, AnUnchangedRebuildCostsAlmostNothingOnTheWire) {
     EXPECT_EQ(b->children("fplay", "box").size(), 100u);
     b->tick("fplay", "timer");
     EXPECT_LT(b->lastBytes(), 300u);
+    EXPECT_EQ(b->lastOps().size(), 0u);
+    b->click("fplay", "b42");
+    EXPECT_EQ(out(), "tapped b42");
+}
+
+TEST_F(SessionEngine, ButtonsMadeAnewUnderTheSameNamesAreSentWhatChanged) {
+    // The new buttons have the same names and as many changes as the ones they replace: only what
+    // they show tells them apart.
+    b->click("fplay", "relabel");
+    EXPECT_EQ(b->lastOps().size(), 100u);
+    EXPECT_EQ(b->caption("fplay", "b42"), "<i>42</i>+");
+    b->click("fplay", "rebuild");
     EXPECT_EQ(b->lastOps().size(), 0u);
     b->click("fplay", "b42");
     EXPECT_EQ(out(), "tapped b42");

@@ -25,6 +25,10 @@ void Form::unregisterControl(Control* c) {
     if (it != byName_.end() && it->second == c) byName_.erase(it);
 }
 
+std::uint64_t Form::nextSerial() {
+    return ++session_->controlSerials_;
+}
+
 Control* Form::find(std::string_view n) {
     auto it = byName_.find(std::string(n));
     return it == byName_.end() ? nullptr : it->second;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -77,6 +78,9 @@ class Form : public Control {
     friend class Session;
     void registerControl(Control* c);
     void unregisterControl(Control* c);
+    // Numbers the controls of every form of the session, so that a control made anew is never
+    // taken for the one it replaces (in this form or in an earlier instance of it).
+    std::uint64_t nextSerial();
 
     Session* session_;
     std::unordered_map<std::string, Control*> byName_;

@@ -237,7 +237,11 @@ class Session : public std::enable_shared_from_this<Session> {
     struct ControlSnap {
         std::string kind;
         std::string parent;
-        json::object props;
+        // Shared with the snapshot before while the control did not change: an unchanged control
+        // is neither copied nor compared again.
+        std::shared_ptr<const json::object> props;
+        unsigned events = 0;  // bit i: it takes wire::controlEvents[i]
+        std::uint64_t serial = 0, version = 0;
     };
     struct FormSnap {
         json::object props;
@@ -260,7 +264,8 @@ class Session : public std::enable_shared_from_this<Session> {
     void applyValues(Form& form, const json::object& values);
     int openDialog(json::object op, std::function<void(bool, std::string)> answer);
     void flush(bool ended = false);
-    FormSnap snapshot(Form& f) const;
+    // `before`: what the browser was last sent of the form, whose unchanged controls are reused.
+    FormSnap snapshot(Form& f, const FormSnap* before) const;
     void diffForm(const std::string& name, const FormSnap& now, json::array& ops);
     Form* topForm() const;
 
@@ -303,6 +308,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::vector<ReplyFn> awaiting_;
     std::map<int, Dialog> dialogs_;  // open questions and prompts, by id
     int nextDialog_ = 1;
+    std::uint64_t controlSerials_ = 0;  // see Form::nextSerial
     int depth_ = 0;
     int waits_ = 0;  // nested loops entered so far (a handler that waited is not slow)
     bool ending_ = false;

@@ -2,6 +2,7 @@
 // browser last got them and as they are now, so that an unchanged screen costs a few bytes.
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "platform/ui/protocol.h"
 #include "platform/ui/session.h"
@@ -20,25 +21,51 @@ json::object propsDelta(const json::object& before, const json::object& after) {
     return delta;
 }
 
+unsigned eventsOf(const Control& c) {
+    unsigned mask = 0;
+    for (std::size_t i = 0; i < wire::controlEvents.size(); ++i)
+        if (c.takesEvent(wire::controlEvents[i])) mask |= 1u << i;
+    return mask;
+}
+
+json::array eventNames(unsigned mask) {
+    json::array events;
+    for (std::size_t i = 0; i < wire::controlEvents.size(); ++i)
+        if (mask & (1u << i)) events.emplace_back(wire::controlEvents[i]);
+    return events;
+}
+
 }  // namespace
 
-Session::FormSnap Session::snapshot(Form& f) const {
+Session::FormSnap Session::snapshot(Form& f, const FormSnap* before) const {
     FormSnap snap;
     snap.props = f.props();
+    // The controls of the snapshot before, looked up by name only when they are not in the same
+    // place (a form redrawn with other controls).
+    std::unordered_map<std::string_view, const ControlSnap*> byName;
+    auto previous = [&](std::size_t at, const std::string& name) -> const ControlSnap* {
+        if (!before) return nullptr;
+        if (at < before->controls.size() && before->controls[at].first == name)
+            return &before->controls[at].second;
+        if (byName.empty())
+            for (const auto& [n, c] : before->controls) byName.emplace(n, &c);
+        auto it = byName.find(name);
+        return it == byName.end() ? nullptr : it->second;
+    };
     std::vector<const Control*> todo(f.children().rbegin(), f.children().rend());
     while (!todo.empty()) {
         const Control* c = todo.back();
         todo.pop_back();
         const Control* parent = c->parent();
-        json::object props = c->props();
-        // The browser sends only the events a control takes.
-        json::array events;
-        for (std::string_view e : wire::controlEvents)
-            if (c->takesEvent(e)) events.emplace_back(e);
-        if (!events.empty()) props["events"] = std::move(events);
-        snap.controls.emplace_back(
-            c->name(),
-            ControlSnap{c->kind(), parent == &f ? std::string() : parent->name(), std::move(props)});
+        ControlSnap cs{c->kind(),   parent == &f ? std::string() : parent->name(),
+                       nullptr,     eventsOf(*c),
+                       c->serial(), c->version()};
+        const ControlSnap* old = previous(snap.controls.size(), c->name());
+        if (old && old->serial == cs.serial && old->version == cs.version)
+            cs.props = old->props;
+        else
+            cs.props = std::make_shared<const json::object>(c->props());
+        snap.controls.emplace_back(c->name(), std::move(cs));
         for (auto it = c->children().rbegin(); it != c->children().rend(); ++it) todo.push_back(*it);
     }
     return snap;
@@ -46,7 +73,10 @@ Session::FormSnap Session::snapshot(Form& f) const {
 
 void Session::diffForm(const std::string& name, const FormSnap& now, json::array& ops) {
     auto controlJson = [](const std::string& n, const ControlSnap& c) {
-        return json::object{{"name", n}, {"kind", c.kind}, {"parent", c.parent}, {"props", c.props}};
+        json::object props = *c.props;
+        // The browser sends only the events a control takes.
+        if (c.events) props["events"] = eventNames(c.events);
+        return json::object{{"name", n}, {"kind", c.kind}, {"parent", c.parent}, {"props", std::move(props)}};
     };
     auto it = sent_.find(name);
     if (it == sent_.end()) {
@@ -62,12 +92,36 @@ void Session::diffForm(const std::string& name, const FormSnap& now, json::array
         ops.push_back(
             json::object{{"op", wire::op::formset}, {"form", name}, {"props", std::move(formDelta)}});
 
-    std::map<std::string_view, const ControlSnap*> before, after;
-    for (const auto& [n, c] : old.controls) before[n] = &c;
-    for (const auto& [n, c] : now.controls) after[n] = &c;
     auto same = [](const ControlSnap* a, const ControlSnap* b) {
         return a->kind == b->kind && a->parent == b->parent;
     };
+    auto changes = [&](const std::string& n, const ControlSnap& b, const ControlSnap& c) {
+        json::object delta;
+        if (b.props != c.props) delta = propsDelta(*b.props, *c.props);
+        if (b.events != c.events) {
+            if (c.events)
+                delta["events"] = eventNames(c.events);
+            else
+                delta["events"] = nullptr;
+        }
+        if (!delta.empty())
+            ops.push_back(json::object{
+                {"op", wire::op::set}, {"form", name}, {"name", n}, {"props", std::move(delta)}});
+    };
+    // The common case: the same controls in the same places, only some of them changed.
+    bool inPlace = old.controls.size() == now.controls.size();
+    for (std::size_t i = 0; inPlace && i < now.controls.size(); ++i)
+        inPlace = old.controls[i].first == now.controls[i].first &&
+                  same(&old.controls[i].second, &now.controls[i].second);
+    if (inPlace) {
+        for (std::size_t i = 0; i < now.controls.size(); ++i)
+            changes(now.controls[i].first, old.controls[i].second, now.controls[i].second);
+        return;
+    }
+
+    std::map<std::string_view, const ControlSnap*> before, after;
+    for (const auto& [n, c] : old.controls) before[n] = &c;
+    for (const auto& [n, c] : now.controls) after[n] = &c;
     for (const auto& [n, c] : old.controls) {
         auto a = after.find(n);
         if (a == after.end() || !same(&c, a->second))
@@ -85,10 +139,7 @@ void Session::diffForm(const std::string& name, const FormSnap& now, json::array
             op["after"] = after_;
             ops.push_back(std::move(op));
         } else {
-            json::object delta = propsDelta(b->second->props, c.props);
-            if (!delta.empty())
-                ops.push_back(json::object{
-                    {"op", wire::op::set}, {"form", name}, {"name", n}, {"props", std::move(delta)}});
+            changes(n, *b->second, c);
         }
     }
 }
@@ -111,7 +162,8 @@ void Session::flush(bool ended) {
         }
     }
     for (Form* f : stack_) {
-        FormSnap snap = snapshot(*f);
+        auto before = sent_.find(f->name());
+        FormSnap snap = snapshot(*f, before == sent_.end() ? nullptr : &before->second);
         diffForm(f->name(), snap, ops);
         sent_[f->name()] = std::move(snap);
     }
