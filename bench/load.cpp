@@ -169,25 +169,33 @@ Samples propagate(Waiter& driver, std::vector<Waiter>& waiters, int tables, int&
         if (driver.browser->top() != "fmapamesas")
             throw std::runtime_error("the driver did not get back to the map");
     };
-    for (std::size_t round = 0; round + 1 < livres.size(); ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the channels are back
-        {
-            std::lock_guard g(lock);
-            table = livres[round];
-            arrived = 0;
-            tapped = Clock::now();
-        }
-        open(livres[round]);
-        std::unique_lock g(lock);
-        if (!seen.wait_for(g, std::chrono::seconds(10), [&] { return arrived == waiters.size(); }))
-            out.failures += static_cast<int>(waiters.size() - arrived);
-    }
-    {
+    auto stop = [&] {
         std::lock_guard g(lock);
         done = true;
         table = 0;
+    };
+    try {
+        for (std::size_t round = 0; round + 1 < livres.size(); ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the channels are back
+            {
+                std::lock_guard g(lock);
+                table = livres[round];
+                arrived = 0;
+                tapped = Clock::now();
+            }
+            open(livres[round]);
+            std::unique_lock g(lock);
+            if (!seen.wait_for(g, std::chrono::seconds(10), [&] { return arrived == waiters.size(); }))
+                out.failures += static_cast<int>(waiters.size() - arrived);
+        }
+        stop();
+        open(livres.back());  // wakes every channel, so that the listeners see the end
+    } catch (...) {
+        // The listeners end with their channels' next answer (25 s at most), then the run fails.
+        stop();
+        for (auto& t : listeners) t.join();
+        throw;
     }
-    open(livres.back());  // wakes every channel, so that the listeners see the end
     for (auto& t : listeners) t.join();
     changes = static_cast<int>(livres.size());
     return out;

@@ -101,7 +101,8 @@ class SharedMaps : public test::MesaSuite {
             const auto& outro = tem.controls.at(nome);
             EXPECT_EQ(outro.kind, c.kind);
             EXPECT_EQ(outro.parent, c.parent);
-            EXPECT_EQ(json::serialize(outro.props), json::serialize(c.props));
+            EXPECT_TRUE(outro.props == c.props) << json::serialize(outro.props) << "\n"
+                                                << json::serialize(c.props);
         }
         EXPECT_TRUE(t.browser->takeMessages().empty());
     }
