@@ -40,6 +40,7 @@ json::array eventNames(unsigned mask) {
 Session::FormSnap Session::snapshot(Form& f, const FormSnap* before) const {
     FormSnap snap;
     snap.props = f.props();
+    if (before) snap.controls.reserve(before->controls.size());
     // The controls of the snapshot before, looked up by name only when they are not in the same
     // place (a form redrawn with other controls).
     std::unordered_map<std::string_view, const ControlSnap*> byName;
