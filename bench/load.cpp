@@ -44,6 +44,7 @@ struct Waiter {
     void signIn(int port, const fs::path& db) {
         browser = std::make_unique<TestBrowser>(port, 360, 740);
         browser->acceptGzip(true);
+        browser->keepAlive(true);
         quorvel::test::signIn(*browser, db.string());
         browser->click("fmain", "bmapamesas");
         if (browser->top() != "fmapamesas") throw std::runtime_error("the table map did not open");
