@@ -83,6 +83,10 @@ class Form : public Control {
     std::uint64_t nextSerial();
 
     Session* session_;
+    // This instance among the session's forms, and a count of its controls made and freed: while
+    // both are as the browser last got them, the form has the same controls in the same order.
+    std::uint64_t instance_ = 0;
+    std::uint64_t layout_ = 0;
     std::unordered_map<std::string, Control*> byName_;
     bool shown_ = false;
     bool closed_ = false;

@@ -246,6 +246,10 @@ class Session : public std::enable_shared_from_this<Session> {
     struct FormSnap {
         json::object props;
         std::vector<std::pair<std::string, ControlSnap>> controls;
+        // The form and its controls as they were taken, to tell an answer whether it must walk
+        // the form again (see Form::layout_); `live[i]` is controls[i]'s control.
+        std::uint64_t instance = 0, layout = 0, version = 0;
+        std::vector<const Control*> live;
     };
 
     void adopt(std::type_index type, std::shared_ptr<Form> f);
@@ -267,6 +271,9 @@ class Session : public std::enable_shared_from_this<Session> {
     // `before`: what the browser was last sent of the form, whose unchanged controls are reused.
     FormSnap snapshot(Form& f, const FormSnap* before) const;
     void diffForm(const std::string& name, const FormSnap& now, json::array& ops);
+    // A form with the controls it had in `sent`: only the changed ones are read again, into `sent`
+    // and `ops`; false (nothing done) when it has other controls now.
+    bool refresh(Form& f, FormSnap& sent, json::array& ops);
     Form* topForm() const;
 
     std::string id_;

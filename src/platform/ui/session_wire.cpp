@@ -35,12 +35,62 @@ json::array eventNames(unsigned mask) {
     return events;
 }
 
+// A `set` of what changed of a control the browser has in place (`b`: as sent, `c`: now).
+void controlChanges(const std::string& form, const std::string& n, const json::object& bProps,
+                    unsigned bEvents, const json::object& cProps, unsigned cEvents, bool propsChanged,
+                    json::array& ops) {
+    json::object delta;
+    if (propsChanged) delta = propsDelta(bProps, cProps);
+    if (bEvents != cEvents) {
+        if (cEvents)
+            delta["events"] = eventNames(cEvents);
+        else
+            delta["events"] = nullptr;
+    }
+    if (!delta.empty())
+        ops.push_back(
+            json::object{{"op", wire::op::set}, {"form", form}, {"name", n}, {"props", std::move(delta)}});
+}
+
 }  // namespace
+
+bool Session::refresh(Form& f, FormSnap& sent, json::array& ops) {
+    if (sent.instance != f.instance_ || sent.layout != f.layout_ || sent.live.size() != sent.controls.size())
+        return false;
+    const std::string& name = f.name();
+    if (sent.version != f.version()) {
+        json::object formDelta = propsDelta(sent.props, f.props());
+        if (!formDelta.empty())
+            ops.push_back(
+                json::object{{"op", wire::op::formset}, {"form", name}, {"props", std::move(formDelta)}});
+        sent.props = f.props();
+        sent.version = f.version();
+    }
+    for (std::size_t i = 0; i < sent.live.size(); ++i) {
+        const Control& c = *sent.live[i];
+        auto& [n, cs] = sent.controls[i];
+        const unsigned events = eventsOf(c);
+        const bool propsChanged = c.version() != cs.version;
+        if (!propsChanged && events == cs.events) continue;
+        auto props = propsChanged ? std::make_shared<const json::object>(c.props()) : cs.props;
+        controlChanges(name, n, *cs.props, cs.events, *props, events, propsChanged, ops);
+        cs.props = std::move(props);
+        cs.events = events;
+        cs.version = c.version();
+    }
+    return true;
+}
 
 Session::FormSnap Session::snapshot(Form& f, const FormSnap* before) const {
     FormSnap snap;
     snap.props = f.props();
-    if (before) snap.controls.reserve(before->controls.size());
+    snap.instance = f.instance_;
+    snap.layout = f.layout_;
+    snap.version = f.version();
+    if (before) {
+        snap.controls.reserve(before->controls.size());
+        snap.live.reserve(before->controls.size());
+    }
     // The controls of the snapshot before, looked up by name only when they are not in the same
     // place (a form redrawn with other controls).
     std::unordered_map<std::string_view, const ControlSnap*> byName;
@@ -67,6 +117,7 @@ Session::FormSnap Session::snapshot(Form& f, const FormSnap* before) const {
         else
             cs.props = std::make_shared<const json::object>(c->props());
         snap.controls.emplace_back(c->name(), std::move(cs));
+        snap.live.push_back(c);
         for (auto it = c->children().rbegin(); it != c->children().rend(); ++it) todo.push_back(*it);
     }
     return snap;
@@ -97,17 +148,7 @@ void Session::diffForm(const std::string& name, const FormSnap& now, json::array
         return a->kind == b->kind && a->parent == b->parent;
     };
     auto changes = [&](const std::string& n, const ControlSnap& b, const ControlSnap& c) {
-        json::object delta;
-        if (b.props != c.props) delta = propsDelta(*b.props, *c.props);
-        if (b.events != c.events) {
-            if (c.events)
-                delta["events"] = eventNames(c.events);
-            else
-                delta["events"] = nullptr;
-        }
-        if (!delta.empty())
-            ops.push_back(json::object{
-                {"op", wire::op::set}, {"form", name}, {"name", n}, {"props", std::move(delta)}});
+        controlChanges(name, n, *b.props, b.events, *c.props, c.events, b.props != c.props, ops);
     };
     // The common case: the same controls in the same places, only some of them changed.
     bool inPlace = old.controls.size() == now.controls.size();
@@ -164,6 +205,8 @@ void Session::flush(bool ended) {
     }
     for (Form* f : stack_) {
         auto before = sent_.find(f->name());
+        // The usual answer: the same controls as last sent, few of them changed.
+        if (before != sent_.end() && refresh(*f, before->second, ops)) continue;
         FormSnap snap = snapshot(*f, before == sent_.end() ? nullptr : &before->second);
         diffForm(f->name(), snap, ops);
         sent_[f->name()] = std::move(snap);
