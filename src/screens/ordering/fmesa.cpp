@@ -29,6 +29,8 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     grade.setAlign(ui::Align::client);
     grade.setMask("Aguarde ...");
     grade.onDblClick = [this] { gradeDblClick(); };
+    grade.onClick = [this] { gradeClick(); };
+    grade.setStyleClass("ItensMesa");
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setColor("#ffffff");
@@ -57,7 +59,8 @@ void Tfmesa::onShow() {
 }
 
 void Tfmesa::buscaitens() {
-    itens_ = carregaItensMesa(geral().conexaousuarios, grade, geral().gnumeromesa);
+    itens_ = carregaItensMesa(geral().conexaousuarios, grade, geral().gnumeromesa,
+                              geral().linhasNaoImpressas(geral().gnumeromesa));
     ltotal.setCaption(rodapeItens(itens_));
     if (auto n = parseInteger(geral().gnumeromesa)) mesaVista(geral(), *n);
 }
@@ -69,6 +72,13 @@ void Tfmesa::gradeDblClick() {
     tcodigo = std::to_string(linha->codigo);
     tsequencia = std::to_string(linha->sequencia);
     session().form<Tfeditaritem>().abre(*linha);
+}
+
+void Tfmesa::gradeClick() {
+    // Not opened on one tap: the second tap of a habitual double tap would land on the details
+    // that open under the finger, where "Excluir ítem" may be.
+    if (!chaveDoItem(itens_, grade.itemIndex())) return;
+    session().notice("", "Toque duas vezes no ítem para abrir os detalhes.");
 }
 
 void Tfmesa::bconfirmaClick() {
