@@ -25,10 +25,9 @@ async function adiciona(page, busca, texto) {
   await waitTop(page, 'fprodutosmesa');
 }
 
+// One tap opens a line's details.
 async function duploToque(page, texto) {
-  const item = control(page, 'fmesa', 'grade').locator('li').filter({ hasText: texto });
-  await item.click();
-  await item.click();
+  await control(page, 'fmesa', 'grade').locator('li').filter({ hasText: texto }).click();
   await waitTop(page, 'feditaritem');
 }
 

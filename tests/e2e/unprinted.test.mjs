@@ -1,6 +1,6 @@
 // A waiter's phone tells what did not go: the map marks a table whose lines were not sent, and the
 // table's contents mark a line whose production ticket did not print, naming the sector, until it
-// prints. A single tap on a line says how to open it.
+// prints. A single tap on a line opens it; a habitual double tap opens it once and does nothing more.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, rmdirSync } from 'node:fs';
@@ -57,9 +57,24 @@ test('a table with unsent lines is marked on the map, and a line whose ticket fa
 
   await abreMesa(page, 4);
   assert.equal(await estadoDaLinha(page).innerText(), 'Não enviado');
-  // One tap on a line is not lost: it says how to open it.
+  // One tap on a line opens it.
   await control(page, 'fmesa', 'grade').locator('li').first().tap();
-  await page.locator('.q-notice', { hasText: 'Toque duas vezes no ítem' }).waitFor();
+  await waitTop(page, 'feditaritem');
+  await page.locator('.q-form[data-form="feditaritem"] .q-close').click();
+  await waitTop(page, 'fmesa');
+  // A double tap as a browser delivers it: the first tap opens the details, and the second is
+  // dropped there, whatever lies under it ("Excluir ítem" would delete this unsent line at once).
+  const item = await control(page, 'fmesa', 'grade').locator('li').first().boundingBox();
+  const [x, y] = [item.x + item.width / 2, item.y + item.height / 2];
+  await page.mouse.click(x, y);
+  await waitTop(page, 'feditaritem');
+  await page.mouse.move(x, y);
+  await page.mouse.down({ clickCount: 2 });
+  await page.mouse.up({ clickCount: 2 });
+  await page.locator('.q-ignored').waitFor();
+  await page.locator('.q-form[data-form="feditaritem"] .q-close').click();
+  await waitTop(page, 'fmesa');
+  assert.equal(await control(page, 'fmesa', 'grade').locator('li').count(), 1);
 
   await pedeCoca(page, true);
   await dismissMessage(page, 'Pedido não impresso!');

@@ -75,10 +75,9 @@ void Tfmesa::gradeDblClick() {
 }
 
 void Tfmesa::gradeClick() {
-    // Not opened on one tap: the second tap of a habitual double tap would land on the details
-    // that open under the finger, where "Excluir ítem" may be.
-    if (!chaveDoItem(itens_, grade.itemIndex())) return;
-    session().notice("", "Toque duas vezes no ítem para abrir os detalhes.");
+    // One tap opens the line. The browser drops the second tap of a habitual double tap, whose
+    // first tap was on this screen, once the details are on top.
+    gradeDblClick();
 }
 
 void Tfmesa::bconfirmaClick() {

@@ -31,7 +31,7 @@ class Tfmesa : public ui::Form {
 
     void buscaitens();
     void gradeDblClick();
-    // A single tap on a line says how to open it.
+    // A single tap on a line opens it too.
     void gradeClick();
     void bconfirmaClick();
     // Reads the closing state, then opens the table or asks whether to reopen it. The customer

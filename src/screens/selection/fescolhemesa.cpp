@@ -267,9 +267,9 @@ void Tfescolhemesa::gradeDblClick() {
 }
 
 void Tfescolhemesa::gradeClick() {
-    // As on the table's contents: one tap says how, so a double tap's second never hits the details.
-    if (!chaveDoItem(itens_, grade.itemIndex())) return;
-    session().notice("", "Toque duas vezes no ítem para abrir os detalhes.");
+    // One tap opens the line. The browser drops the second tap of a habitual double tap, whose
+    // first tap was on this screen, once the details are on top.
+    gradeDblClick();
 }
 
 void Tfescolhemesa::bsairmClick() {

@@ -42,6 +42,7 @@ class Tfescolhemesa : public ui::Form {
     void ReabrirMesa(bool AResult);
     void liberaMesa();
     void gradeDblClick();
+    // A single tap on a line opens it too.
     void gradeClick();
     void bsairmClick();
 
