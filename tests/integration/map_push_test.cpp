@@ -142,8 +142,8 @@ TEST_F(SharedMaps, EveryPhoneEndsWithWhatAFreshOpenDraws) {
 
     const Telefone& menos = telefones[2];
     EXPECT_EQ(menos.browser->children("fmapamesas", "UnimScrollBox1").size(), 12u);
-    EXPECT_EQ(telefones[0].browser->caption("fmapamesas", botao(2)), kOcupada + "2");
-    EXPECT_NE(telefones[3].browser->caption("fmapamesas", botao(2)), kOcupada + "2");
+    EXPECT_EQ(test::legendaSemTile(telefones[0].browser->caption("fmapamesas", botao(2))), kOcupada + "2");
+    EXPECT_NE(test::legendaSemTile(telefones[3].browser->caption("fmapamesas", botao(2))), kOcupada + "2");
     EXPECT_TRUE(telefones[5].browser->has("fmapacomandas", botao(31)));
 
     // The server holds what it drew: the joined table takes no tap, another one opens.

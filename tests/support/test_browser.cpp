@@ -6,7 +6,6 @@
 
 #include <mutex>
 #include <stdexcept>
-#include <system_error>
 
 #include "platform/ui/protocol.h"
 #include "server/gzip.h"
@@ -69,7 +68,7 @@ http::response<http::string_body> exchange(const std::shared_ptr<TestBrowser::Co
             parser.body_limit(64 * 1024 * 1024);
             http::read(*stream, buffer, parser);
             res = parser.release();
-        } catch (const std::system_error&) {
+        } catch (const boost::system::system_error&) {
             // The server let an idle connection go (its time-out): the request again on a new
             // one, as a browser does; a repeated event is safe by its `seq`.
             if (reused) continue;
