@@ -5,7 +5,9 @@
 #include "screens/botao_vermelho.h"
 #include "screens/kitchen/avisos_garcom.h"
 #include "screens/ordering/feditaritem.h"
+#include "screens/ordering/fgrupos.h"
 #include "screens/ordering/itens_mesa.h"
+#include "screens/ordering/producao_sessao.h"
 #include "screens/selection/fmapamesas.h"
 #include "screens/selection/volta_mapa.h"
 #include "screens/tableops/ffuncoesmesa.h"
@@ -37,6 +39,16 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     bconfirma.setUi("action");
     bconfirma.setMask("Aguarde ...");
     bconfirma.onClick = [this] { bconfirmaClick(); };
+    badicionar.setCaption(R"(<i class="fa fa-plus-square-o fa-1x"></i> Adicionar Produtos)"_html);
+    badicionar.setStyleClass("BotaoAzulEscuro");
+    badicionar.setUi("action");
+    badicionar.setMask("Aguarde ...");
+    badicionar.onClick = [this] { badicionarClick(); };
+    benviar.setCaption(R"(<i class="fa fa-check fa-1x"></i> Enviar)"_html);
+    benviar.setStyleClass("BotaoVerde");
+    benviar.setUi("action");
+    benviar.setMask("Enviando ...");
+    benviar.onClick = [this] { benviarClick(); };
     botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });
     setBackButton(bsairm);
     ltotal.setTextAlign("center");
@@ -59,6 +71,7 @@ void Tfmesa::onShow() {
 void Tfmesa::buscaitens() {
     itens_ = carregaItensMesa(geral().conexaousuarios, grade, geral().gnumeromesa);
     ltotal.setCaption(rodapeItens(itens_));
+    mostraEnviar(geral(), benviar);
     if (auto n = parseInteger(geral().gnumeromesa)) mesaVista(geral(), *n);
 }
 
@@ -76,6 +89,19 @@ void Tfmesa::bconfirmaClick() {
 }
 
 void Tfmesa::situacaodaMesa() {
+    abreMesa(false);
+}
+
+void Tfmesa::badicionarClick() {
+    abreMesa(true);
+}
+
+void Tfmesa::benviarClick() {
+    if (enviaPedido(geral(), false, true).estado == EnvioPedido::mesaMudou) return;
+    buscaitens();
+}
+
+void Tfmesa::abreMesa(bool pedir) {
     Tgeral& g = geral();
     auto numero = numeroValido(g.gnumeromesa);
     if (!numero) {
@@ -103,6 +129,14 @@ void Tfmesa::situacaodaMesa() {
         }
         insertFecorca();
         close();
+        if (pedir) {
+            try {
+                session().form<Tfgrupos>().show();
+            } catch (const std::exception& e) {
+                session().errorReport("Erro ao carregar tela de Grupos", e);
+            }
+            return;
+        }
         session().form<Tffuncoesmesa>().showModal();
     } catch (const MesaMudou& e) {
         // The customer picked for this opening goes with it.

@@ -20,6 +20,10 @@ class Tfmesa : public ui::Form {
     ui::ListBox grade{&UnimPanel1, "grade"};
     ui::Panel UnimPanel3{this, "UnimPanel3"};
     ui::Button bconfirma{&UnimPanel3, "bconfirma"};
+    // The short road: straight to ordering (the table opened first when free), and the send of
+    // lines left unsent.
+    ui::Button badicionar{&UnimPanel3, "badicionar"};
+    ui::Button benviar{&UnimPanel3, "benviar"};
     ui::Button bsairm{&UnimPanel3, "bsairm"};
     // How many lines the list holds and their total.
     ui::Label ltotal{&UnimPanel3, "ltotal"};
@@ -41,6 +45,10 @@ class Tfmesa : public ui::Form {
     void abrirMesaFechada(bool AResult);
     void liberarMesa();
     void bsairmClick();
+    // Opens the table as "Confirmar Mesa" does, then the product groups instead of the functions.
+    void badicionarClick();
+    // Sends the table's unsent lines without a question.
+    void benviarClick();
 
   protected:
     void onCreate() override;
@@ -49,6 +57,8 @@ class Tfmesa : public ui::Form {
 
   private:
     Tgeral& geral() const;
+    // situacaodaMesa, going on to the product groups when `pedir`, else to the table functions.
+    void abreMesa(bool pedir);
     ItensMesa itens_;  // the keys of the listed lines, in the list's order
 };
 
