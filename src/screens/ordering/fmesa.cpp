@@ -15,6 +15,7 @@
 #include "session/cabecalho.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
+#include "session/params.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
 
@@ -39,6 +40,12 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     bconfirma.setUi("action");
     bconfirma.setMask("Aguarde ...");
     bconfirma.onClick = [this] { bconfirmaClick(); };
+    // One row for both: the list keeps its height.
+    UnimPanelPedido.setLayout("grid");
+    UnimPanelPedido.setColumns(2);
+    UnimPanelPedido.setStyleClass("LinhaBotoes");
+    badicionar.setGridCell(1, 1);
+    benviar.setGridCell(1, 2);
     badicionar.setCaption(R"(<i class="fa fa-plus-square-o fa-1x"></i> Adicionar Produtos)"_html);
     badicionar.setStyleClass("BotaoAzulEscuro");
     badicionar.setUi("action");
@@ -71,7 +78,10 @@ void Tfmesa::onShow() {
 void Tfmesa::buscaitens() {
     itens_ = carregaItensMesa(geral().conexaousuarios, grade, geral().gnumeromesa);
     ltotal.setCaption(rodapeItens(itens_));
-    mostraEnviar(geral(), benviar);
+    // Here only while something waits: most tables have nothing to send.
+    const bool enviar = mostraEnviar(geral(), benviar) != 0 && flagOn(geral().gproducao);
+    benviar.setVisible(enviar);
+    UnimPanelPedido.setColumns(enviar ? 2 : 1);
     if (auto n = parseInteger(geral().gnumeromesa)) mesaVista(geral(), *n);
 }
 

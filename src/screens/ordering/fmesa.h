@@ -22,8 +22,9 @@ class Tfmesa : public ui::Form {
     ui::Button bconfirma{&UnimPanel3, "bconfirma"};
     // The short road: straight to ordering (the table opened first when free), and the send of
     // lines left unsent.
-    ui::Button badicionar{&UnimPanel3, "badicionar"};
-    ui::Button benviar{&UnimPanel3, "benviar"};
+    ui::Panel UnimPanelPedido{&UnimPanel3, "UnimPanelPedido", "container"};
+    ui::Button badicionar{&UnimPanelPedido, "badicionar"};
+    ui::Button benviar{&UnimPanelPedido, "benviar"};
     ui::Button bsairm{&UnimPanel3, "bsairm"};
     // How many lines the list holds and their total.
     ui::Label ltotal{&UnimPanel3, "ltotal"};

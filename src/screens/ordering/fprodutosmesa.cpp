@@ -60,12 +60,17 @@ Tfprodutosmesa::Tfprodutosmesa(ui::Session& session) : ui::Form(session, "fprodu
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setStyleClass("TelaAzul");
+    // "Sair" and "Enviar" side by side: the list keeps the height of the screen.
+    UnimPanel3.setLayout("grid");
+    UnimPanel3.setColumns(2);
     benviar.setCaption(R"(<i class="fa fa-check fa-1x"></i> Enviar)"_html);
     benviar.setStyleClass("BotaoVerde");
     benviar.setUi("action");
     benviar.setMask("Enviando ...");
     benviar.onClick = [this] { benviarClick(); };
+    benviar.setGridCell(1, 2);
     botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });
+    bsairm.setGridCell(1, 1);
     setBackButton(bsairm);
 }
 
