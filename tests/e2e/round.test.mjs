@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startQuorvel, launch, phone, signIn, control, waitTop, topForm, root } from './lib.mjs';
+import { startQuorvel, launch, phone, signIn, control, form, waitTop, topForm, root } from './lib.mjs';
 
 let server, browser;
 before(async () => { server = await startQuorvel('', [join(root, 'db/demo-service.sql')]); browser = await launch(); });
@@ -78,6 +78,26 @@ test('two beers and a steak to table 5, sent, in at most 8 taps from the table m
   assert.match(cozinha, /1,000 +PICANHA NA CHAPA/);
   assert.equal(tickets(bar), 1);
   assert.equal(tickets(cozinha), 1);
+
+  // Sent lines are listed; a line's transfer field has a label one can read, and the details'
+  // "Voltar" takes a finger.
+  await control(page, 'fmapamesas', 'teste5').click();
+  await waitTop(page, 'fmesa');
+  assert.equal(await control(page, 'fmesa', 'benviar').isVisible(), false, 'nothing left to send');
+  const linha = control(page, 'fmesa', 'grade').locator('li').first();
+  await linha.click();
+  await linha.click();
+  await waitTop(page, 'feditaritem');
+  const voltar = await form(page, 'feditaritem').locator('.q-close').boundingBox();
+  assert.ok(voltar.width >= 44 && voltar.height >= 44, `Voltar ${voltar.width}×${voltar.height}`);
+  await control(page, 'feditaritem', 'btransfere').click();
+  await waitTop(page, 'fnumerotransfereprod');
+  const [cor, fundo] = await control(page, 'fnumerotransfereprod', 'lvalor').evaluate((el) => {
+    let b = el;
+    while (b && ['transparent', 'rgba(0, 0, 0, 0)'].includes(getComputedStyle(b).backgroundColor)) b = b.parentElement;
+    return [getComputedStyle(el).color, b ? getComputedStyle(b).backgroundColor : ''];
+  });
+  assert.notEqual(cor, fundo, 'the label stands out from its panel');
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
