@@ -98,6 +98,16 @@ TEST_F(ShortRound, TheProductListAddsAtOnceKeepsItselfOpenAndCounts) {
     EXPECT_NE(a[0].find("1 × PICANHA NA CHAPA — 2 itens a enviar"), std::string::npos) << a[0];
     EXPECT_EQ(b->text("fgrupos", "benviar", "badge"), "2");
 
+    // An action the page did not draw is a plain tap: the item's old road, nothing written.
+    for (const char* forjada : {"ADICIONA", "adiciona'", "apaga"}) {
+        SCOPED_TRACE(forjada);
+        b->listAction("fprodutosmesa", "grade", indice("fprodutosmesa", "grade", "PICANHA"), forjada);
+        ASSERT_EQ(b->top(), "fquantidadeproduto");
+        b->click("fquantidadeproduto", "bvolta");
+        ASSERT_EQ(b->top(), "fprodutosmesa");
+    }
+    EXPECT_EQ(semControle(5), "2");
+
     // A product with variants is chosen on the picker; a tap on the item keeps its old road.
     b->change("fprodutosmesa", "tdescricao", "suco");
     b->listAction("fprodutosmesa", "grade", indice("fprodutosmesa", "grade", "SUCO NATURAL"), "adiciona");
