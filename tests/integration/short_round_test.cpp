@@ -185,6 +185,34 @@ TEST_F(ShortRound, LinesLeftAfterNaoAreSentFromTheTableScreen) {
     EXPECT_EQ(tickets("BAR"), 1);
 }
 
+TEST_F(ShortRound, ATabsLinesLeftAfterNaoAreSentFromTheChooser) {
+    test::signIn(*b, *db);
+    b->click("fmain", "bcomandas");
+    b->click("fmapacomandas", "teste");
+    ASSERT_EQ(b->top(), "fescolhemesa");
+    b->type("fescolhemesa", "tnumeromesa", "1010");
+    b->click("fescolhemesa", "bconfirma");
+    ASSERT_EQ(b->top(), "ffuncoesmesa");
+    b->click("ffuncoesmesa", "bnovoorcamentom");
+    b->listClick("fgrupos", "grade", indice("fgrupos", "grade", "BEBIDAS"));
+    adicionaDireto(*b, "BEBIDAS", "CERVEJA");
+    b->click("fprodutosmesa", "bsairm");
+    b->click("fgrupos", "bsairm");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    b->answer(false);
+    ASSERT_EQ(b->top(), "fescolhemesa");
+    EXPECT_TRUE(b->flag("fescolhemesa", "benviar", "visible"));
+    EXPECT_EQ(b->text("fescolhemesa", "benviar", "badge"), "1");
+    b->click("fescolhemesa", "benviar");
+    EXPECT_TRUE(b->dialogs().empty());
+    EXPECT_EQ(semControle(1010), "0");
+    EXPECT_EQ(tickets("BAR"), 1);
+    EXPECT_TRUE(contem(linhas("BAR"), "COMANDA: 1010     1 - MARIA APARECIDA"));
+    EXPECT_FALSE(b->flag("fescolhemesa", "benviar", "visible"));
+    b->click("fescolhemesa", "benviar");  // gone: dropped
+    EXPECT_EQ(tickets("BAR"), 1);
+}
+
 TEST_F(ShortRound, WithoutProductionSendingThereIsNoEnviar) {
     db->exec("update param2 set mesaac13='false' where codigo=1");
     direto(*b, 7);
