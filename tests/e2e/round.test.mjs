@@ -84,9 +84,7 @@ test('two beers and a steak to table 5, sent, in at most 8 taps from the table m
   await control(page, 'fmapamesas', 'teste5').click();
   await waitTop(page, 'fmesa');
   assert.equal(await control(page, 'fmesa', 'benviar').isVisible(), false, 'nothing left to send');
-  const linha = control(page, 'fmesa', 'grade').locator('li').first();
-  await linha.click();
-  await linha.click();
+  await control(page, 'fmesa', 'grade').locator('li').first().click();
   await waitTop(page, 'feditaritem');
   const voltar = await form(page, 'feditaritem').locator('.q-close').boundingBox();
   assert.ok(voltar.width >= 44 && voltar.height >= 44, `Voltar ${voltar.width}×${voltar.height}`);

@@ -42,10 +42,13 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     bconfirma.setUi("action");
     bconfirma.setMask("Aguarde ...");
     bconfirma.onClick = [this] { bconfirmaClick(); };
-    // One row for both: the list keeps its height.
-    UnimPanelPedido.setLayout("grid");
-    UnimPanelPedido.setColumns(2);
-    UnimPanelPedido.setStyleClass("LinhaBotoes");
+    for (ui::Panel* linha : {&UnimPanelPedido, &UnimPanelMesa}) {
+        linha->setLayout("grid");
+        linha->setColumns(2);
+        linha->setStyleClass("LinhaBotoes");
+    }
+    bconfirma.setGridCell(1, 1);
+    bsairm.setGridCell(1, 2);
     badicionar.setGridCell(1, 1);
     benviar.setGridCell(1, 2);
     badicionar.setCaption(R"(<i class="fa fa-plus-square-o fa-1x"></i> Adicionar Produtos)"_html);

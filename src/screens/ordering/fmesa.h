@@ -19,13 +19,15 @@ class Tfmesa : public ui::Form {
     ui::Panel UnimPanel1{this, "UnimPanel1"};
     ui::ListBox grade{&UnimPanel1, "grade"};
     ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button bconfirma{&UnimPanel3, "bconfirma"};
-    // The short road: straight to ordering (the table opened first when free), and the send of
-    // lines left unsent.
+    // The short road first: straight to ordering (the table opened first when free), and the
+    // send of lines left unsent. Then "Confirmar Mesa" and "Voltar" side by side: two rows of
+    // buttons leave the list its height.
     ui::Panel UnimPanelPedido{&UnimPanel3, "UnimPanelPedido", "container"};
     ui::Button badicionar{&UnimPanelPedido, "badicionar"};
     ui::Button benviar{&UnimPanelPedido, "benviar"};
-    ui::Button bsairm{&UnimPanel3, "bsairm"};
+    ui::Panel UnimPanelMesa{&UnimPanel3, "UnimPanelMesa", "container"};
+    ui::Button bconfirma{&UnimPanelMesa, "bconfirma"};
+    ui::Button bsairm{&UnimPanelMesa, "bsairm"};
     // How many lines the list holds and their total.
     ui::Label ltotal{&UnimPanel3, "ltotal"};
 
