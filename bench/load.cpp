@@ -44,6 +44,7 @@ struct Waiter {
     void signIn(int port, const fs::path& db) {
         browser = std::make_unique<TestBrowser>(port, 360, 740);
         browser->acceptGzip(true);
+        browser->keepAlive(true);
         quorvel::test::signIn(*browser, db.string());
         browser->click("fmain", "bmapamesas");
         if (browser->top() != "fmapamesas") throw std::runtime_error("the table map did not open");
@@ -53,9 +54,9 @@ struct Waiter {
     // Ticks every 5 s from `offset` on; with `taps`, also taps a table halfway between ticks and
     // goes back to the map.
     void work(Clock::time_point start, std::chrono::milliseconds offset, std::chrono::seconds length,
-              bool taps, unsigned seed, Samples& ticks, Samples& tapped) {
+              bool taps, unsigned seed, int tables, Samples& ticks, Samples& tapped) {
         std::mt19937 random(seed);
-        std::uniform_int_distribution<int> table(1, kTables);
+        std::uniform_int_distribution<int> table(1, tables);
         const auto end = start + length;
         for (auto next = start + offset; next < end; next += kTickEvery) {
             std::this_thread::sleep_until(next);
@@ -88,11 +89,13 @@ bool blue(const std::string& caption) {
 }
 
 struct Result {
+    std::string build;  // "before" or "after" with --compare
     int sessions = 0;
     Samples ticks, taps;
     Samples propagation;             // from the tap that opens a table to each other map showing it blue
     double statementsPerSecond = 0;  // reaching the database while the maps tick
     double cpuPerTickMs = 0;
+    double cpuPerChangeMs = 0;  // the server's CPU over the propagation phase, per table opened
     double rssPerSessionMiB = 0;
     double baseRssMiB = 0;
     std::size_t mapBytes = 0;
@@ -109,11 +112,12 @@ void together(std::vector<Waiter>& waiters, Job job) {
 
 // Phase 3, propagation: the timers stop; every waiter listens on its push channel (and sends the
 // "sync" a browser sends when told of a change) while `driver` opens free tables one by one. For
-// each, the time from the tap on the table to each waiter's map holding it blue.
-Samples propagate(Waiter& driver, std::vector<Waiter>& waiters) {
+// each, the time from the tap on the table to each waiter's map holding it blue. `changes` gets the
+// tables opened.
+Samples propagate(Waiter& driver, std::vector<Waiter>& waiters, int tables, int& changes) {
     // Ten free tables (earlier runs on the same database opened some).
     std::vector<int> livres;
-    for (int n = 1; n <= kTables && livres.size() < 10; ++n)
+    for (int n = 1; n <= tables && livres.size() < 10; ++n)
         if (driver.browser->caption("fmapamesas", "teste" + std::to_string(n)).find("#339966") !=
             std::string::npos)
             livres.push_back(n);
@@ -166,26 +170,35 @@ Samples propagate(Waiter& driver, std::vector<Waiter>& waiters) {
         if (driver.browser->top() != "fmapamesas")
             throw std::runtime_error("the driver did not get back to the map");
     };
-    for (std::size_t round = 0; round + 1 < livres.size(); ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the channels are back
-        {
-            std::lock_guard g(lock);
-            table = livres[round];
-            arrived = 0;
-            tapped = Clock::now();
-        }
-        open(livres[round]);
-        std::unique_lock g(lock);
-        if (!seen.wait_for(g, std::chrono::seconds(10), [&] { return arrived == waiters.size(); }))
-            out.failures += static_cast<int>(waiters.size() - arrived);
-    }
-    {
+    auto stop = [&] {
         std::lock_guard g(lock);
         done = true;
         table = 0;
+    };
+    try {
+        for (std::size_t round = 0; round + 1 < livres.size(); ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the channels are back
+            {
+                std::lock_guard g(lock);
+                table = livres[round];
+                arrived = 0;
+                tapped = Clock::now();
+            }
+            open(livres[round]);
+            std::unique_lock g(lock);
+            if (!seen.wait_for(g, std::chrono::seconds(10), [&] { return arrived == waiters.size(); }))
+                out.failures += static_cast<int>(waiters.size() - arrived);
+        }
+        stop();
+        open(livres.back());  // wakes every channel, so that the listeners see the end
+    } catch (...) {
+        // The listeners end with their channels' next answer (25 s at most), then the run fails.
+        stop();
+        for (auto& t : listeners) t.join();
+        throw;
     }
-    open(livres.back());  // wakes every channel, so that the listeners see the end
     for (auto& t : listeners) t.join();
+    changes = static_cast<int>(livres.size());
     return out;
 }
 
@@ -232,7 +245,7 @@ Result measure(const Options& o, const fs::path& dir, const fs::path& db, int n)
             // Spread over the 5 seconds, as phones that opened the map at different moments.
             auto offset = std::chrono::milliseconds(kTickEvery.count() * static_cast<long>(i) / n);
             w.work(start, offset, std::chrono::seconds(o.seconds), taps, static_cast<unsigned>(i + 1),
-                   ticks[i], tapped[i]);
+                   o.tables, ticks[i], tapped[i]);
         });
         Samples phase;
         for (auto& s : ticks) phase.add(s);
@@ -243,7 +256,10 @@ Result measure(const Options& o, const fs::path& dir, const fs::path& db, int n)
         r.ticks.add(phase);
         for (auto& s : tapped) r.taps.add(s);
     }
-    r.propagation = propagate(first, waiters);
+    const double cpu = server.cpuSeconds();
+    int changes = 0;
+    r.propagation = propagate(first, waiters, o.tables, changes);
+    r.cpuPerChangeMs = (server.cpuSeconds() - cpu) * 1000.0 / std::max(changes, 1);
     return r;
 }
 
@@ -340,7 +356,7 @@ std::vector<double> direct(const Options& o, const fs::path& db, int rounds) {
     for (int round = -1; round < rounds; ++round) {  // round -1 attaches and warms the cache
         auto t = Clock::now();
         conn.select(quorvel::test::kMesasDoOperador, {std::string("DEMO")});
-        for (int n = 1; n <= kTables; ++n) conn.select(quorvel::test::kEstadoDaMesa, {std::int64_t{n}});
+        for (int n = 1; n <= o.tables; ++n) conn.select(quorvel::test::kEstadoDaMesa, {std::int64_t{n}});
         if (round >= 0) ms.push_back(msSince(t));
     }
     return ms;
@@ -380,10 +396,15 @@ Options parse(int argc, char** argv) {
             o.delayUs = std::stoi(value());
         else if (a == "--displays")
             o.displays = std::stoi(value());
+        else if (a == "--tables")
+            o.tables = std::stoi(value());
+        else if (a == "--compare")
+            o.compare = value();
         else
             throw std::runtime_error(
                 "usage: quorvel-load [--scenario map|lines|kitchen] [--sessions 1,10,50] [--seconds 30] "
-                "[--displays 8] [--port 8099] [--bin quorvel] [--db embedded|tcp|proxy] [--delay-us 1000]");
+                "[--displays 8] [--port 8099] [--bin quorvel] [--db embedded|tcp|proxy] [--delay-us 1000] "
+                "[--tables 100] [--compare BEFORE_BIN]");
     }
     return o;
 }
@@ -449,17 +470,27 @@ int main(int argc, char** argv) try {
         return (lost != 0 || r.duplicates != 0 || r.adds.failures != 0) ? 1 : 0;
     }
     if (o.scenario != "map") throw std::runtime_error("unknown scenario " + o.scenario);
-    std::cout << "Quorvel load: " << kTables << " tables (a third open with lines), " << o.seconds
+    std::cout << "Quorvel load: " << o.tables << " tables (a third open with lines), " << o.seconds
               << " s of ticks, then " << o.seconds << " s of ticks and taps, for each number of sessions; "
               << std::thread::hardware_concurrency()
               << " CPUs, driver and server on this machine; database: " << o.db
               << (o.db == "proxy" ? " (+" + std::to_string(o.delayUs) + " us each way)" : std::string())
               << "\n\n";
 
+    // With --compare, each number of sessions runs the build before, then this one, on the same
+    // database (each run opens ten more tables of it).
+    std::vector<std::pair<std::string, fs::path>> builds{{"", o.binary}};
+    if (!o.compare.empty()) builds = {{"before", o.compare}, {"after", o.binary}};
     std::vector<Result> results;
     for (int n : o.sessions) {
-        std::cout << "running " << n << " session(s) ..." << std::endl;
-        results.push_back(measure(o, dir, db, n));
+        for (const auto& [label, binary] : builds) {
+            std::cout << "running " << n << " session(s)" << (label.empty() ? "" : " with the build " + label)
+                      << " ..." << std::endl;
+            Options run = o;
+            run.binary = binary;
+            results.push_back(measure(run, dir, db, n));
+            results.back().build = label;
+        }
     }
 
     const std::vector<double> straight = direct(o, db, 30);
@@ -467,27 +498,30 @@ int main(int argc, char** argv) try {
     const double directP50 = percentile(straight, 0.5);
 
     std::printf(
-        "\n| sessions | tick p50 | tick p99 | tap p50 | tap p99 | bytes/tick | map bytes | CPU/tick | "
-        "RSS/session | tick / direct | statements/s | propagation p50 | propagation p99 |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        "\n| build | sessions | tick p50 | tick p99 | tap p50 | tap p99 | bytes/tick | map bytes | CPU/tick "
+        "| "
+        "RSS/session | tick / direct | statements/s | propagation p50 | propagation p99 | CPU/change |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const auto& r : results) {
         std::printf(
-            "| %d | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.0f B | %zu B | %.1f ms | %.2f MiB | %.1f× | "
+            "| %s | %d | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.0f B | %zu B | %.1f ms | %.2f MiB | %.1f× "
+            "| "
             "%.1f | "
-            "%.0f ms | %.0f ms |\n",
-            r.sessions, percentile(r.ticks.ms, 0.5), percentile(r.ticks.ms, 0.99), percentile(r.taps.ms, 0.5),
-            percentile(r.taps.ms, 0.99), mean(r.ticks.bytes), r.mapBytes, r.cpuPerTickMs, r.rssPerSessionMiB,
-            directP50 > 0 ? percentile(r.ticks.ms, 0.5) / directP50 : 0.0, r.statementsPerSecond,
-            percentile(r.propagation.ms, 0.5), percentile(r.propagation.ms, 0.99));
+            "%.0f ms | %.0f ms | %.0f ms |\n",
+            r.build.c_str(), r.sessions, percentile(r.ticks.ms, 0.5), percentile(r.ticks.ms, 0.99),
+            percentile(r.taps.ms, 0.5), percentile(r.taps.ms, 0.99), mean(r.ticks.bytes), r.mapBytes,
+            r.cpuPerTickMs, r.rssPerSessionMiB, directP50 > 0 ? percentile(r.ticks.ms, 0.5) / directP50 : 0.0,
+            r.statementsPerSecond, percentile(r.propagation.ms, 0.5), percentile(r.propagation.ms, 0.99),
+            r.cpuPerChangeMs);
     }
     std::printf("\nsamples:");
     for (const auto& r : results)
-        std::printf(" %d sessions: %zu ticks, %zu taps, %zu arrivals, %d failed;", r.sessions,
-                    r.ticks.ms.size(), r.taps.ms.size(), r.propagation.ms.size(),
-                    r.ticks.failures + r.taps.failures + r.propagation.failures);
+        std::printf(" %s%s%d sessions: %zu ticks, %zu taps, %zu arrivals, %d failed;", r.build.c_str(),
+                    r.build.empty() ? "" : " ", r.sessions, r.ticks.ms.size(), r.taps.ms.size(),
+                    r.propagation.ms.size(), r.ticks.failures + r.taps.failures + r.propagation.failures);
     std::printf("\nserver resident memory after the first waiter: %.1f MiB\n",
                 results.empty() ? 0 : results[0].baseRssMiB);
-    std::printf("the map's statements run directly (1 + %d selects): p50 %.1f ms, p99 %.1f ms\n", kTables,
+    std::printf("the map's statements run directly (1 + %d selects): p50 %.1f ms, p99 %.1f ms\n", o.tables,
                 directP50, percentile(straight, 0.99));
     int failed = 0;
     for (const auto& r : results) failed += r.ticks.failures + r.taps.failures + r.propagation.failures;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "test_browser.h"
@@ -56,7 +57,16 @@ void makeDatabase(const Options& o, const fs::path& db) {
     {
         std::ofstream out(script);
         out << "connect '" << db.string() << "' user 'SYSDBA' password 'masterkey';\n";
-        out << std::ifstream(o.source / "bench/seed.sql").rdbuf();
+        std::stringstream seed;
+        seed << std::ifstream(o.source / "bench/seed.sql").rdbuf();
+        std::string text = seed.str();
+        // A bigger house: the same evening over more tables.
+        for (const std::string from : {"numerodemesas = 100", "n <= 100"}) {
+            auto at = text.find(from);
+            if (at == std::string::npos) throw std::runtime_error("bench/seed.sql no longer has " + from);
+            text.replace(at, from.size(), from.substr(0, from.size() - 3) + std::to_string(o.tables));
+        }
+        out << text;
     }
     run("isql-fb -q -ch UTF8 -b -i '" + script.string() + "'");
     // The Firebird server opens the file as its own user.

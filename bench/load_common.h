@@ -29,6 +29,10 @@ struct Options {
     // through a relay adding `delayUs` each way).
     std::string db = "embedded";
     int delayUs = 1000;
+    // Tables of the map scenario's evening (every third one open); kTables unless --tables.
+    int tables = kTables;
+    // A second server binary (the build before a change) measured beside `binary` in the same run.
+    fs::path compare;
     // Filled from `db` at start.
     std::string dbHost;
     int dbPort = 3050;

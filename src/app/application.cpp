@@ -98,6 +98,7 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
     context->signinGuard = std::make_shared<SignInGuard>(limits);
     context->mapas =
         std::make_shared<VistasMesas>(context->attachments, std::chrono::milliseconds(settings.mapRefreshMs));
+    context->desenhos = std::make_shared<MapasDesenhados>();
     if (settings.kitchenDisplay) {
         ConfiguracaoCozinha cozinha{.estacoes = {},
                                     .minutosAtencao = settings.kitchenWarnMinutes,

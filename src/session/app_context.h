@@ -7,6 +7,7 @@
 #include "printing/port.h"
 #include "printing/print_queue.h"
 #include "session/cozinhas.h"
+#include "session/mapas_desenhados.h"
 #include "session/signin_guard.h"
 #include "session/turno.h"
 #include "session/vista_mesas.h"
@@ -45,6 +46,8 @@ struct AppContext {
     std::shared_ptr<SignInGuard> signinGuard;
     // The shared view of the table states, one per database.
     std::shared_ptr<VistasMesas> mapas;
+    // The maps as last drawn, for the sessions that show the same (null: each draws its own).
+    std::shared_ptr<MapasDesenhados> desenhos;
     // The key of the shift credentials (null: none are given or taken) and when they end.
     std::shared_ptr<const ChaveTurno> chaveTurno;
     RegrasTurno regrasTurno;

@@ -113,6 +113,14 @@ int QuadroCozinha::aguardando(std::int64_t numero) const {
     return it == aguardando_.end() ? 0 : static_cast<int>(it->second.size());
 }
 
+std::string QuadroCozinha::marcas() const {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    for (const auto& [numero, linhas] : aguardando_)
+        out += std::to_string(numero) + ":" + std::to_string(linhas.size()) + ",";
+    return out;
+}
+
 void QuadroCozinha::retirados(std::int64_t numero) {
     std::lock_guard lock(mutex_);
     aguardando_.erase(numero);

@@ -61,6 +61,9 @@ class QuadroCozinha {
 
     // How many ready dishes table (or tab) `numero` waits for.
     int aguardando(std::int64_t numero) const;
+    // Every table's count of aguardando() as one text ("5:2,7:1"): the maps drawn with the same
+    // marks are the same.
+    std::string marcas() const;
     // A waiter opened the table's contents: its ready dishes are on their way.
     void retirados(std::int64_t numero);
 

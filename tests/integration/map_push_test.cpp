@@ -64,3 +64,93 @@ TEST_F(MapPush, OnlyALiveSessionsOwnIdOpensAChannel) {
 }
 
 }  // namespace
+
+// Phones drawn from one picture: each phone's map after a change is exactly the map a phone
+// opened afresh with the same parameters draws, whichever phone drew the picture.
+class SharedMaps : public test::MesaSuite {
+  protected:
+    static void SetUpTestSuite() { startSuite("shared"); }
+    static void TearDownTestSuite() { stopSuite(); }
+
+    struct Telefone {
+        std::string nome;
+        int mesas, ocioso, largura;
+        std::string tela;  // fmapamesas or fmapacomandas
+        std::unique_ptr<TestBrowser> browser;
+    };
+    // Signs a phone in with these operator parameters and opens its map.
+    std::unique_ptr<TestBrowser> abre(const Telefone& t) {
+        db->exec("update param2 set numerodemesas=" + std::to_string(t.mesas) +
+                 ", temposemconsumo=" + std::to_string(t.ocioso) + " where codigo=1");
+        auto browser = std::make_unique<TestBrowser>(server->port(), t.largura, 740);
+        test::signIn(*browser, *db);
+        browser->click("fmain", t.tela == "fmapamesas" ? "bmapamesas" : "bcomandas");
+        EXPECT_EQ(browser->top(), t.tela);
+        return browser;
+    }
+    // Every control of the map as `b` shows it against a phone opened now with the same parameters.
+    void comoNovo(const Telefone& t) {
+        SCOPED_TRACE(t.nome);
+        t.browser->sync();
+        auto novo = abre(t);
+        const auto& tem = t.browser->form(t.tela);
+        const auto& deve = novo->form(t.tela);
+        ASSERT_EQ(tem.order, deve.order);
+        for (const auto& [nome, c] : deve.controls) {
+            SCOPED_TRACE(nome);
+            const auto& outro = tem.controls.at(nome);
+            EXPECT_EQ(outro.kind, c.kind);
+            EXPECT_EQ(outro.parent, c.parent);
+            EXPECT_TRUE(outro.props == c.props) << json::serialize(outro.props) << "\n"
+                                                << json::serialize(c.props);
+        }
+        EXPECT_TRUE(t.browser->takeMessages().empty());
+    }
+    // Another waiter opens table `n` (a write of this server: every map is told).
+    void abreMesa(int n) {
+        TestBrowser outro(server->port());
+        abreMapa(outro);
+        outro.click("fmapamesas", botao(n));
+        outro.click("fmesa", "bconfirma");
+        ASSERT_EQ(outro.top(), "ffuncoesmesa");
+    }
+};
+
+TEST_F(SharedMaps, EveryPhoneEndsWithWhatAFreshOpenDraws) {
+    // Ten minutes without a line: idle only for a limit of 5 minutes.
+    db->exec("insert into fecorca(numero,hora,mesaaberta) values(2,'11:00:00','SIM')");
+    linha(2, 1, "11:50:00");
+    std::vector<Telefone> telefones;
+    telefones.push_back({"two phones with one map (a)", 20, 30, 360, "fmapamesas", nullptr});
+    telefones.push_back({"two phones with one map (b)", 20, 30, 360, "fmapamesas", nullptr});
+    telefones.push_back({"fewer tables", 12, 30, 360, "fmapamesas", nullptr});
+    telefones.push_back({"a shorter idle limit", 20, 5, 360, "fmapamesas", nullptr});
+    telefones.push_back({"a wider screen", 20, 30, 1024, "fmapamesas", nullptr});
+    telefones.push_back({"tab map (a)", 20, 30, 360, "fmapacomandas", nullptr});
+    telefones.push_back({"tab map (b)", 20, 30, 360, "fmapacomandas", nullptr});
+    telefones.push_back({"tab map on a wider screen", 20, 30, 1024, "fmapacomandas", nullptr});
+    for (auto& t : telefones) t.browser = abre(t);
+
+    // The first change draws the pictures; the second goes from picture to picture. A tab and a
+    // joined table appear with it, as written by the back office.
+    abreMesa(5);
+    for (const auto& t : telefones) comoNovo(t);
+    db->exec("insert into fecorca(numero,hora,mesaaberta,comanda) values(31,'11:55:00','SIM','SIM')");
+    db->exec("insert into fecorca(numero,hora,mesaaberta,numeromesajunta) values(7,'11:55:00','SIM',2)");
+    abreMesa(15);
+    for (const auto& t : telefones) comoNovo(t);
+
+    const Telefone& menos = telefones[2];
+    EXPECT_EQ(menos.browser->children("fmapamesas", "UnimScrollBox1").size(), 12u);
+    EXPECT_EQ(test::legendaSemTile(telefones[0].browser->caption("fmapamesas", botao(2))), kOcupada + "2");
+    EXPECT_NE(test::legendaSemTile(telefones[3].browser->caption("fmapamesas", botao(2))), kOcupada + "2");
+    EXPECT_TRUE(telefones[5].browser->has("fmapacomandas", botao(31)));
+
+    // The server holds what it drew: the joined table takes no tap, another one opens.
+    TestBrowser& b = *telefones[1].browser;
+    EXPECT_FALSE(b.flag("fmapamesas", botao(7), "enabled"));
+    b.click("fmapamesas", botao(7));
+    EXPECT_EQ(b.top(), "fmapamesas");
+    b.click("fmapamesas", botao(9));
+    EXPECT_EQ(b.top(), "fmesa");
+}

@@ -59,7 +59,18 @@ class PlayForm : public ui::Form {
             session().setCookie("c1", "v a/l", 365);
         };
         rebuild.onClick = [this] { build(); };
+        relabel.onClick = [this] {
+            label = "+";
+            build();
+        };
         end.onClick = [this] { session().end(); };
+        // Gives or takes the tap of another button without changing anything it shows.
+        arm.onClick = [this] {
+            if (late.onClick)
+                late.onClick = nullptr;
+            else
+                late.onClick = [this] { out.setCaption("late"); };
+        };
         timer.setInterval(5000);
         timer.setEnabled(true);
         timer.onTimer = [this] { build(); };
@@ -87,6 +98,7 @@ class PlayForm : public ui::Form {
     ui::Button nested{&inner, "nested"};
     ui::Button modal{this, "modal"}, ask{this, "ask"}, prompt{this, "prompt"}, boom{this, "boom"};
     ui::Button echo{this, "echo"}, cookie{this, "cookie"}, rebuild{this, "rebuild"}, end{this, "end"};
+    ui::Button relabel{this, "relabel"}, late{this, "late"}, arm{this, "arm"};
     ui::Edit name{this, "name"};
     ui::ListBox list{this, "list"};
     ui::Timer timer{this, "timer"};
@@ -200,6 +212,36 @@ TEST_F(SessionEngine, AnUnchangedRebuildCostsAlmostNothingOnTheWire) {
     EXPECT_EQ(b->lastOps().size(), 0u);
     b->click("fplay", "b42");
     EXPECT_EQ(out(), "tapped b42");
+}
+
+TEST_F(SessionEngine, ButtonsMadeAnewUnderTheSameNamesAreSentWhatChanged) {
+    // The new buttons have the same names and as many changes as the ones they replace: only what
+    // they show tells them apart.
+    b->click("fplay", "relabel");
+    EXPECT_EQ(b->lastOps().size(), 100u);
+    EXPECT_EQ(b->caption("fplay", "b42"), "<i>42</i>+");
+    b->click("fplay", "rebuild");
+    EXPECT_EQ(b->lastOps().size(), 0u);
+    b->click("fplay", "b42");
+    EXPECT_EQ(out(), "tapped b42");
+}
+
+TEST_F(SessionEngine, AButtonThatTakesTapsOnlyNowIsToldSoAndTappable) {
+    auto taps = [&] { return b->control("fplay", "late").props.contains("events"); };
+    EXPECT_FALSE(taps());
+    b->click("fplay", "late");
+    EXPECT_EQ(b->lastStatus(), 200);
+    EXPECT_NE(out(), "late");
+    b->click("fplay", "arm");
+    EXPECT_TRUE(taps());
+    b->click("fplay", "late");
+    EXPECT_EQ(out(), "late");
+    b->click("fplay", "arm");
+    EXPECT_FALSE(taps());
+    b->click("fplay", "rebuild");  // the box's buttons made anew: the whole form is read again
+    EXPECT_FALSE(taps());
+    b->click("fplay", "b7");
+    EXPECT_EQ(out(), "tapped b7");
 }
 
 TEST_F(SessionEngine, ARepeatedEventRunsOnce) {

@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <mutex>
 #include <stdexcept>
 
 #include "platform/ui/protocol.h"
@@ -28,6 +29,71 @@ void connect(beast::tcp_stream& stream, const std::string& from, int port) {
 }
 }  // namespace
 
+struct TestBrowser::Connections {
+    net::io_context ioc;  // only for its executor: every operation here is synchronous
+    std::mutex lock;
+    std::vector<std::unique_ptr<beast::tcp_stream>> idle;
+
+    std::unique_ptr<beast::tcp_stream> take() {
+        std::lock_guard g(lock);
+        if (idle.empty()) return nullptr;
+        auto s = std::move(idle.back());
+        idle.pop_back();
+        return s;
+    }
+    void give(std::unique_ptr<beast::tcp_stream> s) {
+        std::lock_guard g(lock);
+        idle.push_back(std::move(s));
+    }
+};
+
+namespace {
+// One request and its answer: on a kept connection when `kept` has one, else on a new one.
+http::response<http::string_body> exchange(const std::shared_ptr<TestBrowser::Connections>& kept,
+                                           const std::string& from, int port,
+                                           const http::request<http::string_body>& req) {
+    net::io_context local;
+    for (int attempt = 0;; ++attempt) {
+        std::unique_ptr<beast::tcp_stream> stream = kept && attempt == 0 ? kept->take() : nullptr;
+        const bool reused = stream != nullptr;
+        if (!stream) {
+            stream = std::make_unique<beast::tcp_stream>(kept ? kept->ioc : local);
+            connect(*stream, from, port);
+        }
+        http::response<http::string_body> res;
+        try {
+            http::write(*stream, req);
+            beast::flat_buffer buffer;
+            http::response_parser<http::string_body> parser;
+            parser.body_limit(64 * 1024 * 1024);
+            http::read(*stream, buffer, parser);
+            res = parser.release();
+        } catch (const boost::system::system_error&) {
+            // The server let an idle connection go (its time-out): the request again on a new
+            // one, as a browser does; a repeated event is safe by its `seq`.
+            if (reused) continue;
+            throw;
+        }
+        if (kept && res.keep_alive()) {
+            kept->give(std::move(stream));
+        } else {
+            beast::error_code ec;
+            stream->socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
+        }
+        return res;
+    }
+}
+}  // namespace
+
+void TestBrowser::connectFrom(std::string address) {
+    from_ = std::move(address);
+    if (connections_) connections_ = std::make_shared<Connections>();
+}
+
+void TestBrowser::keepAlive(bool on) {
+    connections_ = on ? std::make_shared<Connections>() : nullptr;
+}
+
 int TestBrowser::post(const std::string& target, const std::string& body, const std::string& sid) {
     std::map<std::string, std::string> headers{{"Content-Type", "application/json"}};
     if (!sid.empty()) headers["X-Quorvel-Session"] = sid;
@@ -51,9 +117,6 @@ std::string TestBrowser::cookieHeader() const {
 
 int TestBrowser::request(const std::string& method, const std::string& target, const std::string& body,
                          const std::map<std::string, std::string>& headers) {
-    net::io_context ioc;
-    beast::tcp_stream stream(ioc);
-    connect(stream, from_, port_);
     http::request<http::string_body> req{http::string_to_verb(method), target, 11};
     req.set(http::field::host, "127.0.0.1");
     if (gzip_) req.set(http::field::accept_encoding, "gzip, deflate");
@@ -61,12 +124,7 @@ int TestBrowser::request(const std::string& method, const std::string& target, c
     if (auto cookies = cookieHeader(); !cookies.empty()) req.set(http::field::cookie, cookies);
     req.body() = body;
     req.prepare_payload();
-    http::write(stream, req);
-    beast::flat_buffer buffer;
-    http::response_parser<http::string_body> parser;
-    parser.body_limit(64 * 1024 * 1024);
-    http::read(stream, buffer, parser);
-    auto res = parser.release();
+    auto res = exchange(connections_, from_, port_, req);
     lastHeaders_.clear();
     for (const auto& f : res) {
         std::string name(f.name_string());
@@ -83,8 +141,6 @@ int TestBrowser::request(const std::string& method, const std::string& target, c
         else
             cookies_[pair.substr(0, eq)] = pair.substr(eq + 1);
     }
-    beast::error_code ec;
-    stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
     lastStatus_ = static_cast<int>(res.result_int());
     lastWireBytes_ = res.body().size();
     // API answers are read as the client reads them; static files stay as sent, for their tests.
@@ -285,24 +341,17 @@ void TestBrowser::sync() {
 
 std::future<std::pair<int, std::string>> TestBrowser::listen(std::string sid) const {
     if (sid.empty()) sid = sid_;
-    return std::async(std::launch::async, [port = port_, sid, from = from_, cookies = cookieHeader()] {
-        net::io_context ioc;
-        beast::tcp_stream stream(ioc);
-        connect(stream, from, port);
-        http::request<http::string_body> req{http::verb::post, "/api/poll", 11};
-        req.set(http::field::host, "127.0.0.1");
-        req.set("X-Quorvel-Session", sid);
-        if (!cookies.empty()) req.set(http::field::cookie, cookies);
-        req.body() = "{}";
-        req.prepare_payload();
-        http::write(stream, req);
-        beast::flat_buffer buffer;
-        http::response<http::string_body> res;
-        http::read(stream, buffer, res);
-        beast::error_code ec;
-        stream.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
-        return std::make_pair(static_cast<int>(res.result_int()), res.body());
-    });
+    return std::async(std::launch::async,
+                      [port = port_, sid, from = from_, cookies = cookieHeader(), kept = connections_] {
+                          http::request<http::string_body> req{http::verb::post, "/api/poll", 11};
+                          req.set(http::field::host, "127.0.0.1");
+                          req.set("X-Quorvel-Session", sid);
+                          if (!cookies.empty()) req.set(http::field::cookie, cookies);
+                          req.body() = "{}";
+                          req.prepare_payload();
+                          auto res = exchange(kept, from, port, req);
+                          return std::make_pair(static_cast<int>(res.result_int()), res.body());
+                      });
 }
 void TestBrowser::closeButton(const std::string& f) {
     event(f, "", wire::ev::close, {});

@@ -1,6 +1,7 @@
 #pragma once
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,11 @@ class TestBrowser {
 
     explicit TestBrowser(int port, int width = 360, int height = 740);
     // Connects from this local address (another loopback address is another client to the server).
-    void connectFrom(std::string address) { from_ = std::move(address); }
+    void connectFrom(std::string address);
+    // Keeps its connections open between requests, as a browser does (HTTP/1.1 keep-alive): one
+    // for events, others for push channels. Off by default: each request opens its own, so that
+    // tests of the server's connection limits see only the connections they make.
+    void keepAlive(bool on);
 
     // The page the sessions of this browser are opened from ("/" by default; "/cozinha?estacao=Bar").
     void setPage(std::string page) { page_ = std::move(page); }
@@ -117,6 +122,8 @@ class TestBrowser {
     std::size_t lastBytes() const { return lastBody_.size(); }
     const json::array& lastOps() const { return lastOps_; }
 
+    struct Connections;  // the idle connections kept for reuse
+
   private:
     void event(const std::string& form, const std::string& control, std::string_view name,
                json::object params);
@@ -126,6 +133,7 @@ class TestBrowser {
     void apply(const json::value& body);
     void applyOp(const json::object& op);
 
+    std::shared_ptr<Connections> connections_;  // with keepAlive(true); shared with push channels
     int port_, width_, height_;
     std::string from_;
     std::string page_ = "/";

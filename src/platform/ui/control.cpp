@@ -10,7 +10,9 @@ Control::Control(Control* parent, std::string name, std::string kind)
     : parent_(parent), name_(std::move(name)), kind_(std::move(kind)) {
     if (parent_) {
         parent_->children_.push_back(this);
-        form().registerControl(this);
+        Form& f = form();
+        serial_ = f.nextSerial();
+        f.registerControl(this);
     }
 }
 
@@ -69,6 +71,7 @@ void Control::setBounds(int l, int t, int w, int h) {
 
 void Control::set(std::string_view key, json::value v) {
     props_[key] = std::move(v);
+    ++version_;
 }
 
 int Control::intProp(std::string_view key) const {

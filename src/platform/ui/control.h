@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,6 +77,16 @@ class Control {
     void freeOwnedChildren();
 
     const json::object& props() const { return props_; }
+    // Takes over the properties of a control drawn elsewhere (a picture shared between sessions).
+    void assignProps(const json::object& props) {
+        props_ = props;
+        ++version_;
+    }
+    // Counts the changes of the properties: the session compares them with what the browser has
+    // only after one.
+    std::uint64_t version() const { return version_; }
+    // Tells this control from an earlier one of the same name in its form.
+    std::uint64_t serial() const { return serial_; }
 
     // Events this kind of control takes; the session checks this before dispatching.
     virtual bool takesEvent(std::string_view event) const { return false; }
@@ -86,7 +97,10 @@ class Control {
 
   protected:
     void set(std::string_view key, json::value v);
-    json::value& mutableProp(std::string_view key) { return props_[key]; }
+    json::value& mutableProp(std::string_view key) {
+        ++version_;
+        return props_[key];
+    }
     int intProp(std::string_view key) const;
     std::string stringProp(std::string_view key) const;
     bool boolProp(std::string_view key, bool dflt) const;
@@ -101,6 +115,8 @@ class Control {
     json::object props_;
     std::vector<Control*> children_;
     std::vector<std::unique_ptr<Control>> owned_;
+    std::uint64_t serial_ = 0;
+    std::uint64_t version_ = 0;
 };
 
 }  // namespace quorvel::ui

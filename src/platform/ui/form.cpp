@@ -8,11 +8,12 @@
 namespace quorvel::ui {
 
 Form::Form(Session& session, std::string name)
-    : Control(nullptr, std::move(name), "form"), session_(&session) {}
+    : Control(nullptr, std::move(name), "form"), session_(&session), instance_(nextSerial()) {}
 
 Form::~Form() = default;
 
 void Form::registerControl(Control* c) {
+    ++layout_;
     auto [it, inserted] = byName_.emplace(c->name(), c);
     if (!inserted) {
         log::error(session_->id(), "form " + name() + " has two controls named " + c->name());
@@ -21,8 +22,13 @@ void Form::registerControl(Control* c) {
 }
 
 void Form::unregisterControl(Control* c) {
+    ++layout_;
     auto it = byName_.find(c->name());
     if (it != byName_.end() && it->second == c) byName_.erase(it);
+}
+
+std::uint64_t Form::nextSerial() {
+    return ++session_->controlSerials_;
 }
 
 Control* Form::find(std::string_view n) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -77,8 +78,15 @@ class Form : public Control {
     friend class Session;
     void registerControl(Control* c);
     void unregisterControl(Control* c);
+    // Numbers the controls of every form of the session, so that a control made anew is never
+    // taken for the one it replaces (in this form or in an earlier instance of it).
+    std::uint64_t nextSerial();
 
     Session* session_;
+    // This instance among the session's forms, and a count of its controls made and freed: while
+    // both are as the browser last got them, the form has the same controls in the same order.
+    std::uint64_t instance_ = 0;
+    std::uint64_t layout_ = 0;
     std::unordered_map<std::string, Control*> byName_;
     bool shown_ = false;
     bool closed_ = false;

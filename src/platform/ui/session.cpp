@@ -504,7 +504,11 @@ void Session::applyValues(Form& form, const json::object& values) {
         // over what the waiter typed since.
         if (snap != sent_.end())
             for (auto& [name, cs] : snap->second.controls)
-                if (name == c->name()) cs.props["text"] = json::string(v);
+                if (name == c->name()) {
+                    auto props = std::make_shared<json::object>(*cs.props);
+                    (*props)["text"] = json::string(v);
+                    cs.props = std::move(props);
+                }
     }
 }
 

@@ -237,11 +237,19 @@ class Session : public std::enable_shared_from_this<Session> {
     struct ControlSnap {
         std::string kind;
         std::string parent;
-        json::object props;
+        // Shared with the snapshot before while the control did not change: an unchanged control
+        // is neither copied nor compared again.
+        std::shared_ptr<const json::object> props;
+        unsigned events = 0;  // bit i: it takes wire::controlEvents[i]
+        std::uint64_t serial = 0, version = 0;
     };
     struct FormSnap {
         json::object props;
         std::vector<std::pair<std::string, ControlSnap>> controls;
+        // The form and its controls as they were taken, to tell an answer whether it must walk
+        // the form again (see Form::layout_); `live[i]` is controls[i]'s control.
+        std::uint64_t instance = 0, layout = 0, version = 0;
+        std::vector<const Control*> live;
     };
 
     void adopt(std::type_index type, std::shared_ptr<Form> f);
@@ -260,8 +268,12 @@ class Session : public std::enable_shared_from_this<Session> {
     void applyValues(Form& form, const json::object& values);
     int openDialog(json::object op, std::function<void(bool, std::string)> answer);
     void flush(bool ended = false);
-    FormSnap snapshot(Form& f) const;
+    // `before`: what the browser was last sent of the form, whose unchanged controls are reused.
+    FormSnap snapshot(Form& f, const FormSnap* before) const;
     void diffForm(const std::string& name, const FormSnap& now, json::array& ops);
+    // A form with the controls it had in `sent`: only the changed ones are read again, into `sent`
+    // and `ops`; false (nothing done) when it has other controls now.
+    bool refresh(Form& f, FormSnap& sent, json::array& ops);
     Form* topForm() const;
 
     std::string id_;
@@ -303,6 +315,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::vector<ReplyFn> awaiting_;
     std::map<int, Dialog> dialogs_;  // open questions and prompts, by id
     int nextDialog_ = 1;
+    std::uint64_t controlSerials_ = 0;  // see Form::nextSerial
     int depth_ = 0;
     int waits_ = 0;  // nested loops entered so far (a handler that waited is not slow)
     bool ending_ = false;

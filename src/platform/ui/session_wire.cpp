@@ -2,6 +2,7 @@
 // browser last got them and as they are now, so that an unchanged screen costs a few bytes.
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "platform/ui/protocol.h"
 #include "platform/ui/session.h"
@@ -20,25 +21,103 @@ json::object propsDelta(const json::object& before, const json::object& after) {
     return delta;
 }
 
+unsigned eventsOf(const Control& c) {
+    unsigned mask = 0;
+    for (std::size_t i = 0; i < wire::controlEvents.size(); ++i)
+        if (c.takesEvent(wire::controlEvents[i])) mask |= 1u << i;
+    return mask;
+}
+
+json::array eventNames(unsigned mask) {
+    json::array events;
+    for (std::size_t i = 0; i < wire::controlEvents.size(); ++i)
+        if (mask & (1u << i)) events.emplace_back(wire::controlEvents[i]);
+    return events;
+}
+
+// A `set` of what changed of a control the browser has in place (`b`: as sent, `c`: now).
+void controlChanges(const std::string& form, const std::string& n, const json::object& bProps,
+                    unsigned bEvents, const json::object& cProps, unsigned cEvents, bool propsChanged,
+                    json::array& ops) {
+    json::object delta;
+    if (propsChanged) delta = propsDelta(bProps, cProps);
+    if (bEvents != cEvents) {
+        if (cEvents)
+            delta["events"] = eventNames(cEvents);
+        else
+            delta["events"] = nullptr;
+    }
+    if (!delta.empty())
+        ops.push_back(
+            json::object{{"op", wire::op::set}, {"form", form}, {"name", n}, {"props", std::move(delta)}});
+}
+
 }  // namespace
 
-Session::FormSnap Session::snapshot(Form& f) const {
+bool Session::refresh(Form& f, FormSnap& sent, json::array& ops) {
+    if (sent.instance != f.instance_ || sent.layout != f.layout_ || sent.live.size() != sent.controls.size())
+        return false;
+    const std::string& name = f.name();
+    if (sent.version != f.version()) {
+        json::object formDelta = propsDelta(sent.props, f.props());
+        if (!formDelta.empty())
+            ops.push_back(
+                json::object{{"op", wire::op::formset}, {"form", name}, {"props", std::move(formDelta)}});
+        sent.props = f.props();
+        sent.version = f.version();
+    }
+    for (std::size_t i = 0; i < sent.live.size(); ++i) {
+        const Control& c = *sent.live[i];
+        auto& [n, cs] = sent.controls[i];
+        const unsigned events = eventsOf(c);
+        const bool propsChanged = c.version() != cs.version;
+        if (!propsChanged && events == cs.events) continue;
+        auto props = propsChanged ? std::make_shared<const json::object>(c.props()) : cs.props;
+        controlChanges(name, n, *cs.props, cs.events, *props, events, propsChanged, ops);
+        cs.props = std::move(props);
+        cs.events = events;
+        cs.version = c.version();
+    }
+    return true;
+}
+
+Session::FormSnap Session::snapshot(Form& f, const FormSnap* before) const {
     FormSnap snap;
     snap.props = f.props();
+    snap.instance = f.instance_;
+    snap.layout = f.layout_;
+    snap.version = f.version();
+    if (before) {
+        snap.controls.reserve(before->controls.size());
+        snap.live.reserve(before->controls.size());
+    }
+    // The controls of the snapshot before, looked up by name only when they are not in the same
+    // place (a form redrawn with other controls).
+    std::unordered_map<std::string_view, const ControlSnap*> byName;
+    auto previous = [&](std::size_t at, const std::string& name) -> const ControlSnap* {
+        if (!before) return nullptr;
+        if (at < before->controls.size() && before->controls[at].first == name)
+            return &before->controls[at].second;
+        if (byName.empty())
+            for (const auto& [n, c] : before->controls) byName.emplace(n, &c);
+        auto it = byName.find(name);
+        return it == byName.end() ? nullptr : it->second;
+    };
     std::vector<const Control*> todo(f.children().rbegin(), f.children().rend());
     while (!todo.empty()) {
         const Control* c = todo.back();
         todo.pop_back();
         const Control* parent = c->parent();
-        json::object props = c->props();
-        // The browser sends only the events a control takes.
-        json::array events;
-        for (std::string_view e : wire::controlEvents)
-            if (c->takesEvent(e)) events.emplace_back(e);
-        if (!events.empty()) props["events"] = std::move(events);
-        snap.controls.emplace_back(
-            c->name(),
-            ControlSnap{c->kind(), parent == &f ? std::string() : parent->name(), std::move(props)});
+        ControlSnap cs{c->kind(),   parent == &f ? std::string() : parent->name(),
+                       nullptr,     eventsOf(*c),
+                       c->serial(), c->version()};
+        const ControlSnap* old = previous(snap.controls.size(), c->name());
+        if (old && old->serial == cs.serial && old->version == cs.version)
+            cs.props = old->props;
+        else
+            cs.props = std::make_shared<const json::object>(c->props());
+        snap.controls.emplace_back(c->name(), std::move(cs));
+        snap.live.push_back(c);
         for (auto it = c->children().rbegin(); it != c->children().rend(); ++it) todo.push_back(*it);
     }
     return snap;
@@ -46,7 +125,10 @@ Session::FormSnap Session::snapshot(Form& f) const {
 
 void Session::diffForm(const std::string& name, const FormSnap& now, json::array& ops) {
     auto controlJson = [](const std::string& n, const ControlSnap& c) {
-        return json::object{{"name", n}, {"kind", c.kind}, {"parent", c.parent}, {"props", c.props}};
+        json::object props = *c.props;
+        // The browser sends only the events a control takes.
+        if (c.events) props["events"] = eventNames(c.events);
+        return json::object{{"name", n}, {"kind", c.kind}, {"parent", c.parent}, {"props", std::move(props)}};
     };
     auto it = sent_.find(name);
     if (it == sent_.end()) {
@@ -62,12 +144,26 @@ void Session::diffForm(const std::string& name, const FormSnap& now, json::array
         ops.push_back(
             json::object{{"op", wire::op::formset}, {"form", name}, {"props", std::move(formDelta)}});
 
-    std::map<std::string_view, const ControlSnap*> before, after;
-    for (const auto& [n, c] : old.controls) before[n] = &c;
-    for (const auto& [n, c] : now.controls) after[n] = &c;
     auto same = [](const ControlSnap* a, const ControlSnap* b) {
         return a->kind == b->kind && a->parent == b->parent;
     };
+    auto changes = [&](const std::string& n, const ControlSnap& b, const ControlSnap& c) {
+        controlChanges(name, n, *b.props, b.events, *c.props, c.events, b.props != c.props, ops);
+    };
+    // The common case: the same controls in the same places, only some of them changed.
+    bool inPlace = old.controls.size() == now.controls.size();
+    for (std::size_t i = 0; inPlace && i < now.controls.size(); ++i)
+        inPlace = old.controls[i].first == now.controls[i].first &&
+                  same(&old.controls[i].second, &now.controls[i].second);
+    if (inPlace) {
+        for (std::size_t i = 0; i < now.controls.size(); ++i)
+            changes(now.controls[i].first, old.controls[i].second, now.controls[i].second);
+        return;
+    }
+
+    std::map<std::string_view, const ControlSnap*> before, after;
+    for (const auto& [n, c] : old.controls) before[n] = &c;
+    for (const auto& [n, c] : now.controls) after[n] = &c;
     for (const auto& [n, c] : old.controls) {
         auto a = after.find(n);
         if (a == after.end() || !same(&c, a->second))
@@ -85,10 +181,7 @@ void Session::diffForm(const std::string& name, const FormSnap& now, json::array
             op["after"] = after_;
             ops.push_back(std::move(op));
         } else {
-            json::object delta = propsDelta(b->second->props, c.props);
-            if (!delta.empty())
-                ops.push_back(json::object{
-                    {"op", wire::op::set}, {"form", name}, {"name", n}, {"props", std::move(delta)}});
+            changes(n, *b->second, c);
         }
     }
 }
@@ -111,7 +204,10 @@ void Session::flush(bool ended) {
         }
     }
     for (Form* f : stack_) {
-        FormSnap snap = snapshot(*f);
+        auto before = sent_.find(f->name());
+        // The usual answer: the same controls as last sent, few of them changed.
+        if (before != sent_.end() && refresh(*f, before->second, ops)) continue;
+        FormSnap snap = snapshot(*f, before == sent_.end() ? nullptr : &before->second);
         diffForm(f->name(), snap, ops);
         sent_[f->name()] = std::move(snap);
     }

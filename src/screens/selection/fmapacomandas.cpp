@@ -26,7 +26,7 @@ std::vector<ComandaAberta> comandasAbertas(const EstadoMesas& estado) {
 Tfmapacomandas::Tfmapacomandas(ui::Session& session)
     : TelaMapa(session, "fmapacomandas", "Mapa de Comandas") {
     // Tabs opened or closed by colleagues show up without leaving the map.
-    timer.onTimer = [this] { criacomanda(false); };
+    timer.onTimer = [this] { tique(); };
 }
 
 void Tfmapacomandas::criacomanda(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) {

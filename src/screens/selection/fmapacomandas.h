@@ -43,6 +43,7 @@ class Tfmapacomandas : public TelaMapa {
     void desenha(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) override {
         criacomanda(lerParametros, std::move(lido));
     }
+    std::string parametrosDesenho() const override { return {}; }
 
   private:
     void abreEscolha();

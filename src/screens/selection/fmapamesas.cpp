@@ -20,7 +20,12 @@ Tfmapamesas::Tfmapamesas(ui::Session& session) : TelaMapa(session, "fmapamesas",
 }
 
 void Tfmapamesas::timerTimer() {
-    criabotao(false);
+    tique();
+}
+
+std::string Tfmapamesas::parametrosDesenho() const {
+    const Tgeral& g = geral();
+    return g.gqtdmesas + "|" + g.gtemposemconsumo;
 }
 
 void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) {

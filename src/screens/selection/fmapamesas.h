@@ -27,6 +27,7 @@ class Tfmapamesas : public TelaMapa {
     void desenha(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) override {
         criabotao(lerParametros, std::move(lido));
     }
+    std::string parametrosDesenho() const override;
 };
 
 }  // namespace quorvel

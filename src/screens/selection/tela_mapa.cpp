@@ -1,7 +1,9 @@
 #include "screens/selection/tela_mapa.h"
 
 #include "orders/mapas.h"
+#include "platform/ui/picture.h"
 #include "screens/menu/fmain.h"
+#include "session/mapas_desenhados.h"
 #include "session/tgeral.h"
 #include "session/vista_mesas.h"
 
@@ -38,8 +40,37 @@ void TelaMapa::onCreate() {
     // A change is drawn at once; a failed read is reported by the map's own timer, as before.
     aoVivo_ = std::make_unique<MapaAoVivo>(session(), geral().vistaMesas(), [this] {
         auto lido = geral().vistaMesas()->ultimo();
-        if (isShown() && lido && !lido->erro) desenha(false, std::move(lido));
+        if (isShown() && lido && !lido->erro) redesenha(std::move(lido));
     });
+}
+
+void TelaMapa::tique() {
+    redesenha(geral().vistaMesas()->estado());
+}
+
+std::string TelaMapa::chaveDesenho() const {
+    Tgeral& g = geral();
+    std::string chave =
+        name() + "|" + std::to_string(session().screenWidth()) + "|" + chaveDoBanco(g.banco());
+    if (Cozinhas* cozinhas = g.cozinhas()) chave += "|" + cozinhas->quadro(g.banco())->marcas();
+    return chave + "|" + parametrosDesenho();
+}
+
+void TelaMapa::redesenha(std::shared_ptr<const EstadoMesas> lido) {
+    MapasDesenhados* desenhos = geral().desenhos();
+    if (!desenhos || !lido || lido->erro) return desenha(false, std::move(lido));
+    const auto antes = foto_;
+    bool desenhou = false;
+    auto foto = desenhos->de(chaveDesenho(), lido, [&] {
+        desenha(false, lido);
+        desenhou = true;
+        return ui::Picture::of(UnimScrollBox1);
+    });
+    if (!desenhou) {
+        if (!foto) return desenha(false, std::move(lido));
+        foto->applyTo(UnimScrollBox1, antes, [this](const std::string& nome) { acaoBotao(nome); });
+    }
+    foto_ = std::move(foto);
 }
 
 void TelaMapa::onShow() {
@@ -48,6 +79,7 @@ void TelaMapa::onShow() {
 
 std::optional<GradeMapa> TelaMapa::comecaDesenho(bool lerParametros) {
     Tgeral& g = geral();
+    foto_.reset();
     std::optional<GradeMapa> grade(std::in_place, UnimScrollBox1, session().screenWidth(),
                                    [this](const std::string& nome) { acaoBotao(nome); });
     if (lerParametros) {

@@ -12,10 +12,14 @@ namespace quorvel {
 
 class Tgeral;
 struct EstadoMesas;
+namespace ui {
+class Picture;
+}
 
 // What the table map and the tab map share: the scroll box of buttons, the bottom panel with
 // "Voltar", the 5-second timer and the rebuild whenever the tables' shared view changes. Each map
-// draws its own buttons (`desenha`) and answers their taps (`acaoBotao`).
+// draws its own buttons (`desenha`) and answers their taps (`acaoBotao`). The timer and the
+// changes draw a map once for every session that shows the same (see MapasDesenhados).
 class TelaMapa : public ui::Form {
   public:
     TelaMapa(ui::Session& session, const char* form, const char* caption);
@@ -37,13 +41,26 @@ class TelaMapa : public ui::Form {
     // The empty grid a drawing fills, after the operator's parameter read when asked; nullopt when
     // that read failed (the waiter was shown why).
     std::optional<GradeMapa> comecaDesenho(bool lerParametros);
+    // Redraws the map for `lido` (the tables' states), taking over the picture another session
+    // with the same map drew of them when there is one; a failed read is reported by `desenha`.
+    void redesenha(std::shared_ptr<const EstadoMesas> lido);
+    // The timer's redraw: the shared view's state, read afresh when it is old.
+    void tique();
+    // What this map's drawing reads of the session besides the tables' states, the screen's width,
+    // the kitchen's marks and the time of day: two sessions with the same draw the same buttons.
+    virtual std::string parametrosDesenho() const = 0;
 
     void onCreate() override;
     void onShow() override;
     Tgeral& geral() const;
 
   private:
+    std::string chaveDesenho() const;
+
     std::unique_ptr<MapaAoVivo> aoVivo_;
+    // The picture the scroll box holds, while it holds one (drawn, taken or given); null after any
+    // other drawing.
+    std::shared_ptr<const ui::Picture> foto_;
 };
 
 }  // namespace quorvel
