@@ -108,6 +108,17 @@ void together(std::vector<Waiter>& waiters, Job job) {
     for (auto& t : threads) t.join();
 }
 
+// The same, `group` waiters at a time: for getting ready, which the scenario does not measure.
+template <class Job>
+void inGroups(std::vector<Waiter>& waiters, std::size_t group, Job job) {
+    for (std::size_t from = 0; from < waiters.size(); from += group) {
+        std::vector<std::thread> threads;
+        for (std::size_t i = from; i < std::min(waiters.size(), from + group); ++i)
+            threads.emplace_back([&, i] { job(i, waiters[i]); });
+        for (auto& t : threads) t.join();
+    }
+}
+
 // Phase 3, propagation: the timers stop; every waiter listens on its push channel (and sends the
 // "sync" a browser sends when told of a change) while `driver` opens free tables one by one. For
 // each, the time from the tap on the table to each waiter's map holding it blue.
@@ -301,7 +312,9 @@ LinesResult measureLines(const Options& o, const fs::path& dir, const fs::path& 
         };
         std::mutex lock;
         int failed = 0;
-        together(waiters, [&](std::size_t i, Waiter& w) {
+        // Ten at a time: fifty sign-ins at once through the relay can keep a phone waiting past
+        // the server's "busy" answer on a loaded machine, and the sign-in is not what is measured.
+        inGroups(waiters, 10, [&](std::size_t i, Waiter& w) {
             try {
                 w.signIn(o.port, db);
                 TestBrowser& b = *w.browser;
