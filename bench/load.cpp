@@ -481,6 +481,12 @@ int main(int argc, char** argv) try {
                   << std::endl;
         std::vector<LinesResult> results;
         for (int n : o.sessions) {
+            // Each number of waiters on a database of its own: the lines an earlier one added would
+            // slow every sign-in (the views of the tables read them all).
+            if (!results.empty()) {
+                fs::remove(db);
+                makeDatabase(o, db);
+            }
             std::cout << "running " << n << " waiter(s) ..." << std::endl;
             results.push_back(measureLines(o, dir, db, n));
         }
