@@ -62,8 +62,10 @@ class AttachmentPool {
     metrics::Histogram statements_;
     std::atomic<std::uint64_t> opened_{0}, retries_{0};
     // The units of work of this server on one header take turns (see Turns); as patient as the
-    // engine's wait for a lock.
-    Turns turns_{std::chrono::seconds(10), 2};
+    // engine's wait for a lock. Three at a time: the holder and two waiting in the engine, so that
+    // one is always there to take the row the moment it is free (measured with the lines bench:
+    // one waiting left the row idle between two units, halving a busy table's adds).
+    Turns turns_{std::chrono::seconds(10), 3};
     std::jthread sweeper_;  // last, so that it stops before the state it looks at goes
 };
 
