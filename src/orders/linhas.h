@@ -30,6 +30,7 @@ struct ItemDaMesa {
         nomevendedor, produziu;
     Fixed precoVenda, totalItem;
     std::int64_t ncontrole = 0;
+    std::string naoImpresso;  // the sector whose production ticket for it has not printed; empty when none
 };
 
 // The lines of header `numero`, in line order, with their waiter's name. DbError when the

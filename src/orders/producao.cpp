@@ -45,13 +45,19 @@ class Saida {
     }
 
     void prepara(TicketProducao ticket, Testemunha testemunha, std::int64_t mesa) {
-        Item i{std::nullopt, ticket.setor, static_cast<int>(ticket.sequencias.size()), ticket.erro};
+        Item i;
+        i.setor = ticket.setor;
+        i.linhas = static_cast<int>(ticket.sequencias.size());
+        i.erro = ticket.erro;
+        testemunha.host = c_.host;
+        testemunha.path = c_.path;
+        i.mesa = c_.host + ":" + c_.path + "|" + std::to_string(mesa);
         if (ticket.job) {
-            testemunha.host = c_.host;
-            testemunha.path = c_.path;
-            ticket.job->testemunha = std::move(testemunha);
-            ticket.job->mesa = c_.host + ":" + c_.path + "|" + std::to_string(mesa);
+            ticket.job->testemunha = testemunha;
+            ticket.job->mesa = i.mesa;
             i.id = c_.fila.prepara(std::move(*ticket.job));
+        } else {
+            i.testemunha = std::move(testemunha);
         }
         itens_.push_back(std::move(i));
     }
@@ -82,6 +88,8 @@ class Saida {
             if (!i.id) {
                 escreve(c_, " Erro ao imprimir ítem: " + i.erro);
                 log::warn(c_.sessao, "production ticket not printed (" + i.setor + "): " + i.erro);
+                // Its lines say so on the table's screen.
+                c_.fila.naoEnfileirado(i.mesa, i.setor, i.testemunha);
                 r.falhas.push_back({i.setor, i.erro, false, false, false});
                 continue;
             }
@@ -104,6 +112,8 @@ class Saida {
         std::string setor;
         int linhas = 0;
         std::string erro;
+        std::string mesa;                 // as the outbox names the table
+        printing::Testemunha testemunha;  // of a ticket that could not be queued
     };
     ContextoProducao& c_;
     std::vector<Item> itens_;
@@ -277,6 +287,27 @@ ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool
     r.tickets = saida.entrega();
     if (r.apagada && depois) depois();
     return r;
+}
+
+PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, DateTime agora) {
+    PreviaExclusao p;
+    db::unitOfWork(c.conexao, [&](db::Transaction& t) {
+        p = {};
+        const db::ResultSet r = t.select(
+            "select coalesce(ncontrole,0) as ncontrole,descricao from orcamento where numero=? and "
+            "sequencia=? and codigo_produto=?",
+            {linha.numero, linha.sequencia, linha.codigo});
+        if (r.rows.size() != 1) return;
+        p.existe = true;
+        p.enviada = r.rows[0][0].asInteger() > 0;
+        p.descricao = r.rows[0][1].asString();
+        // The same tickets the deletion builds, without a service number and never queued.
+        const printing::PedidoProducao pedido{linha.numero, "", 0, true, false, false, false};
+        printing::MontaProducao monta(t, c.portas, c.parametros, c.sessao);
+        for (const TicketProducao& ticket : monta.monta(pedido, linha.sequencia, 0, agora, [] { return 0; }))
+            if (ticket.job || !ticket.erro.empty()) p.setores.push_back(ticket.setor);
+    });
+    return p;
 }
 
 ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, DateTime agora) {

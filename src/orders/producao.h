@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "orders/linhas.h"
 #include "platform/datetime.h"
@@ -67,6 +68,15 @@ struct ResultadoExclusao {
 ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool comanda,
                              const std::function<void(db::Transaction&, const std::string&)>& audita,
                              DateTime agora);
+
+// What deleting a line would print, for the question the waiter answers first. Reads only.
+struct PreviaExclusao {
+    bool existe = false;               // the line is still there as the waiter saw it
+    bool enviada = false;              // it went to production (it has a control number)
+    std::string descricao;             // as the line reads
+    std::vector<std::string> setores;  // the sectors whose printers would get its cancellation
+};
+PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, DateTime agora);
 
 // Cancels table or tab `mesa`: stamps its unsent lines, prints the cancellation of every line not
 // produced, and deletes its lines and headers (its own and those of tables joined into it).

@@ -29,6 +29,13 @@ constexpr const char* kCabecalho = "quorvel-fila-impressao 2";
 constexpr std::size_t kCamposV1 = 15;
 constexpr std::size_t kCampos = 21;
 constexpr std::size_t kImpressosLembrados = 256;
+constexpr std::size_t kSemImpressaoLembradas = 4096;
+
+// The sector of a ticket, from its label ("Mesa 12, COZINHA").
+std::string setorDoRotulo(const std::string& rotulo) {
+    const auto p = rotulo.find(", ");
+    return p == std::string::npos ? rotulo : rotulo.substr(p + 2);
+}
 
 std::string hex(std::string_view s) {
     static const char* d = "0123456789abcdef";
@@ -373,6 +380,8 @@ std::vector<PendingPrint> PrintQueue::desistencias(const std::string& mesa) {
     std::vector<PendingPrint> out;
     for (auto it = fila_.begin(); it != fila_.end();) {
         if (it->desistiu && !mesa.empty() && it->job.mesa == mesa) {
+            // Told, and still not printed: its lines keep saying so.
+            lembraSemImpressao(mesa, setorDoRotulo(it->job.rotulo), it->job.testemunha);
             out.push_back(
                 {it->job.rotulo, it->job.porta.destino(), it->tentativas, it->ultimoErro, it->podeTerSaido});
             it = fila_.erase(it);
@@ -396,6 +405,36 @@ std::vector<EstadoPorta> PrintQueue::portas() const {
     std::vector<EstadoPorta> out;
     for (auto& [_, p] : m) out.push_back(std::move(p));
     return out;
+}
+
+std::vector<LinhaNaoImpressa> PrintQueue::naoImpressas(const std::string& mesa) const {
+    std::lock_guard lock(m_);
+    std::vector<LinhaNaoImpressa> out;
+    if (mesa.empty()) return out;
+    for (const auto& e : fila_) {
+        // A prepared entry's unit of work is still running; the waiter is about to be told.
+        if (e.estado == Estado::preparado || e.job.mesa != mesa ||
+            e.job.testemunha.tipo != Testemunha::Tipo::producao)
+            continue;
+        for (const auto& [sequencia, ncontrole] : e.job.testemunha.linhas)
+            out.push_back({sequencia, ncontrole, setorDoRotulo(e.job.rotulo)});
+    }
+    for (const auto& [m, l] : semImpressao_)
+        if (m == mesa) out.push_back(l);
+    return out;
+}
+
+void PrintQueue::naoEnfileirado(const std::string& mesa, const std::string& setor, const Testemunha& w) {
+    std::lock_guard lock(m_);
+    lembraSemImpressao(mesa, setor, w);
+}
+
+void PrintQueue::lembraSemImpressao(const std::string& mesa, const std::string& setor, const Testemunha& w) {
+    if (mesa.empty() || w.tipo != Testemunha::Tipo::producao) return;
+    for (const auto& [sequencia, ncontrole] : w.linhas) {
+        semImpressao_.emplace_back(mesa, LinhaNaoImpressa{sequencia, ncontrole, setor});
+        if (semImpressao_.size() > kSemImpressaoLembradas) semImpressao_.pop_front();
+    }
 }
 
 void PrintQueue::avisaUmaVez(const std::string& texto) {

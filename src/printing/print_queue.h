@@ -73,6 +73,14 @@ struct Tentativa {
     bool naoConfirmado = false;  // every byte went out, but the printer never said it read them
 };
 
+// A line of a production ticket that has not reached its printer, and the sector it was for.
+struct LinhaNaoImpressa {
+    std::int64_t sequencia = 0;
+    std::int64_t ncontrole = 0;
+    std::string setor;
+    bool operator==(const LinhaNaoImpressa&) const = default;
+};
+
 // For the health page: each port the queue has dealt with.
 struct EstadoPorta {
     std::string destino;
@@ -134,6 +142,14 @@ class PrintQueue {
     // Jobs of table `mesa` given up on since it was last asked; they leave the queue.
     std::vector<PendingPrint> desistencias(const std::string& mesa);
     std::vector<EstadoPorta> portas() const;
+    // The lines of table `mesa` (as PrintJob::mesa names it) whose production ticket has not
+    // printed: still waiting in the queue (its file brings them back after a restart), given up
+    // on, or never queued because its printer path cannot work here. The last two are kept in
+    // memory only, the latest few thousand: a restart forgets them.
+    std::vector<LinhaNaoImpressa> naoImpressas(const std::string& mesa) const;
+    // A production ticket of table `mesa` for sector `setor` that could not even be queued, with
+    // its lines in `w` (as a production witness names them).
+    void naoEnfileirado(const std::string& mesa, const std::string& setor, const Testemunha& w);
     // Logs `texto` at info level the first time it is given (a setting an installer should see).
     void avisaUmaVez(const std::string& texto);
 
@@ -195,8 +211,12 @@ class PrintQueue {
     std::deque<std::size_t> impressos_;  // the latest jobs printed, for a tentaAgora that came late
     std::function<Decisao(const Testemunha&)> resolvedor_;
     std::set<std::string> avisos_;
-    std::string falhaGravar_;  // why the last write failed; empty once one works
-    std::string danificado_;   // the damaged file found at start, for the rest of the run
+    // Production lines no queue entry speaks for any more that never printed: (mesa, line).
+    std::deque<std::pair<std::string, LinhaNaoImpressa>> semImpressao_;
+    void lembraSemImpressao(const std::string& mesa, const std::string& setor,
+                            const Testemunha& w);  // under m_
+    std::string falhaGravar_;                      // why the last write failed; empty once one works
+    std::string danificado_;                       // the damaged file found at start, for the rest of the run
     std::size_t proximoId_ = 1;
     bool parar_ = false;
     std::mutex passe_;  // one pass at a time

@@ -90,6 +90,13 @@ void Tgeral::avisaImpressoesDesistidas() {
     session_->showMessage(Html{texto});
 }
 
+std::vector<printing::LinhaNaoImpressa> Tgeral::linhasNaoImpressas(std::string_view numero) const {
+    // Named as the production service names the table in the queue.
+    auto n = parseInteger(numero);
+    if (!n) return {};
+    return filaImpressao().naoImpressas(bancoAtual() + "|" + std::to_string(*n));
+}
+
 std::string Tgeral::desembaralhaSenha(std::string_view senha) {
     if (criptografianovadeentrada) {
         // Without a key no stored password can be in the cipher form.

@@ -78,6 +78,8 @@ class Tgeral : public ui::SessionModule {
     // Tells the waiter of the production tickets of the current table that the print queue gave
     // up on (each is told once).
     void avisaImpressoesDesistidas();
+    // The lines of table (or tab) `numero` whose production ticket has not printed yet.
+    std::vector<printing::LinhaNaoImpressa> linhasNaoImpressas(std::string_view numero) const;
     // The shared view of the table states of this session's database.
     std::shared_ptr<VistaMesas> vistaMesas() const;
     // The database this session works in, as its connection attaches to it.

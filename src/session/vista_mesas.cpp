@@ -12,11 +12,16 @@ bool mesmaHora(const db::Value& a, const db::Value& b) {
     if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
     return a.asTime() == b.asTime();
 }
+bool mesmaData(const db::Value& a, const db::Value& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+    return a.asDate() == b.asDate();
+}
 }  // namespace
 
 bool CabecalhoMapa::operator==(const CabecalhoMapa& o) const {
     return numero == o.numero && numeromesajunta == o.numeromesajunta && mesafecha == o.mesafecha &&
-           mesmaHora(hora, o.hora) && comanda == o.comanda && listada == o.listada && aberta == o.aberta;
+           mesmaHora(hora, o.hora) && mesmaData(data, o.data) && naoEnviadas == o.naoEnviadas &&
+           comanda == o.comanda && listada == o.listada && aberta == o.aberta;
 }
 
 const CabecalhoMapa* EstadoMesas::mesa(std::int64_t numero) const {
@@ -48,9 +53,10 @@ void EstadoMesas::confirma() const {
     if (erro) std::rethrow_exception(erro);
 }
 
-// Every header with what each screen asks of it: the table map's state (the time of the last line
-// by number, else the header's), the tab map's list and the menu's two counts. The comparisons stay
-// in SQL so that they mean what the screens' own statements mean (trailing blanks, LIKE).
+// Every header with what each screen asks of it: the table map's state (the time and date of the
+// last line by number, else the header's; the lines not sent yet), the tab map's list and the
+// menu's two counts, all in one statement so that a refresh costs the same whatever the tables. The
+// comparisons stay in SQL so that they mean what the screens' own statements mean (trailing blanks, LIKE).
 std::string VistaMesas::sql() {
     const std::string sim = quoted(model::kSim), vazio = quoted("");
     return "select fecorca.numero,coalesce(fecorca.numeromesajunta,0) as numeromesajunta,"
@@ -61,6 +67,12 @@ std::string VistaMesas::sql() {
            "orcamento.numero=fecorca.numero and orcamento.sequencia="
            "(select max(orc.sequencia) from orcamento orc where orc.numero=orcamento.numero))"
            ",fecorca.hora) as hora,"
+           "coalesce((select max(orcamento.data) from orcamento where "
+           "orcamento.numero=fecorca.numero and orcamento.sequencia="
+           "(select max(orc.sequencia) from orcamento orc where orc.numero=orcamento.numero))"
+           ",fecorca.data) as data,"
+           "(select count(*) from orcamento where orcamento.numero=fecorca.numero and "
+           "coalesce(orcamento.ncontrole,0)=0) as naoenviadas,"
            "case when fecorca.comanda=" +
            sim +
            " then 1 else 0 end as comanda,"
@@ -83,7 +95,8 @@ std::shared_ptr<EstadoMesas> VistaMesas::le(db::Connection& conexao) {
     const int iNumero = r.columnIndex("numero"), iJunta = r.columnIndex("numeromesajunta"),
               iFecha = r.columnIndex("mesafecha"), iHora = r.columnIndex("hora"),
               iComanda = r.columnIndex("comanda"), iListada = r.columnIndex("listada"),
-              iAberta = r.columnIndex("aberta");
+              iAberta = r.columnIndex("aberta"), iData = r.columnIndex("data"),
+              iNaoEnviadas = r.columnIndex("naoenviadas");
     novo->cabecalhos.reserve(r.rows.size());
     for (const auto& row : r.rows) {
         CabecalhoMapa c;
@@ -91,6 +104,8 @@ std::shared_ptr<EstadoMesas> VistaMesas::le(db::Connection& conexao) {
         c.numeromesajunta = row[iJunta].asInteger();
         c.mesafecha = row[iFecha].asString();
         c.hora = row[iHora];
+        c.data = row[iData];
+        c.naoEnviadas = row[iNaoEnviadas].asInteger();
         c.comanda = row[iComanda].asInteger() != 0;
         c.listada = row[iListada].asInteger() != 0;
         c.aberta = row[iAberta].asInteger() != 0;

@@ -23,6 +23,8 @@ struct CabecalhoMapa {
     std::int64_t numeromesajunta = 0;    // 0 also when null
     std::string mesafecha;               // "NAO" when null
     db::Value hora;                      // of the last line by number; the header's own without lines
+    db::Value data;                      // the date of that same line (or of the header)
+    std::int64_t naoEnviadas = 0;        // lines without a control number: not sent to production
     bool comanda = false;                // comanda = 'SIM' (the menu's tab count)
     bool listada = false;                // coalesce(comanda,'') like 'SIM' (the tab map's list)
     bool aberta = false;                 // an open table that is not a tab (the menu's table count)

@@ -25,10 +25,9 @@ async function adiciona(page, busca, texto) {
   await waitTop(page, 'fprodutosmesa');
 }
 
+// One tap opens a line's details.
 async function duploToque(page, texto) {
-  const item = control(page, 'fmesa', 'grade').locator('li').filter({ hasText: texto });
-  await item.click();
-  await item.click();
+  await control(page, 'fmesa', 'grade').locator('li').filter({ hasText: texto }).click();
   await waitTop(page, 'feditaritem');
 }
 
@@ -76,6 +75,11 @@ test('a sent line is deleted with its cancellation ticket and another moves to a
   }
   await shot(page, 'item');
   await control(page, 'feditaritem', 'bexclui').click();
+  // It went to the kitchen: asked first, naming where the cancellation prints.
+  const pergunta = page.locator('.q-dialog');
+  await pergunta.waitFor();
+  assert.match(await pergunta.locator('.q-dialog-text').innerText(), /Excluir PICANHA NA CHAPA\?\s*O cancelamento será impresso em PRATOS\./);
+  await pergunta.locator('button', { hasText: 'Sim' }).click();
   await waitTop(page, 'fmesa');
   await page.waitForFunction(() => document.querySelectorAll('[data-form="fmesa"] [data-name="grade"] li').length === 1);
   assert.match(server.decoded('COZINHA'), /C A N C E L A M E N T O/);

@@ -9,13 +9,16 @@ let server, browser;
 before(async () => { server = await startQuorvel(); browser = await launch(); });
 after(async () => { await browser?.close(); const r = await server?.stop(); assert.equal(r.code, 0, server.log()); });
 
-const GOLD = 'rgb(255, 215, 0)';
-const GREEN = 'rgb(51, 153, 102)';
+// The whole tile carries the state: its fill (free: white inside a green edge) and its word.
+const GOLD = { fill: 'rgb(255, 193, 7)', word: '"Fecha"' };
+const GREEN = { fill: 'rgb(255, 255, 255)', edge: 'rgb(27, 122, 67)', word: '"Livre"' };
 
-// The colour the icon of table n shows.
-async function iconColour(page, n) {
-  return control(page, 'fmapamesas', `teste${n}`).locator('span').first()
-    .evaluate((el) => getComputedStyle(el).color);
+async function tileState(page, n) {
+  const s = await control(page, 'fmapamesas', `teste${n}`).evaluate((el) => ({
+    fill: getComputedStyle(el).backgroundColor, edge: getComputedStyle(el).borderTopColor,
+    word: getComputedStyle(el, '::before').content,
+  }));
+  return s.word === '"Livre"' ? s : { fill: s.fill, word: s.word };
 }
 
 // Statements on the demo database, before any session has attached it (the embedded engine
@@ -30,7 +33,7 @@ test('a free table is opened, closed (gold on the map), reopened and cancelled (
   await signIn(page, server);
   await control(page, 'fmain', 'bmapamesas').click();
   await waitTop(page, 'fmapamesas');
-  assert.equal(await iconColour(page, 5), GREEN);
+  assert.deepEqual(await tileState(page, 5), GREEN);
   const box = await control(page, 'fmapamesas', 'teste5').boundingBox();
   assert.ok(box.x + box.width <= 360 && box.height >= 44, `table 5 lies on the screen and is tall enough: ${JSON.stringify(box)}`);
   // Five to a row, a fifth of the width and 60 pixels apart: on a phone, where the server's bounds
@@ -52,7 +55,7 @@ test('a free table is opened, closed (gold on the map), reopened and cancelled (
 
   await control(page, 'ffuncoesmesa', 'bfecharmesa').click();
   await waitTop(page, 'fmapamesas');
-  assert.equal(await iconColour(page, 5), GOLD);
+  assert.deepEqual(await tileState(page, 5), GOLD);
   await page.screenshot({ path: `${server.dir}/../quorvel-mapa-fechando.png` });
 
   // Reopened, then cancelled in the functions menu: the table is free, not an empty open one.
@@ -75,7 +78,7 @@ test('a free table is opened, closed (gold on the map), reopened and cancelled (
   await waitTop(page, 'fmain');
   await control(page, 'fmain', 'bmapamesas').click();
   await waitTop(page, 'fmapamesas');
-  assert.equal(await iconColour(page, 5), GREEN);
+  assert.deepEqual(await tileState(page, 5), GREEN);
   assert.deepEqual(page.errors, []);
 });
 

@@ -8,12 +8,12 @@ let server, browser;
 before(async () => { server = await startQuorvel(); browser = await launch(); });
 after(async () => { await browser?.close(); const r = await server?.stop(); assert.equal(r.code, 0, server.log()); });
 
-const GREEN = 'rgb(51, 153, 102)';
-const BLUE = 'rgb(0, 0, 255)';
+// The state's word on the tile (the tile's fill changes with it).
+const GREEN = '"Livre"';
+const BLUE = '"Aberta"';
 
-function iconColour(page, n) {
-  return control(page, 'fmapamesas', `teste${n}`).locator('span').first()
-    .evaluate((el) => getComputedStyle(el).color);
+function tileWord(page, n) {
+  return control(page, 'fmapamesas', `teste${n}`).evaluate((el) => getComputedStyle(el, '::before').content);
 }
 
 test('a table opened on one phone turns blue on the other without waiting for the timer', async () => {
@@ -24,7 +24,7 @@ test('a table opened on one phone turns blue on the other without waiting for th
     await control(page, 'fmain', 'bmapamesas').click();
     await waitTop(page, 'fmapamesas');
   }
-  assert.equal(await iconColour(other, 5), GREEN);
+  assert.equal(await tileWord(other, 5), GREEN);
 
   // The answers to the "sync" events the other phone sends when its channel says "changed".
   const synced = [];
@@ -40,8 +40,8 @@ test('a table opened on one phone turns blue on the other without waiting for th
 
   // A generous bound, well under the timer's period: this checks the road, not the speed.
   await other.waitForFunction((blue) => {
-    const el = document.querySelector('.q-form[data-form="fmapamesas"] [data-name="teste5"] span');
-    return el && getComputedStyle(el).color === blue;
+    const el = document.querySelector('.q-form[data-form="fmapamesas"] [data-name="teste5"]');
+    return el && getComputedStyle(el, '::before').content === blue;
   }, BLUE, { timeout: 3000 });
   assert.ok(synced.some((t) => t.includes('teste5')), `the new colour came with a sync: ${JSON.stringify(synced)}`);
   assert.deepEqual(one.errors, []);

@@ -197,9 +197,8 @@ test('every screen fits 320 × 568 and 360 × 740, and every target takes a fing
         await waitTop(page, 'fmesa');
       }],
       ['line details', 'feditaritem', null, async () => {
-        const linha = control(page, 'fmesa', 'grade').locator('li').first();
-        await linha.click();
-        await linha.click();
+        // One tap opens a line.
+        await control(page, 'fmesa', 'grade').locator('li').first().click();
         await waitTop(page, 'feditaritem');
       }],
       ['line transfer', 'fnumerotransfereprod', null, async () => {

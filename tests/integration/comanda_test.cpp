@@ -101,9 +101,9 @@ TEST_F(Comandas, TheMapListsOpenTabsByNumberInRowsOfFiveAndFollowsColleagues) {
         EXPECT_EQ(b->number("fmapacomandas", esperados[p], "top"), 10 + 60 * static_cast<int>(p / 5));
         EXPECT_EQ(b->number("fmapacomandas", esperados[p], "width"), 57);
     }
-    EXPECT_EQ(b->caption("fmapacomandas", "teste1004"), legenda("#339966", 1004));
+    EXPECT_EQ(test::legendaSemTile(b->caption("fmapacomandas", "teste1004")), legenda("#339966", 1004));
     // In closing, as on the table map.
-    EXPECT_EQ(b->caption("fmapacomandas", "teste1005"), legenda("\t#FFD700", 1005));
+    EXPECT_EQ(test::legendaSemTile(b->caption("fmapacomandas", "teste1005")), legenda("\t#FFD700", 1005));
     EXPECT_TRUE(b->takeMessages().empty());
 
     // "Voltar": the menu with fresh counters.
@@ -434,7 +434,7 @@ TEST_F(Comandas, AReopenedTabOrTableCancelledInTheMenuStaysCancelled) {
             EXPECT_EQ(botoes(), std::vector<std::string>{"teste"});
         } else {
             EXPECT_EQ(b->top(), "fmapamesas");
-            EXPECT_EQ(b->caption("fmapamesas", "teste5"), legenda("#339966", 5));
+            EXPECT_EQ(test::legendaSemTile(b->caption("fmapamesas", "teste5")), legenda("#339966", 5));
         }
     }
 }

@@ -22,7 +22,7 @@ class TableFunctions : public test::MesaSuite {
         b->click("fmesa", "bconfirma");
         ASSERT_EQ(b->top(), "ffuncoesmesa");
     }
-    std::string legendaNoMapa(int n) { return b->caption("fmapamesas", botao(n)); }
+    std::string legendaNoMapa(int n) { return test::legendaSemTile(b->caption("fmapamesas", botao(n))); }
 };
 
 TEST_F(TableFunctions, TableModeCaptions) {

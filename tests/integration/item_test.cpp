@@ -129,6 +129,38 @@ TEST_F(Item, DeletingTheOnlyLineLeavesASubtotalOfZero) {
     EXPECT_EQ(b->text("fmesa", "ltotal", "text"), "0 itens   Total: R$ 0,00");
 }
 
+// A line that went to production is deleted only after a question naming where its cancellation
+// prints; "Não" leaves everything as it was. A line never sent goes at once (above).
+TEST_F(Item, ASentLineIsDeletedOnlyAfterTheQuestion) {
+    cabecalho(12);
+    linha(12, 1, 10, "PICANHA NA CHAPA", ",ncontrole,imprimiuproducao", ",44,'SIM'");
+    linha(12, 2, 1, "COCA-COLA LATA", ",ncontrole,imprimiuproducao", ",44,'SIM'");
+    abreItem(12, 0);
+    b->click("feditaritem", "bexclui");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    EXPECT_EQ(b->dialogs()[0].html,
+              "<center>Excluir <b>PICANHA NA CHAPA</b>?<br>O cancelamento será impresso em <b>PRATOS</b>."
+              "</center>");
+    b->answer(false);
+    EXPECT_EQ(b->top(), "feditaritem");
+    EXPECT_EQ(conta("orcamento where numero=12"), "2");
+    EXPECT_EQ(conta("auditoria"), "0");
+    EXPECT_FALSE(imprimiu("COZINHA"));
+
+    b->click("feditaritem", "bexclui");
+    b->answer(true);
+    EXPECT_EQ(b->top(), "fmesa");
+    EXPECT_EQ(conta("orcamento where numero=12 and sequencia=1"), "0");
+    EXPECT_TRUE(contem(linhas("COZINHA"), "=====  C A N C E L A M E N T O  ========"));
+    // A produced line gets no cancellation, and the question says that too.
+    db->exec("update orcamento set produziu='SIM' where numero=12");
+    b->listDblClick("fmesa", "grade", 0);
+    b->click("feditaritem", "bexclui");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    EXPECT_EQ(b->dialogs()[0].html,
+              "<center>Excluir <b>COCA-COLA LATA</b>?<br>Nenhum cancelamento será impresso.</center>");
+}
+
 TEST_F(Item, DeletionNeedsThePermission) {
     db->exec("update param2 set mesaac05='false' where codigo=1");
     cabecalho(12);

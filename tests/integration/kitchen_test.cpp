@@ -238,6 +238,7 @@ TEST_F(Kitchen, ALineCancelledOrMovedWhileOnADisplay) {
     b->click("fmapamesas", "teste5");
     b->listDblClick("fmesa", "grade", 0);
     b->click("feditaritem", "bexclui");
+    b->answer(true);  // a sent line is asked about first
     ASSERT_EQ(produziu(5, 1), "");
     std::string cancelado;
     ate(*d, [&] {

@@ -44,7 +44,7 @@ TEST_F(MapPush, AnotherSessionsWriteReachesTheMapWithoutItsTimer) {
     ASSERT_EQ(novo.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(novo.get(), std::make_pair(200, std::string(R"({"changed":true})")));
     b->sync();
-    EXPECT_EQ(b->caption("fmapamesas", botao(5)), kOcupada + "5");
+    EXPECT_EQ(test::legendaSemTile(b->caption("fmapamesas", botao(5))), kOcupada + "5");
     EXPECT_TRUE(b->takeMessages().empty());
 }
 

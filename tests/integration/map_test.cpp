@@ -23,7 +23,7 @@ class TableMap : public test::MesaSuite {
     static void SetUpTestSuite() { startSuite("map"); }
     static void TearDownTestSuite() { stopSuite(); }
 
-    std::string legendaDe(int n) { return b->caption("fmapamesas", botao(n)); }
+    std::string legendaDe(int n) { return test::legendaSemTile(b->caption("fmapamesas", botao(n))); }
     bool habilitada(int n) { return b->flag("fmapamesas", botao(n), "enabled"); }
     // Nothing opened, nothing said: the map is still on top as it was.
     void nadaAconteceu() {
@@ -227,8 +227,73 @@ TEST_F(TableMap, ATickSendsOnlyWhatChanged) {
     const auto& op = b->lastOps()[0].as_object();
     EXPECT_EQ(op.at("op").as_string(), "set");
     EXPECT_EQ(op.at("name").as_string(), "teste5");
-    EXPECT_EQ(op.at("props").as_object().size(), 1u);  // the caption alone
+    EXPECT_EQ(op.at("props").as_object().size(), 2u);  // the caption and the tile's colours
     EXPECT_EQ(legendaDe(5), legenda(kOcupada, "5"));
+}
+
+// The tile: its colours and word by state, the minutes since the last line (by date and time) and
+// the count of lines not sent yet, all from the shared view's one read.
+TEST_F(TableMap, TilesCarryTheStateTheMinutesAndTheUnsentLines) {
+    auto linhaEm = [&](int mesa, int seq, const char* data, const char* hora, const char* ncontrole) {
+        db->exec(
+            "insert into orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,"
+            "totalitem,data,hora,vendedor,ncontrole) values(" +
+            std::to_string(mesa) + "," + std::to_string(seq) + ",1,'SUCO','UN',8,1,8,'" + data + "','" +
+            hora + "',1," + ncontrole + ")");
+    };
+    clock->set(0, 10, 0, {2024, 5, 11});
+    // 2: two unsent lines (null and 0) and a sent one; the last by number was at 00:02.
+    db->exec("insert into fecorca(numero,data,hora,mesaaberta) values(2,'2024-05-10','22:00:00','SIM')");
+    linhaEm(2, 1, "2024-05-10", "22:00:00", "null");
+    linhaEm(2, 2, "2024-05-10", "23:00:00", "31");
+    linhaEm(2, 3, "2024-05-11", "00:02:00", "0");
+    // 3: everything sent, last line yesterday at 23:50: 20 minutes, across midnight.
+    db->exec("insert into fecorca(numero,data,hora,mesaaberta) values(3,'2024-05-10','23:00:00','SIM')");
+    linhaEm(3, 1, "2024-05-10", "23:50:00", "31");
+    // 4: no lines, opened yesterday at 22:45: the header's own date and time count (1h25).
+    db->exec("insert into fecorca(numero,data,hora,mesaaberta) values(4,'2024-05-10','22:45:00','SIM')");
+    // 5: in closing; 6: joined into 5 (no minutes); 7: idle by time of day, with a header without date.
+    db->exec(
+        "insert into fecorca(numero,data,hora,mesaaberta,mesafecha) "
+        "values(5,'2024-05-11','00:05:00','SIM','SIM')");
+    db->exec(
+        "insert into fecorca(numero,data,hora,mesaaberta,numeromesajunta) "
+        "values(6,'2024-05-11','00:05:00','SIM',5)");
+    linhaEm(6, 1, "2024-05-11", "00:06:00", "null");
+    db->exec("insert into fecorca(numero,hora,mesaaberta) values(7,'23:00:00','SIM')");
+    db->exec("update param2 set temposemconsumo=0 where codigo=1");
+    abreMapa();
+
+    struct Caso {
+        int mesa;
+        const char* classe;
+        const char* extras;  // what the tile adds after the table's own caption
+        bool habilitada;
+    };
+    const Caso casos[] = {
+        {1, "MesaLivre", "", true},
+        {2, "MesaOciosa",
+         R"(<span class="q-tile-tempo">8 min</span><span class="q-tile-naoenviado" title="itens não enviados">2</span>)",
+         true},
+        {3, "MesaOcupada", R"(<span class="q-tile-tempo">20 min</span>)", true},
+        {4, "MesaOcupada", R"(<span class="q-tile-tempo">1h25</span>)", true},
+        {5, "MesaFechamento", R"(<span class="q-tile-tempo">5 min</span>)", true},
+        {6, "MesaJunta", R"(<span class="q-tile-naoenviado" title="itens não enviados">1</span>)", false},
+        {7, "MesaOcupada", R"(<span class="q-tile-tempo">1h10</span>)", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE("mesa " + std::to_string(c.mesa));
+        const std::string legenda = b->caption("fmapamesas", botao(c.mesa));
+        EXPECT_EQ(legenda.substr(test::legendaSemTile(legenda).size()), c.extras);
+        EXPECT_EQ(b->text("fmapamesas", botao(c.mesa), "styleClass"), c.classe);
+        EXPECT_EQ(habilitada(c.mesa), c.habilitada);
+    }
+
+    // The minutes move with the clock alone: a tick redraws them without asking the database.
+    clock->set(1, 15, 0, {2024, 5, 11});
+    b->tick("fmapamesas", "timer");
+    EXPECT_NE(b->caption("fmapamesas", botao(3)).find(R"(<span class="q-tile-tempo">1h25</span>)"),
+              std::string::npos);
 }
 
 TEST_F(TableMap, TheTimerRebuildsAlsoUnderOtherScreens) {

@@ -63,13 +63,13 @@ TEST_F(TableContents, EachLineIsOneItemOfFixedPieces) {
         R"(<span style="color:  #000000";>2 UN  x  R$ 10,00  =  <b>R$ 20,00</b></span><br>)"
         R"(<span style="color: #000000;">Data: 10/05/2024   Hora: 12:34:56</span><br>)"
         R"(<span style="color: #000000;">Vendedor(a): 2 - JOÃO PEDRO</span>)"
-        R"(<br><span style="color:  #808080;">Não enviado</span>)",
+        R"(<br><span class="q-linha-naoenviado">Não enviado</span>)",
         R"(<form><p><span style="color:  #3366ff;">#8 - Cód : 7<span><br>)"
         R"(<span style="color:  #000000";><b>CHOPP PILSEN (LITRO)</b></span><br>)"
         R"(<span style="color:  #000000";>0,5 LT  x  R$ 1.234,50  =  <b>R$ 617,25</b></span><br>)"
         R"(<span style="color: #000000;">Data: 10/05/2024   Hora: 12:40:00</span><br>)"
         R"(<span style="color: #000000;">Vendedor(a): 0 - </span>)"
-        R"(<br><span style="color:  #808080;">Não enviado</span>)",
+        R"(<br><span class="q-linha-naoenviado">Não enviado</span>)",
     };
     EXPECT_EQ(itens(), esperados);
 
@@ -105,9 +105,9 @@ TEST_F(TableContents, SentLinesShowWhetherTheyAreReady) {
     abreMesa(5);
     auto lista = itens();
     ASSERT_EQ(lista.size(), 3u);
-    EXPECT_TRUE(lista[0].ends_with(R"(</span><br><span style="color:  #808080;">Não enviado</span>)"))
+    EXPECT_TRUE(lista[0].ends_with(R"(</span><br><span class="q-linha-naoenviado">Não enviado</span>)"))
         << lista[0];
-    EXPECT_TRUE(lista[1].ends_with(R"(</span><br><span style="color:  #DC143C;">Em produção</span>)"))
+    EXPECT_TRUE(lista[1].ends_with(R"(</span><br><span class="q-linha-producao">Em produção</span>)"))
         << lista[1];
     EXPECT_TRUE(lista[2].ends_with(R"(</span><br><span style="color:  #339966;">Pronto</span>)")) << lista[2];
     EXPECT_EQ(cortaItem(lista[2]).tsequencia, "3");

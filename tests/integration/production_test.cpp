@@ -277,6 +277,44 @@ TEST_F(Production, ADeadPrinterTellsTheWaiterAndItsTicketComesOutOnceItIsBack) {
     EXPECT_EQ(printing::decodePrintFile(pasta / "desligada" / "morta.prn").texts(), t);
 }
 
+// The table's contents tell which lines' tickets have not printed, and for which sector, until
+// they do: a ticket waiting for its printer, and one whose printer path this server cannot reach.
+TEST_F(Production, LinesWhoseTicketDidNotPrintSaySoUntilItDoes) {
+    db->exec("update grupos set caminhoimpressaomesa='\\\\CAIXA\\MORTA' where codigo=2");
+    linha(11, 1, 10, "PICANHA NA CHAPA");
+    linha(11, 2, 1, "COCA-COLA LATA");
+    envia(11);
+    b->takeMessages();
+    db->exec("update grupos set caminhoimpressaomesa='\\\\OUTRO\\SEMMAPA' where codigo=2");
+    linha(12, 1, 10, "PICANHA NA CHAPA");
+    envia(12);
+    b->takeMessages();
+    db->exec("update grupos set caminhoimpressaomesa='\\\\CAIXA\\MORTA' where codigo=2");
+    auto situacao = [&](int mesa) {
+        b->click("fmapamesas", "teste" + std::to_string(mesa));
+        std::vector<std::string> fins;
+        for (const auto& i : b->items("fmesa", "grade")) fins.push_back(i.substr(i.rfind("<br>") + 4));
+        b->click("fmesa", "bsairm");
+        return fins;
+    };
+    const std::string naoImpresso = R"(<span class="q-linha-naoimpresso">Não impresso — PRATOS</span>)";
+    const std::string emProducao = R"(<span class="q-linha-producao">Em produção</span>)";
+    EXPECT_EQ(situacao(11), (std::vector<std::string>{naoImpresso, emProducao}));
+    EXPECT_EQ(situacao(12), std::vector<std::string>{naoImpresso});
+
+    // The printer is back: the waiting ticket prints and its line says so; the one that could not
+    // go anywhere still says it did not.
+    std::filesystem::create_directories(pasta / "desligada");
+    test::FilaDeTeste::tentaTodasAgora(*server->context().printQueue);
+    EXPECT_EQ(situacao(11), (std::vector<std::string>{emProducao, emProducao}));
+    EXPECT_EQ(situacao(12), std::vector<std::string>{naoImpresso});
+    // A new line under a number that once failed is not the failed one.
+    db->exec("delete from orcamento where numero=12");
+    linha(12, 1, 11, "FILE A PARMEGIANA");
+    EXPECT_EQ(situacao(12),
+              std::vector<std::string>{R"(<span class="q-linha-naoenviado">Não enviado</span>)"});
+}
+
 // A database error in the middle of a send rolls all of it back: nothing is printed or stamped, the
 // waiter is told in plain words and stays on the groups screen, and the next "Sair" sends the lines
 // exactly once.

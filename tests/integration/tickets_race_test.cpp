@@ -75,7 +75,9 @@ TEST_F(TicketsRace, TwoDeletionsOfOneSentLineGiveOneCancellation) {
         linha(5, 1, 10, "PICANHA NA CHAPA", ",ncontrole,imprimiuproducao", ",50,'SIM'");
         auto a = garcom(5, "fmesa"), c = garcom(5, "fmesa");
         for (auto* t : {a.get(), c.get()}) t->listDblClick("fmesa", "grade", 0);
-        juntos({[&] { a->click("feditaritem", "bexclui"); }, [&] { c->click("feditaritem", "bexclui"); }});
+        // A sent line: each is asked first, and both say yes at the same moment.
+        for (auto* t : {a.get(), c.get()}) t->click("feditaritem", "bexclui");
+        juntos({[&] { a->answer(true); }, [&] { c->answer(true); }});
         // One of them deleted it; the other was told a colleague did, and that it printed nothing.
         std::vector<std::string> avisos = a->takeMessages();
         for (const auto& m : c->takeMessages()) avisos.push_back(m);
@@ -101,8 +103,8 @@ TEST_F(TicketsRace, ADeletionRacingAMoveCancelsOnlyWhatItDeleted) {
         c->listDblClick("fmesa", "grade", 0);
         c->click("feditaritem", "btransfere");
         c->type("fnumerotransfereprod", "tnumerotransfere", "6");
-        juntos({[&] { a->click("feditaritem", "bexclui"); },
-                [&] { c->click("fnumerotransfereprod", "btransfere"); }});
+        a->click("feditaritem", "bexclui");  // asked first: a sent line
+        juntos({[&] { a->answer(true); }, [&] { c->click("fnumerotransfereprod", "btransfere"); }});
         const bool apagou = conta("orcamento") == "0";
         const auto avisosA = a->takeMessages();
         if (apagou) {

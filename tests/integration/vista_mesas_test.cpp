@@ -122,7 +122,8 @@ TEST_F(SharedView, MapsReadItFromMemoryAndAWriteThroughTheServerRefreshesItAtOnc
 
     db->exec("insert into fecorca(numero,hora,mesaaberta) values(6,'11:50:00','SIM')");  // the back office
     mapa.tick("fmapamesas", "timer");
-    EXPECT_EQ(mapa.caption("fmapamesas", botao(6)), std::string(kLivre) + "6");  // not yet
+    EXPECT_EQ(test::legendaSemTile(mapa.caption("fmapamesas", botao(6))),
+              std::string(kLivre) + "6");  // not yet
 
     TestBrowser outro(lento.port());
     abreMapa(outro);
@@ -130,8 +131,8 @@ TEST_F(SharedView, MapsReadItFromMemoryAndAWriteThroughTheServerRefreshesItAtOnc
     outro.click("fmesa", "bconfirma");  // opens table 5 through this server
     ASSERT_EQ(outro.top(), "ffuncoesmesa");
     mapa.tick("fmapamesas", "timer");
-    EXPECT_EQ(mapa.caption("fmapamesas", botao(5)), std::string(kOcupada) + "5");
-    EXPECT_EQ(mapa.caption("fmapamesas", botao(6)), std::string(kOcupada) + "6");
+    EXPECT_EQ(test::legendaSemTile(mapa.caption("fmapamesas", botao(5))), std::string(kOcupada) + "5");
+    EXPECT_EQ(test::legendaSemTile(mapa.caption("fmapamesas", botao(6))), std::string(kOcupada) + "6");
     EXPECT_TRUE(mapa.takeMessages().empty());
 }
 
@@ -148,7 +149,7 @@ TEST_F(SharedView, AFailedReadShowsTheMapsErrorReportAndIsTriedAgain) {
 
     b->tick("fmapamesas", "timer");
     EXPECT_TRUE(b->takeMessages().empty());
-    EXPECT_EQ(b->caption("fmapamesas", botao(4)), std::string(kOcupada) + "4");
+    EXPECT_EQ(test::legendaSemTile(b->caption("fmapamesas", botao(4))), std::string(kOcupada) + "4");
     EXPECT_EQ(b->children("fmapamesas", "UnimScrollBox1").size(), 20u);
 }
 

@@ -29,4 +29,10 @@ void testPath(TestBrowser& b, const std::string& path);
 void enter(TestBrowser& b, const std::string& user, const std::string& password);
 void confirmWaiter(TestBrowser& b, const std::string& code);
 
+// A map tile's caption without what the tile adds after the table's own markup (the minutes since
+// the last line, the mark of unsent lines).
+inline std::string legendaSemTile(const std::string& caption) {
+    return caption.substr(0, caption.find(R"(<span class="q-tile)"));
+}
+
 }  // namespace quorvel::test

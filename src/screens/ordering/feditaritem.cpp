@@ -1,6 +1,7 @@
 #include "screens/ordering/feditaritem.h"
 
 #include "orders/linhas.h"
+#include "orders/producao.h"
 #include "platform/format.h"
 #include "platform/log.h"
 #include "screens/botao_vermelho.h"
@@ -85,6 +86,43 @@ void Tfeditaritem::btransfereClick() {
 }
 
 void Tfeditaritem::bexcluiClick() {
+    Tgeral& g = geral();
+    // Without the permission the refusal is said as before; lines never sent delete at once.
+    if (upper(trim(g.clientparam2.text("mesaac05"))) != "TRUE") {
+        excluiAgora();
+        return;
+    }
+    orders::PreviaExclusao previa;
+    try {
+        auto contexto = contextoProducao(g);
+        previa = orders::previaExclusao(contexto, chave, session().now());
+    } catch (const std::exception& e) {
+        log::warn(session().id(), std::string("line to delete not read: ") + e.what());
+        session().showMessage(Html{
+            html::escape("Erro ao apagar ítem: \r" + std::string(e.what()) + "\rO ítem continua na mesa.")});
+        return;
+    }
+    if (!previa.existe || !previa.enviada) {
+        excluiAgora();
+        return;
+    }
+    // A sent line's deletion cannot be taken back and reaches the kitchen: asked first.
+    session().ask(perguntaExclusao(previa), [this](bool sim) {
+        if (sim) excluiAgora();
+    });
+}
+
+Html perguntaExclusao(const orders::PreviaExclusao& p) {
+    std::string setores;
+    for (std::size_t i = 0; i < p.setores.size(); ++i)
+        setores += (i == 0 ? "" : i + 1 == p.setores.size() ? " e " : ", ") + p.setores[i];
+    std::string texto = "<center>Excluir <b>" + html::escape(trim(p.descricao)) + "</b>?<br>";
+    texto += setores.empty() ? "Nenhum cancelamento será impresso."
+                             : "O cancelamento será impresso em <b>" + html::escape(setores) + "</b>.";
+    return Html{texto + "</center>"};
+}
+
+void Tfeditaritem::excluiAgora() {
     excluir();
     close();
     atualizaLista();

@@ -9,6 +9,12 @@
 namespace quorvel {
 
 class Tgeral;
+namespace orders {
+struct PreviaExclusao;
+}
+
+// "Excluir X-BURGUER? O cancelamento será impresso em COZINHA." (sectors joined by "e").
+Html perguntaExclusao(const orders::PreviaExclusao& p);
 
 // The details of one order line, opened by a double tap on the table contents or the chooser's
 // list: the line's number, code, description, unit and price; "Transferir Produto" moves it to
@@ -34,7 +40,10 @@ class Tfeditaritem : public ui::Form {
     void abre(const ChaveItem& linha);
 
     void btransfereClick();
+    // Asks first when the line was sent to production, naming the sectors of its cancellation.
     void bexcluiClick();
+    // Deletes the line, closes the details and refreshes the list underneath.
+    void excluiAgora();
     // Deletes the line; true when it is gone.
     bool excluir();
     // Reloads the list underneath.

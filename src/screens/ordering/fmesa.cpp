@@ -29,6 +29,8 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     grade.setAlign(ui::Align::client);
     grade.setMask("Aguarde ...");
     grade.onDblClick = [this] { gradeDblClick(); };
+    grade.onClick = [this] { gradeClick(); };
+    grade.setStyleClass("ItensMesa");
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setColor("#ffffff");
@@ -57,7 +59,8 @@ void Tfmesa::onShow() {
 }
 
 void Tfmesa::buscaitens() {
-    itens_ = carregaItensMesa(geral().conexaousuarios, grade, geral().gnumeromesa);
+    itens_ = carregaItensMesa(geral().conexaousuarios, grade, geral().gnumeromesa,
+                              geral().linhasNaoImpressas(geral().gnumeromesa));
     ltotal.setCaption(rodapeItens(itens_));
     if (auto n = parseInteger(geral().gnumeromesa)) mesaVista(geral(), *n);
 }
@@ -69,6 +72,12 @@ void Tfmesa::gradeDblClick() {
     tcodigo = std::to_string(linha->codigo);
     tsequencia = std::to_string(linha->sequencia);
     session().form<Tfeditaritem>().abre(*linha);
+}
+
+void Tfmesa::gradeClick() {
+    // One tap opens the line. The browser drops the second tap of a habitual double tap, whose
+    // first tap was on this screen, once the details are on top.
+    gradeDblClick();
 }
 
 void Tfmesa::bconfirmaClick() {

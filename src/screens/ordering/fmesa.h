@@ -31,6 +31,8 @@ class Tfmesa : public ui::Form {
 
     void buscaitens();
     void gradeDblClick();
+    // A single tap on a line opens it too.
+    void gradeClick();
     void bconfirmaClick();
     // Reads the closing state, then opens the table or asks whether to reopen it. The customer
     // identification runs it too, without showing this screen.

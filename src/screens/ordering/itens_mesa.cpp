@@ -22,17 +22,21 @@ Html itemMesa(const orders::ItemDaMesa& i) {
          "<br>";
     s += R"(<span style="color: #000000;">Vendedor(a): )" + texto(i.codvendedor) + " - " +
          texto(i.nomevendedor) + "</span>";
-    // Where the line stands: ready in the kitchen, in production, or not sent yet.
+    // Where the line stands. What needs the waiter (not sent, ticket not printed) is loud; what
+    // is on its way is quiet.
     if (upper(trim(i.produziu)) == model::kSim)
         s += R"(<br><span style="color:  #339966;">Pronto</span>)";
+    else if (!i.naoImpresso.empty())
+        s += R"(<br><span class="q-linha-naoimpresso">Não impresso — )" + texto(i.naoImpresso) + "</span>";
     else if (i.ncontrole > 0)
-        s += R"(<br><span style="color:  #DC143C;">Em produção</span>)";
+        s += R"(<br><span class="q-linha-producao">Em produção</span>)";
     else
-        s += R"(<br><span style="color:  #808080;">Não enviado</span>)";
+        s += R"(<br><span class="q-linha-naoenviado">Não enviado</span>)";
     return Html{std::move(s)};
 }
 
-ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::string_view numero) {
+ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::string_view numero,
+                           const std::vector<printing::LinhaNaoImpressa>& naoImpressas) {
     ItensMesa out;
     lista.clear();
     // Only a whole number is a table: anything else could not have been read, like a statement
@@ -48,7 +52,12 @@ ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::string
                   "order lines of " + std::to_string(*n) + " not read: " + e.what());
         return out;
     }
-    for (const orders::ItemDaMesa& i : itens) {
+    for (orders::ItemDaMesa& i : itens) {
+        // The same line of the same send: a line numbered like one whose ticket failed, but sent
+        // again or added later, is not it.
+        for (const auto& f : naoImpressas)
+            if (f.sequencia == i.chave.sequencia && f.ncontrole == i.ncontrole && i.ncontrole > 0)
+                i.naoImpresso = f.setor;
         lista.add(itemMesa(i));
         out.chaves.push_back(i.chave);
         out.total = out.total + i.totalItem;

@@ -10,6 +10,7 @@
 #include "platform/fixed.h"
 #include "platform/html.h"
 #include "platform/ui/controls.h"
+#include "printing/print_queue.h"
 
 namespace quorvel {
 
@@ -32,7 +33,9 @@ struct ItensMesa {
 
 // Empties `lista` and fills it with the lines of header `numero`. A number that is not a whole
 // number, a failing read or a header without lines leave the list empty; nothing is reported.
-ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::string_view numero);
+// The lines in `naoImpressas` (the print queue's, for this table) are marked with their sector.
+ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::string_view numero,
+                           const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {});
 
 // The line under list index `indice`, or nullopt when there is none.
 std::optional<ChaveItem> chaveDoItem(const ItensMesa& itens, int indice);

@@ -35,6 +35,8 @@ Tfescolhemesa::Tfescolhemesa(ui::Session& session) : ui::Form(session, "fescolhe
     tnumeromesa.onExit = [this] { tnumeromesaExit(); };
     grade.setAlign(ui::Align::client);
     grade.onDblClick = [this] { gradeDblClick(); };
+    grade.onClick = [this] { gradeClick(); };
+    grade.setStyleClass("ItensMesa");
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setColor("#ffffff");
@@ -79,7 +81,8 @@ void Tfescolhemesa::tnumeromesaExit() {
 }
 
 void Tfescolhemesa::buscap() {
-    itens_ = carregaItensMesa(geral().conexaousuarios, grade, tnumeromesa.text());
+    itens_ = carregaItensMesa(geral().conexaousuarios, grade, tnumeromesa.text(),
+                              geral().linhasNaoImpressas(tnumeromesa.text()));
     if (auto n = parseInteger(tnumeromesa.text()); n && !itens_.chaves.empty()) mesaVista(geral(), *n);
 }
 
@@ -261,6 +264,12 @@ void Tfescolhemesa::gradeDblClick() {
     auto linha = chaveDoItem(itens_, grade.itemIndex());
     if (!linha) return;
     session().form<Tfeditaritem>().abre(*linha);
+}
+
+void Tfescolhemesa::gradeClick() {
+    // One tap opens the line. The browser drops the second tap of a habitual double tap, whose
+    // first tap was on this screen, once the details are on top.
+    gradeDblClick();
 }
 
 void Tfescolhemesa::bsairmClick() {

@@ -42,6 +42,8 @@ class Tfescolhemesa : public ui::Form {
     void ReabrirMesa(bool AResult);
     void liberaMesa();
     void gradeDblClick();
+    // A single tap on a line opens it too.
+    void gradeClick();
     void bsairmClick();
 
     // The number in the field when it is one a header may have (1 to 500000).

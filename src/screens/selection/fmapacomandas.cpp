@@ -17,8 +17,9 @@ std::vector<ComandaAberta> comandasAbertas(const EstadoMesas& estado) {
     // Headers without a number are debris of the back office, not tabs a waiter can open.
     std::vector<ComandaAberta> comandas;
     for (const CabecalhoMapa* c : estado.comandas())
-        comandas.push_back(
-            {*c->numero, c->mesafecha == model::kSim ? EstadoMesa::fechamento : EstadoMesa::livre});
+        comandas.push_back({*c->numero,
+                            c->mesafecha == model::kSim ? EstadoMesa::fechamento : EstadoMesa::livre,
+                            c->naoEnviadas, c});
     return comandas;
 }
 
@@ -33,8 +34,11 @@ void Tfmapacomandas::criacomanda(bool lerParametros, std::shared_ptr<const Estad
     auto grade = comecaDesenho(lerParametros);
     if (!grade) return;
     std::vector<ComandaAberta> comandas;
+    // Kept while the buttons are drawn: the tabs point into it.
+    std::shared_ptr<const EstadoMesas> estado;
     try {
-        comandas = comandasAbertas(lido ? *lido : *g.vistaMesas()->estado());
+        estado = lido ? std::move(lido) : g.vistaMesas()->estado();
+        comandas = comandasAbertas(*estado);
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar estado da mesa", e);
         return;
@@ -43,9 +47,18 @@ void Tfmapacomandas::criacomanda(bool lerParametros, std::shared_ptr<const Estad
     grade->botao("teste", 0)
         .setCaption(R"(<span style="color: green;"><i class="fa fa-plus fa-2x"></i><br></span>)"_html);
     int p = 1;
+    const DateTime agora = session().now();
     for (const ComandaAberta& c : comandas) {
         auto& b = grade->botao("teste" + std::to_string(c.numero), p++);
-        b.setCaption(legendaMesa(c.estado, c.numero));
+        // An open tab is an open order: its tile looks like an open table's, its caption stays the
+        // free one.
+        b.setStyleClass(classeTile(c.estado == EstadoMesa::livre ? EstadoMesa::ocupada : c.estado));
+        Tile tile;
+        tile.estado = c.estado;
+        tile.numero = c.numero;
+        tile.naoEnviadas = c.naoEnviadas;
+        if (c.cabecalho) tile.minutos = minutosDesdeUltima(*c.cabecalho, agora);
+        b.setCaption(legendaTile(tile));
         marcaProntos(g, b, c.numero);
     }
 }

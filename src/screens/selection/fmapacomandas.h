@@ -15,6 +15,8 @@ struct EstadoMesas;
 struct ComandaAberta {
     std::int64_t numero = 0;
     EstadoMesa estado = EstadoMesa::livre;
+    std::int64_t naoEnviadas = 0;              // lines not sent yet
+    const CabecalhoMapa* cabecalho = nullptr;  // in the view it was read from
 };
 
 // The open tabs in number order with the state each one shows: free, or in closing, from the

@@ -41,28 +41,31 @@ void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesa
         return;
     }
     // Times of day only: a line from before midnight is not idle just after it.
-    const long agora = session().now().time.msSinceMidnight();
+    const DateTime agoraCompleto = session().now();
+    const long agora = agoraCompleto.time.msSinceMidnight();
     for (std::int64_t n = 1; n <= mesas; ++n) {
         auto& b = grade->botao("teste" + std::to_string(n), static_cast<int>(n - 1));
 
         const CabecalhoMapa* c = estado->mesa(n);
-        if (!c) {
-            b.setCaption(legendaMesa(EstadoMesa::livre, n));
-            continue;
+        Tile tile;
+        tile.numero = n;
+        if (c) {
+            const bool fechando = c->mesafecha == model::kSim;
+            tile.junta = c->numeromesajunta;
+            tile.estado = tile.junta != 0 ? EstadoMesa::junta
+                          : fechando      ? EstadoMesa::fechamento
+                                          : EstadoMesa::ocupada;
+            const std::int64_t limite = toInteger(g.gtemposemconsumo);
+            const long ultimo = c->hora.asTime().msSinceMidnight();
+            if (ultimo + limite * 60000 < agora && !fechando && tile.junta == 0)
+                tile.estado = EstadoMesa::ociosa;
+            tile.naoEnviadas = c->naoEnviadas;
+            if (tile.junta == 0) tile.minutos = minutosDesdeUltima(*c, agoraCompleto);
         }
-        const bool fechando = c->mesafecha == model::kSim;
-        const std::int64_t junta = c->numeromesajunta;
-        if (junta != 0) {
-            b.setEnabled(false);
-            b.setCaption(legendaMesa(EstadoMesa::junta, n, junta));
-        } else {
-            b.setCaption(legendaMesa(fechando ? EstadoMesa::fechamento : EstadoMesa::ocupada, n));
-        }
-        const std::int64_t limite = toInteger(g.gtemposemconsumo);
-        const long ultimo = c->hora.asTime().msSinceMidnight();
-        if (ultimo + limite * 60000 < agora && !fechando && junta == 0)
-            b.setCaption(legendaMesa(EstadoMesa::ociosa, n));
-        marcaProntos(g, b, n);
+        b.setEnabled(tile.estado != EstadoMesa::junta);
+        b.setStyleClass(classeTile(tile.estado));
+        b.setCaption(legendaTile(tile));
+        if (c) marcaProntos(g, b, n);
     }
 }
 
