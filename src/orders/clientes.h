@@ -11,12 +11,16 @@
 namespace quorvel::orders {
 
 // A row of the search: up to `maximo` + 1 customers (one more than is shown tells that there are
-// more), by name, whose name, CPF or phones hold `texto` (all of them for an empty text; a text is
-// cut to `maxTexto` letters).
+// more), by name, whose name, CPF, CNPJ or phones hold `texto` (all of them for an empty text; a
+// text is cut to `maxTexto` letters), as clienteCombina judges.
 struct ClienteDaLista {
     std::int64_t codigo = 0;
     std::string nome, cpf, cnpj;
 };
+// Whether a customer whose searched columns are `campos` matches `texto`: case and accents do not
+// count ("jose" finds "JOSÉ"), and a text of digits and document or phone punctuation matches by
+// its digits ("11144477735" finds "111.444.777-35").
+bool clienteCombina(const std::vector<std::string>& campos, const std::string& texto);
 std::vector<ClienteDaLista> pesquisaClientes(db::Connection& conn, const std::string& texto, int maximo,
                                              std::size_t maxTexto);
 

@@ -37,9 +37,12 @@ TEST_F(Ordering, FromAFreeTableToTheKitchenAndBarTickets) {
     EXPECT_EQ(b->formCaption("fprodutosmesa"), "Adicionar a Mesa 5");
     auto produtos = b->items("fprodutosmesa", "grade");
     EXPECT_EQ(produtos.size(), 7u);
-    EXPECT_TRUE(contem(produtos,
-                       R"(<p><span style="color: #3366ff;"> Cód: 10</span><br>Descrição: PICANHA NA CHAPA )"
-                       R"(<span style="color: #3366ff;"> R$ 89,90</span>)"));
+    // The item as it always read, then the add button drawn on its right.
+    EXPECT_TRUE(contem(
+        produtos, R"(<p><span style="color: #3366ff;"> Cód: 10</span><br>Descrição: PICANHA NA CHAPA )"
+                  R"(<span style="color: #3366ff;"> R$ 89,90</span>)"
+                  R"(<button type="button" class="BotaoItem" data-acao="adiciona" aria-label="Adicionar">)"
+                  R"(<i class="fa fa-plus fa-1x"></i></button>)"));
 
     b->listClick("fprodutosmesa", "grade", indice("fprodutosmesa", "grade", "PICANHA"));
     ASSERT_EQ(b->top(), "fquantidadeproduto");

@@ -244,6 +244,9 @@ void TestBrowser::listClick(const std::string& f, const std::string& l, int i) {
 void TestBrowser::listDblClick(const std::string& f, const std::string& l, int i) {
     event(f, l, wire::ev::dblclick, {{"index", i}, {"version", listVersion(f, l)}});
 }
+void TestBrowser::listAction(const std::string& f, const std::string& l, int i, const std::string& acao) {
+    event(f, l, wire::ev::click, {{"index", i}, {"version", listVersion(f, l)}, {"acao", acao}});
+}
 void TestBrowser::listClickOn(const std::string& f, const std::string& l, int i, std::int64_t version) {
     event(f, l, wire::ev::click, {{"index", i}, {"version", version}});
 }

@@ -50,6 +50,8 @@ class TestBrowser {
     void click(const std::string& form, const std::string& control);
     void listClick(const std::string& form, const std::string& list, int index);
     void listDblClick(const std::string& form, const std::string& list, int index);
+    // A tap on the element of item `index` that carries data-acao="`acao`" (a button in the item).
+    void listAction(const std::string& form, const std::string& list, int index, const std::string& acao);
     // The version of the list's items as last received: a tap carries it, as the page's does.
     std::int64_t listVersion(const std::string& form, const std::string& list) const;
     // A tap counted on an earlier version of the list (a page that had not yet drawn the last one).

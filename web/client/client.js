@@ -503,6 +503,9 @@
       // The list's version names the items this index was counted in: the server drops a tap
       // on a list it has rebuilt meanwhile (a search still on its way).
       var params = { index: index, version: ctl.props.version };
+      // A button drawn in the item names its action; the server reads it as a word or not at all.
+      var acao = e.target.closest('[data-acao]');
+      if (acao && li.contains(acao)) params.acao = acao.getAttribute('data-acao');
       if (second && has(ctl, 'dblclick')) sendEvent(f.name, ctl.name, 'dblclick', params);
       else if (!second && has(ctl, 'click')) sendEvent(f.name, ctl.name, 'click', params);
     });

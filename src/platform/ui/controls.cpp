@@ -1,5 +1,7 @@
 #include "platform/ui/controls.h"
 
+#include <algorithm>
+
 #include "platform/log.h"
 
 namespace quorvel::ui {
@@ -83,6 +85,15 @@ void ListBox::handleEvent(const Event& ev) {
         return;
     }
     itemIndex_ = static_cast<int>(index);
+    // Only a short word of lower-case letters names an action drawn in the item; anything else
+    // from the browser is a plain tap.
+    acao_.clear();
+    if (auto a = ev.params.find("acao"); a != ev.params.end() && a->value().is_string()) {
+        std::string_view w = a->value().as_string();
+        if (!w.empty() && w.size() <= 16 &&
+            std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            acao_ = std::string(w);
+    }
     run(ev.name == wire::ev::click ? onClick : onDblClick);
 }
 

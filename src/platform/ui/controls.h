@@ -110,7 +110,9 @@ class ScrollBox : public Panel {
 
 // A list whose items are HTML. A tap selects the item and fires onClick; a double tap fires
 // onDblClick with the item selected. Each clear() starts a new version of the list, and a tap
-// counts only on the version it was made on.
+// counts only on the version it was made on. A tap on an element of the item that carries
+// data-acao="word" (a button drawn in the item) tells that word in acao(); any other tap leaves
+// it empty.
 class ListBox : public Control {
   public:
     ListBox(Control* parent, std::string name) : Control(parent, std::move(name), "list") {}
@@ -120,6 +122,8 @@ class ListBox : public Control {
     int itemIndex() const { return itemIndex_; }
     // The selected item's HTML; empty when none is selected.
     std::string selectedText() const;
+    // The data-acao word of the element tapped in the item; empty for a tap elsewhere.
+    const std::string& acao() const { return acao_; }
     Handler onClick;
     Handler onDblClick;
 
@@ -130,6 +134,7 @@ class ListBox : public Control {
 
   private:
     int itemIndex_ = -1;
+    std::string acao_;
     // Counts the rebuilds; a tap carries the version it was made on.
     std::int64_t version_ = 0;
 };

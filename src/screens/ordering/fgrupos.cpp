@@ -1,7 +1,5 @@
 #include "screens/ordering/fgrupos.h"
 
-#include <algorithm>
-
 #include "orders/cardapio.h"
 #include "platform/format.h"
 #include "platform/html.h"
@@ -32,6 +30,13 @@ Tfgrupos::Tfgrupos(ui::Session& session) : ui::Form(session, "fgrupos") {
     grade.setMask("Aguarde ...");
     grade.onClick = [this] { gradeClick(); };
 
+    benviar.setCaption(R"(<i class="fa fa-check fa-1x"></i> Enviar)"_html);
+    benviar.setAlign(ui::Align::bottom);
+    benviar.setStyleClass("BotaoVerde");
+    benviar.setUi("action");
+    benviar.setMask("Enviando ...");
+    benviar.onClick = [this] { benviarClick(); };
+
     bsairm.setCaption("Sair"_html);
     bsairm.setAlign(ui::Align::bottom);
     bsairm.setStyleClass("BotaoVermelho");
@@ -53,6 +58,7 @@ void Tfgrupos::onShow() {
     Tgeral& g = geral();
     setCaption((g.gcomanda == model::kSim ? "Comanda " : "Mesa ") + g.gnumeromesa);
     BuscaGrupos();
+    atualizaEnviar();
 }
 
 void Tfgrupos::BuscaGrupos() {
@@ -118,55 +124,29 @@ bool Tfgrupos::pergunta() {
 }
 
 bool Tfgrupos::enviaProducao(bool comanda, bool novas) {
-    Tgeral& g = geral();
-    printing::ResultadoProducao r;
-    try {
-        const std::int64_t mesa = numeroAtual(g);
-        auto contexto = contextoProducao(g);
-        r = orders::envia(contexto, mesa, comanda, comanda, session().now(), novas);
-    } catch (const MesaMudou& e) {
-        // The table is gone: its screens close and the map shows what became of it.
-        avisaFalha(g, "Erro ao alterar ncontrole ", e);
-        voltaAoMapa(session());
-        return true;
-    } catch (const orders::SemNumeroDeControle& e) {
-        session().errorReport("Erro ao selecionar/mudar generator ", e);
-        return false;
-    } catch (const std::exception& e) {
-        // Nothing was stamped or claimed: the lines wait for the next "Sair" as they were.
-        log::warn(session().id(), "production send of " + g.gnumeromesa + " not done: " + e.what());
-        console(std::string(" Erro ao imprimir ítem: ") + e.what());
-        avisaFalha(g, "Erro ao enviar para a produção ", e,
-                   Html{"<center><b>Pedido não enviado!</b></center>" +
-                        html::escape((comanda ? "Comanda " : "Mesa ") + g.gnumeromesa) +
-                        "<br><br>O pedido não pôde ser gravado no banco de dados e não foi para a "
-                        "produção. Toque em Sair de novo para enviá-lo; se não der certo, chame o "
-                        "responsável."});
+    const EnvioPedido r = enviaPedido(geral(), comanda, novas);
+    if (r.estado == EnvioPedido::naoEnviado) {
+        atualizaEnviar();
         return false;
     }
-    avisaFalhasProducao(g, r.falhas, toInteger(g.gnumeromesa), comanda);
-    avisaEnvio(r);
-    if (r.construiu) close();
+    if (r.estado == EnvioPedido::enviado && r.construiu) close();
     return true;
 }
 
-void Tfgrupos::avisaEnvio(const printing::ResultadoProducao& resultado) {
-    if (!resultado.falhas.empty()) return;  // the waiter was told what did not print
-    // Sectors in the order they printed, each with its number of lines.
-    std::vector<std::pair<std::string, int>> setores;
-    for (const auto& [setor, n] : resultado.setores) {
-        auto it =
-            std::find_if(setores.begin(), setores.end(), [&](const auto& s) { return s.first == setor; });
-        if (it == setores.end())
-            setores.emplace_back(setor, n);
-        else
-            it->second += n;
-    }
-    if (setores.empty()) return;
-    std::string texto;
-    for (const auto& [setor, n] : setores)
-        texto += (texto.empty() ? "" : ", ") + setor + ": " + std::to_string(n);
-    geral().ExtAlerta("Pedido enviado", "Pedido enviado — " + texto);
+void Tfgrupos::benviarClick() {
+    enviaAgora();
+}
+
+bool Tfgrupos::enviaAgora() {
+    // The waiter asked for it: no question, whatever mesaac29 says. Lines stamped earlier whose
+    // tickets never reached the outbox go with them.
+    if (!enviaProducao(geral().gcomanda == model::kSim, true)) return false;
+    if (!isClosed()) close();
+    return true;
+}
+
+void Tfgrupos::atualizaEnviar() {
+    mostraEnviar(geral(), benviar);
 }
 
 void Tfgrupos::onClose() {

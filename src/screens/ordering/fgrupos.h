@@ -5,7 +5,6 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
-#include "printing/production_print.h"
 
 namespace quorvel {
 
@@ -19,6 +18,7 @@ class Tfgrupos : public ui::Form {
 
     ui::Button UnimButton1{this, "UnimButton1"};
     ui::ListBox grade{this, "grade"};
+    ui::Button benviar{this, "benviar"};
     ui::Button bsairm{this, "bsairm"};
 
     void BuscaGrupos();
@@ -30,6 +30,14 @@ class Tfgrupos : public ui::Form {
     bool pesquisaItem();
     // The question and, on yes, the send. False as above.
     bool pergunta();
+    // Sends the unsent lines at once, without the question of "Sair", and closes the screen
+    // when something went.
+    void benviarClick();
+    // Sends as "Enviar" does; true when the ordering screens are done with (sent, or the table
+    // is gone), false when the waiter stays to try again.
+    bool enviaAgora();
+    // Redraws the number of lines waiting on "Enviar" (after an add on the product list).
+    void atualizaEnviar();
 
   protected:
     void onShow() override;
@@ -40,8 +48,6 @@ class Tfgrupos : public ui::Form {
     // Sends the table's waiting lines to production (the new ones too when `novas`) and tells
     // the waiter how it went. False when nothing could be sent: the screen then stays open.
     bool enviaProducao(bool comanda, bool novas);
-    // The passing notice of a send: each sector and its number of lines.
-    void avisaEnvio(const printing::ResultadoProducao& resultado);
     void console(const std::string& texto);
 };
 

@@ -5,7 +5,9 @@
 #include "screens/botao_vermelho.h"
 #include "screens/kitchen/avisos_garcom.h"
 #include "screens/ordering/feditaritem.h"
+#include "screens/ordering/fgrupos.h"
 #include "screens/ordering/itens_mesa.h"
+#include "screens/ordering/producao_sessao.h"
 #include "screens/selection/fmapamesas.h"
 #include "screens/selection/volta_mapa.h"
 #include "screens/tableops/ffuncoesmesa.h"
@@ -13,6 +15,7 @@
 #include "session/cabecalho.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
+#include "session/params.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
 
@@ -39,6 +42,25 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     bconfirma.setUi("action");
     bconfirma.setMask("Aguarde ...");
     bconfirma.onClick = [this] { bconfirmaClick(); };
+    for (ui::Panel* linha : {&UnimPanelPedido, &UnimPanelMesa}) {
+        linha->setLayout("grid");
+        linha->setColumns(2);
+        linha->setStyleClass("LinhaBotoes");
+    }
+    bconfirma.setGridCell(1, 1);
+    bsairm.setGridCell(1, 2);
+    badicionar.setGridCell(1, 1);
+    benviar.setGridCell(1, 2);
+    badicionar.setCaption(R"(<i class="fa fa-plus-square-o fa-1x"></i> Adicionar Produtos)"_html);
+    badicionar.setStyleClass("BotaoAzulEscuro");
+    badicionar.setUi("action");
+    badicionar.setMask("Aguarde ...");
+    badicionar.onClick = [this] { badicionarClick(); };
+    benviar.setCaption(R"(<i class="fa fa-check fa-1x"></i> Enviar)"_html);
+    benviar.setStyleClass("BotaoVerde");
+    benviar.setUi("action");
+    benviar.setMask("Enviando ...");
+    benviar.onClick = [this] { benviarClick(); };
     botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });
     setBackButton(bsairm);
     ltotal.setTextAlign("center");
@@ -62,6 +84,10 @@ void Tfmesa::buscaitens() {
     itens_ = carregaItensMesa(geral().conexaousuarios, grade, geral().gnumeromesa,
                               geral().linhasNaoImpressas(geral().gnumeromesa));
     ltotal.setCaption(rodapeItens(itens_));
+    // Here only while something waits: most tables have nothing to send.
+    const bool enviar = mostraEnviar(geral(), benviar) != 0 && flagOn(geral().gproducao);
+    benviar.setVisible(enviar);
+    UnimPanelPedido.setColumns(enviar ? 2 : 1);
     if (auto n = parseInteger(geral().gnumeromesa)) mesaVista(geral(), *n);
 }
 
@@ -85,6 +111,19 @@ void Tfmesa::bconfirmaClick() {
 }
 
 void Tfmesa::situacaodaMesa() {
+    abreMesa(false);
+}
+
+void Tfmesa::badicionarClick() {
+    abreMesa(true);
+}
+
+void Tfmesa::benviarClick() {
+    if (enviaPedido(geral(), false, true).estado == EnvioPedido::mesaMudou) return;
+    buscaitens();
+}
+
+void Tfmesa::abreMesa(bool pedir) {
     Tgeral& g = geral();
     auto numero = numeroValido(g.gnumeromesa);
     if (!numero) {
@@ -112,6 +151,14 @@ void Tfmesa::situacaodaMesa() {
         }
         insertFecorca();
         close();
+        if (pedir) {
+            try {
+                session().form<Tfgrupos>().show();
+            } catch (const std::exception& e) {
+                session().errorReport("Erro ao carregar tela de Grupos", e);
+            }
+            return;
+        }
         session().form<Tffuncoesmesa>().showModal();
     } catch (const MesaMudou& e) {
         // The customer picked for this opening goes with it.

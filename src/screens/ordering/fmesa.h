@@ -19,8 +19,15 @@ class Tfmesa : public ui::Form {
     ui::Panel UnimPanel1{this, "UnimPanel1"};
     ui::ListBox grade{&UnimPanel1, "grade"};
     ui::Panel UnimPanel3{this, "UnimPanel3"};
-    ui::Button bconfirma{&UnimPanel3, "bconfirma"};
-    ui::Button bsairm{&UnimPanel3, "bsairm"};
+    // The short road first: straight to ordering (the table opened first when free), and the
+    // send of lines left unsent. Then "Confirmar Mesa" and "Voltar" side by side: two rows of
+    // buttons leave the list its height.
+    ui::Panel UnimPanelPedido{&UnimPanel3, "UnimPanelPedido", "container"};
+    ui::Button badicionar{&UnimPanelPedido, "badicionar"};
+    ui::Button benviar{&UnimPanelPedido, "benviar"};
+    ui::Panel UnimPanelMesa{&UnimPanel3, "UnimPanelMesa", "container"};
+    ui::Button bconfirma{&UnimPanelMesa, "bconfirma"};
+    ui::Button bsairm{&UnimPanelMesa, "bsairm"};
     // How many lines the list holds and their total.
     ui::Label ltotal{&UnimPanel3, "ltotal"};
 
@@ -43,6 +50,10 @@ class Tfmesa : public ui::Form {
     void abrirMesaFechada(bool AResult);
     void liberarMesa();
     void bsairmClick();
+    // Opens the table as "Confirmar Mesa" does, then the product groups instead of the functions.
+    void badicionarClick();
+    // Sends the table's unsent lines without a question.
+    void benviarClick();
 
   protected:
     void onCreate() override;
@@ -51,6 +62,8 @@ class Tfmesa : public ui::Form {
 
   private:
     Tgeral& geral() const;
+    // situacaodaMesa, going on to the product groups when `pedir`, else to the table functions.
+    void abreMesa(bool pedir);
     ItensMesa itens_;  // the keys of the listed lines, in the list's order
 };
 

@@ -2,9 +2,13 @@
 
 #include "orders/cardapio.h"
 #include "platform/format.h"
+#include "platform/log.h"
 #include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrade.h"
+#include "screens/ordering/fgrupos.h"
 #include "screens/ordering/fquantidadeproduto.h"
+#include "screens/ordering/linha_sessao.h"
+#include "screens/ordering/producao_sessao.h"
 #include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
@@ -17,6 +21,30 @@ constexpr std::size_t kMaxBusca = 198;
 
 Tfprodutosmesa::Tfprodutosmesa(ui::Session& session) : ui::Form(session, "fprodutosmesa") {
     setTitleBar(true);
+    // The groups side by side: another group is one tap away.
+    gradegrupos.setAlign(ui::Align::top);
+    gradegrupos.setStyleClass("ListaGrupos");
+    gradegrupos.onClick = [this] { gradegruposClick(); };
+
+    // The quantity of the next add: minus on the left, plus on the right.
+    UnimPanelQuantidade.setAlign(ui::Align::top);
+    UnimPanelQuantidade.setLayout("grid");
+    UnimPanelQuantidade.setColumns(3);
+    UnimPanelQuantidade.setStyleClass("PainelQuantidade");
+    bmenos.setCaption(R"(<i class="fa fa-minus fa-1x"></i>)"_html);
+    bmenos.setStyleClass("BotaoVermelho");
+    bmenos.setUi("round");
+    bmenos.setGridCell(1, 1);
+    bmenos.onClick = [this] { bmenosClick(); };
+    tquantidade.setText("1");
+    tquantidade.setInputMode("decimal");
+    tquantidade.setGridCell(1, 2);
+    bmais.setCaption(R"(<i class="fa fa-plus fa-1x"></i>)"_html);
+    bmais.setStyleClass("BotaoAzul");
+    bmais.setUi("round");
+    bmais.setGridCell(1, 3);
+    bmais.onClick = [this] { bmaisClick(); };
+
     UnimLabel1.setCaption("Busca");
     UnimLabel1.setAlign(ui::Align::top);
     tdescricao.setAlign(ui::Align::top);
@@ -32,7 +60,17 @@ Tfprodutosmesa::Tfprodutosmesa(ui::Session& session) : ui::Form(session, "fprodu
 
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setStyleClass("TelaAzul");
+    // "Sair" and "Enviar" side by side: the list keeps the height of the screen.
+    UnimPanel3.setLayout("grid");
+    UnimPanel3.setColumns(2);
+    benviar.setCaption(R"(<i class="fa fa-check fa-1x"></i> Enviar)"_html);
+    benviar.setStyleClass("BotaoVerde");
+    benviar.setUi("action");
+    benviar.setMask("Enviando ...");
+    benviar.onClick = [this] { benviarClick(); };
+    benviar.setGridCell(1, 2);
     botaoVermelho(bsairm, "Sair"_html, "Saindo ...", [this] { bsairmClick(); });
+    bsairm.setGridCell(1, 1);
     setBackButton(bsairm);
 }
 
@@ -47,7 +85,49 @@ void Tfprodutosmesa::onCreate() {
 void Tfprodutosmesa::onShow() {
     Tgeral& g = geral();
     setCaption((g.modoComanda() ? "Adicionar a Comanda " : "Adicionar a Mesa ") + g.gnumeromesa);
+    mostraGrupos();
     buscaProdutos();
+    mostraEnviar(g, benviar);
+}
+
+void Tfprodutosmesa::mostraGrupos() {
+    grupos_.clear();
+    try {
+        grupos_ = orders::grupos(geral().conexaousuarios);
+    } catch (const std::exception& e) {
+        // The groups screen underneath still leads to every group.
+        log::warn(session().id(), std::string("groups not read for the product list: ") + e.what());
+    }
+    gradegrupos.clear();
+    for (const orders::Grupo& g : grupos_)
+        gradegrupos.add(Html{std::string(g.grupo == tcodigo ? R"(<span class="ativo">)" : "<span>") +
+                             html::escape(trim(g.nome)) + "</span>"});
+    gradegrupos.setVisible(!grupos_.empty());
+}
+
+void Tfprodutosmesa::gradegruposClick() {
+    const int i = gradegrupos.itemIndex();
+    if (i < 0 || static_cast<std::size_t>(i) >= grupos_.size()) return;
+    tcodigo = grupos_[static_cast<std::size_t>(i)].grupo;
+    tdescricao.clear();
+    mostraGrupos();
+    buscaProdutos();
+}
+
+void Tfprodutosmesa::somaQuantidade(std::int64_t delta) {
+    Fixed q = leQuantidadeDigitada(tquantidade.text()).value_or(Fixed::fromInt(1)) + Fixed::fromInt(delta);
+    // The stepper stops at 1: a smaller quantity is typed.
+    if (q < Fixed::fromInt(1)) q = Fixed::fromInt(1);
+    if (q > Fixed::fromInt(kMaxQuantidadeLinha)) q = Fixed::fromInt(kMaxQuantidadeLinha);
+    tquantidade.setText(formatBrShort(q));
+}
+
+void Tfprodutosmesa::bmenosClick() {
+    somaQuantidade(-1);
+}
+
+void Tfprodutosmesa::bmaisClick() {
+    somaQuantidade(1);
 }
 
 void Tfprodutosmesa::buscaProdutos() {
@@ -74,10 +154,12 @@ void Tfprodutosmesa::buscaProdutos() {
     labelnenhumproduto.setVisible(false);
     grade.clear();
     for (const orders::ProdutoDaLista& p : lista) {
-        grade.add(Html{R"(<p><span style="color: #3366ff;"> Cód: )" + html::escape(p.codigo) +
-                       "</span><br>Descrição: " + html::escape(trim(p.descricao)) +
-                       R"( <span style="color: #3366ff;"> R$ )" + html::escape(formatBr(p.preco, 2)) +
-                       "</span>"});
+        grade.add(
+            Html{R"(<p><span style="color: #3366ff;"> Cód: )" + html::escape(p.codigo) +
+                 "</span><br>Descrição: " + html::escape(trim(p.descricao)) +
+                 R"( <span style="color: #3366ff;"> R$ )" + html::escape(formatBr(p.preco, 2)) + "</span>" +
+                 R"(<button type="button" class="BotaoItem" data-acao="adiciona" aria-label="Adicionar">)"
+                 R"(<i class="fa fa-plus fa-1x"></i></button>)"});
     }
 }
 
@@ -88,8 +170,62 @@ void Tfprodutosmesa::tdescricaoChange() {
 
 void Tfprodutosmesa::gradeClick() {
     tcodigograde = textoEntre(grade.selectedText(), " Cód: ", "</");
+    if (grade.acao() == "adiciona") return adicionaDireto();
     tdescricao.clear();
     buscagrade();
+}
+
+void Tfprodutosmesa::adicionaDireto() {
+    Tgeral& g = geral();
+    auto codigo = parseInteger(tcodigograde);
+    if (!codigo) return;
+    auto quantidade = leQuantidadeDigitada(tquantidade.text());
+    if (!quantidade || *quantidade <= Fixed{}) {
+        session().showMessage("Quantidade inválida"_html);
+        return;
+    }
+    std::optional<orders::ProdutoDaLinha> produto;
+    try {
+        // A product with variants is chosen on the picker, as a tap does.
+        auto variantes = orders::variantes(g.conexaousuarios, *codigo);
+        if (!variantes.empty() && !variantes.front().codigo.empty()) return buscagrade();
+        produto = orders::produtoParaLinha(g.conexaousuarios, *codigo, false);
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar grade de Produtos ", e);
+        return;
+    }
+    if (!produto) {
+        session().showMessage("<center>Produto não encontrado ou não vendido nas mesas.</center>"_html);
+        return;
+    }
+    if (adicionaLinhaDaSessao(g, *produto, false, *quantidade, "") != Adicao::gravou) return;
+    tquantidade.setText("1");
+    adicionou(descricaoDaLinha(*produto, false), *quantidade);
+}
+
+void Tfprodutosmesa::adicionou(const std::string& descricao, Fixed quantidade) {
+    Tgeral& g = geral();
+    const std::int64_t n = mostraEnviar(g, benviar);
+    if (auto* grupos = session().findForm<Tfgrupos>(); grupos && !grupos->isClosed())
+        grupos->atualizaEnviar();
+    std::string texto = formatBrShort(quantidade) + " × " + descricao;
+    if (n > 0) texto += " — " + std::to_string(n) + (n == 1 ? " item a enviar" : " itens a enviar");
+    g.ExtAlerta("Adicionado", texto);
+}
+
+void Tfprodutosmesa::benviarClick() {
+    auto* grupos = session().findForm<Tfgrupos>();
+    if (grupos && !grupos->isClosed()) {
+        // The groups screen sends and closes; this one goes with it.
+        if (grupos->enviaAgora() && !isClosed()) close();
+        return;
+    }
+    const EnvioPedido r = enviaPedido(geral(), geral().modoComanda(), true);
+    if (r.estado == EnvioPedido::naoEnviado) {
+        mostraEnviar(geral(), benviar);
+        return;
+    }
+    if (!isClosed()) close();
 }
 
 void Tfprodutosmesa::buscagrade() {

@@ -1,6 +1,9 @@
 #pragma once
 #include <string>
+#include <vector>
 
+#include "orders/cardapio.h"
+#include "platform/fixed.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 
@@ -10,15 +13,24 @@ class Tgeral;
 
 // The product list: the table-sale products of one group, or those found by a search text or
 // code. A tap opens the variant picker, or the quantity screen for a product without variants.
+// Beside that road, the common round is short here: the groups side by side on top, a quantity
+// stepper, an add button on each product that writes the line at once and keeps the list open,
+// and "Enviar".
 class Tfprodutosmesa : public ui::Form {
   public:
     explicit Tfprodutosmesa(ui::Session& session);
 
+    ui::ListBox gradegrupos{this, "gradegrupos"};
+    ui::Panel UnimPanelQuantidade{this, "UnimPanelQuantidade", "container"};
+    ui::Button bmenos{&UnimPanelQuantidade, "bmenos"};
+    ui::Edit tquantidade{&UnimPanelQuantidade, "tquantidade"};
+    ui::Button bmais{&UnimPanelQuantidade, "bmais"};
     ui::Label UnimLabel1{this, "UnimLabel1"};
     ui::Edit tdescricao{this, "tdescricao"};
     ui::Label labelnenhumproduto{this, "labelnenhumproduto"};
     ui::ListBox grade{this, "grade"};
     ui::Panel UnimPanel3{this, "UnimPanel3"};
+    ui::Button benviar{&UnimPanel3, "benviar"};
     ui::Button bsairm{&UnimPanel3, "bsairm"};
 
     // Group filter (a produtos.grupo value); empty for no filter.
@@ -34,12 +46,27 @@ class Tfprodutosmesa : public ui::Form {
     // A search that found nothing shows an empty list that says so.
     void nenhumProduto();
 
+    void gradegruposClick();
+    void bmenosClick();
+    void bmaisClick();
+    // The add button of a product: the line with the stepper's quantity, at once (a product with
+    // variants opens the picker as a tap does).
+    void adicionaDireto();
+    // Sends the unsent lines at once and leaves the ordering screens.
+    void benviarClick();
+    // A line was added (here or on the quantity screen): the passing notice and the count.
+    void adicionou(const std::string& descricao, Fixed quantidade);
+
   protected:
     void onCreate() override;
     void onShow() override;
 
   private:
     Tgeral& geral() const;
+    void mostraGrupos();
+    void somaQuantidade(std::int64_t delta);
+
+    std::vector<orders::Grupo> grupos_;  // the groups on top, in the list's order
 };
 
 }  // namespace quorvel

@@ -2,10 +2,7 @@
 
 #include "orders/linhas.h"
 #include "platform/format.h"
-#include "platform/int128.h"
-#include "platform/log.h"
-#include "screens/selection/volta_mapa.h"
-#include "session/cabecalho_travado.h"
+#include "screens/ordering/linha_sessao.h"
 #include "session/model.h"
 #include "session/routines.h"
 #include "session/tgeral.h"
@@ -102,10 +99,7 @@ bool Tfquantidadeproduto::carregaProduto() {
 }
 
 std::optional<Fixed> Tfquantidadeproduto::leQuantidade() const {
-    auto q = Fixed::parse(trim(textoQuantidade(tquantidade.text())), ',');
-    if (!q || *q > Fixed::fromInt(kMaxQuantidade) || *q < Fixed::fromInt(-kMaxQuantidade))
-        return std::nullopt;
-    return q;
+    return leQuantidadeDigitada(tquantidade.text());
 }
 
 void Tfquantidadeproduto::somaQuantidade(std::int64_t delta) {
@@ -145,32 +139,20 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
         return;
     }
     const orders::ProdutoDaLinha& p = *produto_;
-    // The total must fit the line's numeric column, like the quantity itself.
-    Int128 bruto = static_cast<Int128>(p.preco.raw()) * quantidade->raw() / Fixed::kScale;
-    if (bruto > INT64_MAX || bruto < INT64_MIN) {
-        session().showMessage("Quantidade inválida"_html);
-        return;
-    }
-    try {
-        orders::NovaLinha linha{.numero = numeroAtual(g),
-                                .comanda = g.modoComanda(),
-                                .produto = p,
-                                .variante = tipograde == model::kSim,
-                                .quantidade = *quantidade,
-                                .total = p.preco * *quantidade,
-                                .observacoes = memo.text(),
-                                .vendedor = parseInteger(trim(g.codvendedor)).value_or(0),
-                                .agora = session().now()};
-        g.tsequencia = static_cast<int>(orders::adicionaLinha(g.conexaousuarios, linha));
-    } catch (const MesaMudou& e) {
-        avisaFalha(g, "Não consegui gravar o ítem", e);
-        close();
-        // The table is not what the waiter had open: back to the map.
-        voltaAoMapa(session());
-        return;
-    } catch (const db::DbError& e) {
-        if (!e.isConflict()) log::warn(session().id(), std::string("order line not written: ") + e.what());
-        avisaFalha(g, "Não consegui gravar o ítem", e, "Não consegui gravar o ítem"_html);
+    const bool variante = tipograde == model::kSim;
+    switch (adicionaLinhaDaSessao(g, p, variante, *quantidade, memo.text())) {
+        case Adicao::quantidadeInvalida:
+            return;  // the waiter corrects it here
+        case Adicao::mesaMudou:
+            close();
+            return;
+        case Adicao::recusada:
+            break;
+        case Adicao::gravou:
+            close();
+            // The product list underneath says what went and how many lines wait.
+            avisaLinhaAdicionada(g, descricaoDaLinha(p, variante), *quantidade);
+            return;
     }
     close();
 }

@@ -6,6 +6,7 @@
 #include "platform/fixed.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "screens/ordering/linha_sessao.h"
 
 namespace quorvel {
 
@@ -47,8 +48,7 @@ class Tfquantidadeproduto : public ui::Form {
     // The quantity as typed, read the Brazilian way ("2.5" and "2,5" are two and a half);
     // empty when it is not a number or more than an order line can hold.
     std::optional<Fixed> leQuantidade() const;
-    // Largest quantity of one line: the kitchen ticket shows quantities in 10 columns ("99.999,000").
-    static constexpr std::int64_t kMaxQuantidade = 99999;
+    static constexpr std::int64_t kMaxQuantidade = kMaxQuantidadeLinha;
     // The width of orcamento.texto_servico.
     static constexpr int kMaxObservacoes = 500;
 

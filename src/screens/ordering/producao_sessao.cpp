@@ -1,12 +1,39 @@
 #include "screens/ordering/producao_sessao.h"
 
+#include <algorithm>
+
 #include "platform/html.h"
 #include "platform/json.h"
+#include "platform/log.h"
 #include "screens/kitchen/avisos_garcom.h"
+#include "screens/selection/volta_mapa.h"
+#include "session/cabecalho_travado.h"
 #include "session/params.h"
+#include "session/routines.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
+namespace {
+// The passing notice of a send: each sector and its number of lines.
+void avisaEnvio(Tgeral& g, const printing::ResultadoProducao& resultado) {
+    if (!resultado.falhas.empty()) return;  // the waiter was told what did not print
+    // Sectors in the order they printed, each with its number of lines.
+    std::vector<std::pair<std::string, int>> setores;
+    for (const auto& [setor, n] : resultado.setores) {
+        auto it =
+            std::find_if(setores.begin(), setores.end(), [&](const auto& s) { return s.first == setor; });
+        if (it == setores.end())
+            setores.emplace_back(setor, n);
+        else
+            it->second += n;
+    }
+    if (setores.empty()) return;
+    std::string texto;
+    for (const auto& [setor, n] : setores)
+        texto += (texto.empty() ? "" : ", ") + setor + ": " + std::to_string(n);
+    g.ExtAlerta("Pedido enviado", "Pedido enviado — " + texto);
+}
+}  // namespace
 
 orders::ContextoProducao contextoProducao(Tgeral& g) {
     printing::ParametrosProducao parametros;
@@ -61,6 +88,52 @@ void avisaFalhasProducao(Tgeral& g, const std::vector<printing::FalhaProducao>& 
                 "chame o responsável.";
     }
     g.session().showMessage(Html{texto});
+}
+
+std::int64_t mostraEnviar(Tgeral& g, ui::Button& enviar) {
+    const bool producao = flagOn(g.gproducao);
+    enviar.setVisible(producao);
+    if (!producao) return 0;
+    std::int64_t n = -1;
+    try {
+        if (auto mesa = parseInteger(g.gnumeromesa)) n = orders::linhasNaoEnviadas(g.conexaousuarios, *mesa);
+    } catch (const std::exception& e) {
+        log::warn(g.session().id(), std::string("unsent lines not counted: ") + e.what());
+    }
+    enviar.setBadge(n > 0 ? std::to_string(n) : "");
+    enviar.setEnabled(n != 0);
+    return n;
+}
+
+EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas) {
+    ui::Session& s = g.session();
+    printing::ResultadoProducao r;
+    try {
+        const std::int64_t mesa = numeroAtual(g);
+        auto contexto = contextoProducao(g);
+        r = orders::envia(contexto, mesa, comanda, comanda, s.now(), novas);
+    } catch (const MesaMudou& e) {
+        avisaFalha(g, "Erro ao alterar ncontrole ", e);
+        voltaAoMapa(s);
+        return {EnvioPedido::mesaMudou, false};
+    } catch (const orders::SemNumeroDeControle& e) {
+        s.errorReport("Erro ao selecionar/mudar generator ", e);
+        return {};
+    } catch (const std::exception& e) {
+        // Nothing was stamped or claimed: the lines wait for the next send as they were.
+        log::warn(s.id(), "production send of " + g.gnumeromesa + " not done: " + e.what());
+        s.script("console.log(" + jsonQuote(std::string(" Erro ao imprimir ítem: ") + e.what()) + ");");
+        avisaFalha(g, "Erro ao enviar para a produção ", e,
+                   Html{"<center><b>Pedido não enviado!</b></center>" +
+                        html::escape((comanda ? "Comanda " : "Mesa ") + g.gnumeromesa) +
+                        "<br><br>O pedido não pôde ser gravado no banco de dados e não foi para a "
+                        "produção. Toque em Enviar de novo para enviá-lo; se não der certo, chame o "
+                        "responsável."});
+        return {};
+    }
+    avisaFalhasProducao(g, r.falhas, toInteger(g.gnumeromesa), comanda);
+    avisaEnvio(g, r);
+    return {EnvioPedido::enviado, r.construiu};
 }
 
 }  // namespace quorvel

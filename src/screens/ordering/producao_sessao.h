@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "orders/producao.h"
+#include "platform/ui/controls.h"
 
 namespace quorvel {
 
@@ -16,5 +17,21 @@ orders::ContextoProducao contextoProducao(Tgeral& g);
 // printed.
 void avisaFalhasProducao(Tgeral& g, const std::vector<printing::FalhaProducao>& falhas, std::int64_t mesa,
                          bool comanda);
+
+// A send from an ordering screen: the lines of the session's table or tab that wait for production
+// (the unsent ones too when `novas`), with the waiter told how it went (a passing notice per
+// sector, or what did not print). `enviado` when the send ran; `naoEnviado` when nothing could be
+// stamped or claimed (the waiter was told and the lines wait as they were); `mesaMudou` when the
+// table is gone (its screens were closed and the map shows what became of it).
+struct EnvioPedido {
+    enum Estado { enviado, naoEnviado, mesaMudou } estado = naoEnviado;
+    bool construiu = false;  // a ticket was built
+};
+EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas);
+
+// The "Enviar" button of an ordering screen: shown when the operator sends to production, its
+// badge the number of lines not sent yet, enabled while there is one. Answers that number (-1
+// when it could not be read: the button then stays enabled and the send itself tells).
+std::int64_t mostraEnviar(Tgeral& g, ui::Button& enviar);
 
 }  // namespace quorvel

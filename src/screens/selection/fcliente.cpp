@@ -4,6 +4,7 @@
 
 #include "orders/clientes.h"
 #include "platform/format.h"
+#include "platform/json.h"
 #include "platform/ui/session.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/selection/fescolhemesa.h"
@@ -127,6 +128,14 @@ void Tfcliente::UnimURLFrame1AjaxEvent(const std::string& EventName,
     } else if (EventName == "PesquisarCliente") {
         pesquisacliente(param(Params, "textopesquisa"));
         mostraPagina();
+    } else if (EventName == "FiltrarCliente") {
+        // The search as the waiter types: only the rows change, so the field keeps its text and
+        // the keyboard stays up.
+        pesquisacliente(param(Params, "textopesquisa"));
+        const std::int64_t pedido = parseInteger(param(Params, "pedido")).value_or(0);
+        std::string linhas = PreencherTabelaCliente().markup.substr(kCorpo.size());
+        session().script("try{fcliente.UnimURLFrame1.iframe.contentWindow.mostraClientes(" +
+                         std::to_string(pedido) + "," + jsonQuote(linhas) + ");}catch(e){}");
     }
 }
 

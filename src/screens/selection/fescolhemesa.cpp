@@ -6,6 +6,7 @@
 #include "screens/kitchen/avisos_garcom.h"
 #include "screens/ordering/feditaritem.h"
 #include "screens/ordering/itens_mesa.h"
+#include "screens/ordering/producao_sessao.h"
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fpeganumeromesa.h"
 #include "screens/selection/volta_mapa.h"
@@ -44,6 +45,12 @@ Tfescolhemesa::Tfescolhemesa(ui::Session& session) : ui::Form(session, "fescolhe
     bconfirma.setUi("action");
     bconfirma.setMask("Carregando tela de cadastro ...");
     bconfirma.onClick = [this] { bconfirmaClick(); };
+    benviar.setCaption(R"(<i class="fa fa-check fa-1x"></i> Enviar)"_html);
+    benviar.setStyleClass("BotaoAzulEscuro");
+    benviar.setUi("action");
+    benviar.setMask("Enviando ...");
+    benviar.setVisible(false);
+    benviar.onClick = [this] { benviarClick(); };
     botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });
     setBackButton(bsairm);
 }
@@ -84,6 +91,20 @@ void Tfescolhemesa::buscap() {
     itens_ = carregaItensMesa(geral().conexaousuarios, grade, tnumeromesa.text(),
                               geral().linhasNaoImpressas(tnumeromesa.text()));
     if (auto n = parseInteger(tnumeromesa.text()); n && !itens_.chaves.empty()) mesaVista(geral(), *n);
+    // Only while lines of the number shown wait: most numbers have nothing to send.
+    const bool numeroAtual = numeroDigitado() && geral().gnumeromesa == std::to_string(*numeroDigitado());
+    benviar.setVisible(numeroAtual && !itens_.chaves.empty() && mostraEnviar(geral(), benviar) != 0 &&
+                       flagOn(geral().gproducao));
+}
+
+void Tfescolhemesa::benviarClick() {
+    // The number shown is the one sent: the send judges under the header's lock that it is still
+    // a header of this mode.
+    auto n = numeroDigitado();
+    if (!n) return;
+    geral().gnumeromesa = std::to_string(*n);
+    if (enviaPedido(geral(), geral().modoComanda(), true).estado == EnvioPedido::mesaMudou) return;
+    buscap();
 }
 
 void Tfescolhemesa::limpa() {

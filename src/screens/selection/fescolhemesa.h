@@ -24,6 +24,8 @@ class Tfescolhemesa : public ui::Form {
     ui::ListBox grade{this, "grade"};
     ui::Panel UnimPanel3{this, "UnimPanel3"};
     ui::Button bconfirma{&UnimPanel3, "bconfirma"};
+    // The lines of this number not sent yet (after "Não" at "Sair"), sent without a question.
+    ui::Button benviar{&UnimPanel3, "benviar"};
     ui::Button bsairm{&UnimPanel3, "bsairm"};
 
     // The first tab number the operator may use (0 without a parameter row).
@@ -32,6 +34,7 @@ class Tfescolhemesa : public ui::Form {
     void tnumeromesaExit();
     // Fills the list with the lines of the number in the field; other screens call it to refresh.
     void buscap();
+    void benviarClick();
     void bconfirmaClick();
     void situacaoMesa();
     void inicialComanda();
