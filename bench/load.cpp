@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -108,6 +109,17 @@ void together(std::vector<Waiter>& waiters, Job job) {
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < waiters.size(); ++i) threads.emplace_back([&, i] { job(i, waiters[i]); });
     for (auto& t : threads) t.join();
+}
+
+// The same, `group` waiters at a time: for getting ready, which the scenario does not measure.
+template <class Job>
+void inGroups(std::vector<Waiter>& waiters, std::size_t group, Job job) {
+    for (std::size_t from = 0; from < waiters.size(); from += group) {
+        std::vector<std::thread> threads;
+        for (std::size_t i = from; i < std::min(waiters.size(), from + group); ++i)
+            threads.emplace_back([&, i] { job(i, waiters[i]); });
+        for (auto& t : threads) t.join();
+    }
 }
 
 // Phase 3, propagation: the timers stop; every waiter listens on its push channel (and sends the
@@ -272,10 +284,33 @@ struct LinesResult {
     int sessions = 0;
     Samples adds;
     long confirmed = 0, present = 0, duplicates = 0;
+    // Over the adding phase: statements that reached the database per confirmed add, attachments
+    // made, units of work run again after a conflict (-1: the server does not count them).
+    double statementsPerAdd = 0;
+    double opened = -1, retries = -1;
 };
+
+// How much a counter of the server grew since `before` (-1 when it does not count it).
+double grown(int port, const std::string& name, std::optional<double> before) {
+    auto now = metricSoFar(port, name);
+    return now && before ? *now - *before : -1;
+}
+
+constexpr const char* kLinesList = "(1,4,7,10,13)";
+
+// The unsent cans of Coke on those tables: the lines the scenario adds.
+long newLines(const Options& o, const fs::path& db) {
+    quorvel::db::Connection conn(paramsOf(o, db));
+    return conn
+        .select("select count(*) from orcamento where numero in " + std::string(kLinesList) +
+                " and codigo_produto=1 and ncontrole is null")
+        .rows[0][0]
+        .asInteger();
+}
 
 LinesResult measureLines(const Options& o, const fs::path& dir, const fs::path& db, int n) {
     LinesResult r;
+    const long before = newLines(o, db);  // an earlier number of waiters added these
     r.sessions = n;
     fs::path config = dir / "quorvel.toml";
     writeConfig(o, config, db, dir);
@@ -293,7 +328,9 @@ LinesResult measureLines(const Options& o, const fs::path& dir, const fs::path& 
         };
         std::mutex lock;
         int failed = 0;
-        together(waiters, [&](std::size_t i, Waiter& w) {
+        // Ten at a time: fifty sign-ins at once through the relay can keep a phone waiting past
+        // the server's "busy" answer on a loaded machine, and the sign-in is not what is measured.
+        inGroups(waiters, 10, [&](std::size_t i, Waiter& w) {
             try {
                 w.signIn(o.port, db);
                 TestBrowser& b = *w.browser;
@@ -310,6 +347,9 @@ LinesResult measureLines(const Options& o, const fs::path& dir, const fs::path& 
             }
         });
         if (failed) throw std::runtime_error("not every waiter reached the quantity screen");
+        const double statements = statementsSoFar(o.port);
+        const auto opened = metricSoFar(o.port, "quorvel_db_attachments_opened_total");
+        const auto retries = metricSoFar(o.port, "quorvel_db_unit_retries_total");
         const auto end = Clock::now() + std::chrono::seconds(o.seconds);
         together(waiters, [&](std::size_t i, Waiter& w) {
             TestBrowser& b = *w.browser;
@@ -333,17 +373,17 @@ LinesResult measureLines(const Options& o, const fs::path& dir, const fs::path& 
             r.adds.add(adds[i]);
             r.confirmed += confirmed[i];
         }
+        if (r.confirmed > 0)
+            r.statementsPerAdd = (statementsSoFar(o.port) - statements) / static_cast<double>(r.confirmed);
+        r.opened = grown(o.port, "quorvel_db_attachments_opened_total", opened);
+        r.retries = grown(o.port, "quorvel_db_unit_retries_total", retries);
     }
     // The server has let the database go: count what it wrote.
+    r.present = newLines(o, db) - before;
     quorvel::db::Connection conn(paramsOf(o, db));
-    const std::string tables = "(1,4,7,10,13)";
-    r.present = conn.select("select count(*) from orcamento where numero in " + tables +
-                            " and codigo_produto=1 and ncontrole is null")
-                    .rows[0][0]
-                    .asInteger();
     r.duplicates =
-        conn.select("select count(*) from (select numero,sequencia from orcamento where numero in " + tables +
-                    " group by numero,sequencia having count(*)>1)")
+        conn.select("select count(*) from (select numero,sequencia from orcamento where numero in " +
+                    std::string(kLinesList) + " group by numero,sequencia having count(*)>1)")
             .rows[0][0]
             .asInteger();
     return r;
@@ -454,20 +494,41 @@ int main(int argc, char** argv) try {
     makeDatabase(o, db);
     if (o.scenario == "kitchen") return kitchenScenario(o, dir, db);
     if (o.scenario == "lines") {
-        const int n = o.sessions.empty() ? 50 : o.sessions.back();
-        std::cout << "Quorvel load, lines: " << n << " sessions adding lines to " << std::size(kLinesTables)
-                  << " tables for " << o.seconds << " s\n"
+        std::cout << "Quorvel load, lines: waiters adding lines to " << std::size(kLinesTables)
+                  << " tables for " << o.seconds << " s; " << std::thread::hardware_concurrency()
+                  << " CPUs for the driver and the server; database: " << o.db
+                  << (o.db == "proxy" ? " (+" + std::to_string(o.delayUs) + " us each way)" : std::string())
+                  << "\n"
                   << std::endl;
-        LinesResult r = measureLines(o, dir, db, n);
+        std::vector<LinesResult> results;
+        for (int n : o.sessions) {
+            // Each number of waiters on a database of its own: the lines an earlier one added would
+            // slow every sign-in (the views of the tables read them all).
+            if (!results.empty()) {
+                fs::remove(db);
+                makeDatabase(o, db);
+            }
+            std::cout << "running " << n << " waiter(s) ..." << std::endl;
+            results.push_back(measureLines(o, dir, db, n));
+        }
         quorvel::db::shutdownClient();
-        const long lost = r.confirmed - r.present;
         std::printf(
-            "| sessions | adds | add p50 | add p99 | failed | lines lost | duplicate line numbers |\n");
-        std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
-        std::printf("| %d | %ld | %.1f ms | %.1f ms | %d | %ld | %ld |\n", r.sessions, r.confirmed,
-                    percentile(r.adds.ms, 0.5), percentile(r.adds.ms, 0.99), r.adds.failures, lost,
-                    r.duplicates);
-        return (lost != 0 || r.duplicates != 0 || r.adds.failures != 0) ? 1 : 0;
+            "\n| sessions | adds | add p50 | add p99 | failed | lines lost | duplicate line numbers | "
+            "statements/add | attachments made | retries |\n");
+        std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        bool bad = false;
+        for (const auto& r : results) {
+            const long lost = r.confirmed - r.present;
+            auto counted = [](double v) {
+                return v < 0 ? std::string("n/a") : std::to_string(std::lround(v));
+            };
+            std::printf("| %d | %ld | %.1f ms | %.1f ms | %d | %ld | %ld | %.1f | %s | %s |\n", r.sessions,
+                        r.confirmed, percentile(r.adds.ms, 0.5), percentile(r.adds.ms, 0.99), r.adds.failures,
+                        lost, r.duplicates, r.statementsPerAdd, counted(r.opened).c_str(),
+                        counted(r.retries).c_str());
+            bad = bad || lost != 0 || r.duplicates != 0 || r.adds.failures != 0;
+        }
+        return bad ? 1 : 0;
     }
     if (o.scenario != "map") throw std::runtime_error("unknown scenario " + o.scenario);
     std::cout << "Quorvel load: " << o.tables << " tables (a third open with lines), " << o.seconds

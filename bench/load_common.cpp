@@ -90,14 +90,20 @@ void writeConfig(const Options& o, const fs::path& file, const fs::path& db, con
     out << "[log]\nlevel = \"warn\"\n" << extra;
 }
 
-double statementsSoFar(int port) {
+std::optional<double> metricSoFar(int port, const std::string& name) {
     TestBrowser probe(port);
     if (probe.get("/metrics") != 200) throw std::runtime_error("no metrics page");
     const std::string& text = probe.lastBody();
-    const std::string name = "\nquorvel_db_statement_seconds_count ";
-    auto at = text.find(name);
-    if (at == std::string::npos) throw std::runtime_error("the metrics page counts no statements");
-    return std::stod(text.substr(at + name.size()));
+    const std::string line = "\n" + name + " ";
+    auto at = text.find(line);
+    if (at == std::string::npos) return std::nullopt;
+    return std::stod(text.substr(at + line.size()));
+}
+
+double statementsSoFar(int port) {
+    auto n = metricSoFar(port, "quorvel_db_statement_seconds_count");
+    if (!n) throw std::runtime_error("the metrics page counts no statements");
+    return *n;
 }
 
 }  // namespace quorvel::bench

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,8 @@ void writeConfig(const Options& o, const fs::path& file, const fs::path& db, con
                  const std::string& extra = {});
 // The statements the server has sent to the database so far, from its metrics page.
 double statementsSoFar(int port);
+// A counter of the server's metrics page (`name` as it is written there); nullopt when the server
+// does not count it (an older build).
+std::optional<double> metricSoFar(int port, const std::string& name);
 
 }  // namespace quorvel::bench

@@ -18,6 +18,45 @@ void recalculaSubtotal(db::Transaction& t, std::int64_t numero) {
                      {numero, numero});
 }
 
+// Adding a line in one statement, so that a busy table's header stays locked for one round trip
+// to the database and the commit: lock and read the header, and only when it is still the
+// number asked, of the kind asked and not joined, write the line under the next line number.
+// The header comes back as read (no row: there is none) for the same judgement as every other
+// unit of work; `gravadas` is the insert's row count, 0 when nothing was written.
+const char* const kAdicionaLinha =
+    "execute block (mesa type of column fecorca.numero = ?, comanda smallint = ?, "
+    "sim type of column fecorca.comanda = ?, "
+    "codigo type of column orcamento.codigo_produto = ?, descricao type of column orcamento.descricao = ?, "
+    "unidade type of column orcamento.unidade = ?, preco type of column orcamento.preco_venda = ?, "
+    "quantidade type of column orcamento.quantidade = ?, total type of column orcamento.totalitem = ?, "
+    "data type of column orcamento.data = ?, hora type of column orcamento.hora = ?, "
+    "texto type of column orcamento.texto_servico = ?, vendedor type of column orcamento.vendedor = ?, "
+    "principal type of column orcamento.codigoprincipal = ?) "
+    "returns (numero type of column fecorca.numero, comanda_lida type of column fecorca.comanda, "
+    "mesafecha type of column fecorca.mesafecha, juntaem type of column fecorca.numeromesajunta, "
+    "sequencia type of column orcamento.sequencia, gravadas integer) "
+    "as begin "
+    "  sequencia = 0; gravadas = 0; "
+    "  for select fecorca.numero, fecorca.comanda, fecorca.mesafecha, coalesce(fecorca.numeromesajunta, 0) "
+    "    from fecorca where fecorca.numero = :mesa with lock "
+    "    into :numero, :comanda_lida, :mesafecha, :juntaem do "
+    "  begin "
+    "    if (numero = mesa and juntaem = 0 and "
+    "        iif(upper(trim(coalesce(comanda_lida, ''))) = sim, 1, 0) = comanda) then "
+    "    begin "
+    "      select coalesce(max(orcamento.sequencia), 0) + 1 from orcamento where orcamento.numero = :mesa "
+    "        into :sequencia; "
+    "      insert into orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,"
+    "        totalitem,data,hora,texto_servico,vendedor,codigoprincipal) "
+    "        "
+    "values(:mesa,:sequencia,:codigo,:descricao,:unidade,:preco,:quantidade,:total,:data,:hora,:texto,"
+    "        :vendedor,:principal); "
+    "      gravadas = row_count; "
+    "    end "
+    "    suspend; "
+    "  end "
+    "end";
+
 }  // namespace
 
 std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero) {
@@ -106,56 +145,60 @@ std::int64_t adicionaLinha(db::Connection& conn, const NovaLinha& l) {
     db::unitOfWork(
         conn,
         [&](db::Transaction& t) {
-            confereCabecalho(t, l.numero, l.comanda);
-            sequencia = proximaSequencia(t, l.numero);
-            t.execute(
-                "insert into "
-                "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,"
-                "totalitem,data,hora,texto_servico,vendedor,codigoprincipal) "
-                "values(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                {l.numero, sequencia, l.variante ? p.codigoGrade : p.codigo, descricao, p.unidade, p.preco,
-                 l.quantidade, l.total, dataSql(l.agora.date), timeText(l.agora.time), l.observacoes,
-                 l.vendedor, p.codigo});
+            const db::ResultSet r =
+                t.select(kAdicionaLinha, {l.numero, std::int64_t{l.comanda ? 1 : 0}, std::string(model::kSim),
+                                          l.variante ? p.codigoGrade : p.codigo, descricao, p.unidade,
+                                          p.preco, l.quantidade, l.total, dataSql(l.agora.date),
+                                          timeText(l.agora.time), l.observacoes, l.vendedor, p.codigo});
+            confereCabecalho(
+                r.rows.empty() ? std::nullopt : std::optional<Cabecalho>(cabecalhoLido(r.rows[0], l.numero)),
+                l.comanda);
+            const std::int64_t gravadas = r.rows[0][5].asInteger();
+            if (gravadas != 1) throw db::RowCountError(1, static_cast<std::uint64_t>(gravadas));
+            sequencia = r.rows[0][4].asInteger();
         },
-        // Many waiters may be adding to one busy table: each commit of one of them sends the
-        // others waiting on the header round again.
-        {.attempts = 20});
+        // Many waiters may be adding to one busy table: they take the header's lock in turn.
+        {.attempts = 20, .inTurn = {l.numero}});
     return sequencia;
 }
 
 ResultadoTransferencia moveLinha(db::Connection& conn, const LinhaDaMesa& linha, std::int64_t destino,
                                  DateTime agora) {
     ResultadoTransferencia r;
-    db::unitOfWork(conn, [&](db::Transaction& t) {
-        r = ResultadoTransferencia{};
-        auto cabs = travaCabecalhos(t, {linha.numero, destino});
-        if (!cabs[0] || cabs[0]->comanda) throw MesaMudou();
-        if (cabs[0]->juntaEm != 0) throw MesaMudou(cabs[0]->juntaEm);
-        if (!cabs[1]) {
-            r.como = Transferencia::naoAberta;
-            return;
-        }
-        r.mesadestino = std::to_string(cabs[1]->numero);
-        // A joined table's lines live under the table it was joined into: a line moved under its
-        // own number would be on no screen and no bill.
-        if (cabs[1]->juntaEm != 0) {
-            r.juntaEm = cabs[1]->juntaEm;
-            r.como = Transferencia::juntada;
-            return;
-        }
-        r.sequencia = proximaSequencia(t, destino);
-        const auto n = t.execute(
-            "update orcamento set numero=?, sequencia=?, hora=? where numero=? and sequencia=? and "
-            "codigo_produto=?",
-            {destino, r.sequencia, timeText(agora.time), linha.numero, linha.sequencia, linha.codigo});
-        if (n == 0) {
-            r.como = Transferencia::naoEncontrada;
-            return;
-        }
-        if (n != 1) throw db::RowCountError(1, n);
-        recalculaSubtotal(t, linha.numero);
-        if (destino != linha.numero) recalculaSubtotal(t, destino);
-    });
+    db::unitOfWork(
+        conn,
+        [&](db::Transaction& t) {
+            r = ResultadoTransferencia{};
+            auto cabs = travaCabecalhos(t, {linha.numero, destino});
+            t.headersLocked();
+            if (!cabs[0] || cabs[0]->comanda) throw MesaMudou();
+            if (cabs[0]->juntaEm != 0) throw MesaMudou(cabs[0]->juntaEm);
+            if (!cabs[1]) {
+                r.como = Transferencia::naoAberta;
+                return;
+            }
+            r.mesadestino = std::to_string(cabs[1]->numero);
+            // A joined table's lines live under the table it was joined into: a line moved under its
+            // own number would be on no screen and no bill.
+            if (cabs[1]->juntaEm != 0) {
+                r.juntaEm = cabs[1]->juntaEm;
+                r.como = Transferencia::juntada;
+                return;
+            }
+            r.sequencia = proximaSequencia(t, destino);
+            const auto n = t.execute(
+                "update orcamento set numero=?, sequencia=?, hora=? where numero=? and sequencia=? and "
+                "codigo_produto=?",
+                {destino, r.sequencia, timeText(agora.time), linha.numero, linha.sequencia, linha.codigo});
+            if (n == 0) {
+                r.como = Transferencia::naoEncontrada;
+                return;
+            }
+            if (n != 1) throw db::RowCountError(1, n);
+            recalculaSubtotal(t, linha.numero);
+            if (destino != linha.numero) recalculaSubtotal(t, destino);
+        },
+        {.inTurn = {linha.numero, destino}});
     return r;
 }
 

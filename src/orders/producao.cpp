@@ -119,16 +119,19 @@ class Saida {
     std::vector<Item> itens_;
 };
 
-// Runs `work` as one unit of work whose tickets go through `saida`.
-void executa(ContextoProducao& c, Saida& saida, const std::function<void(db::Transaction&)>& work) {
+// Runs `work` as one unit of work on table `mesa` whose tickets go through `saida`.
+void executa(ContextoProducao& c, Saida& saida, std::int64_t mesa,
+             const std::function<void(db::Transaction&)>& work) {
     bool terminou = false;
     try {
-        db::unitOfWork(c.conexao, [&](db::Transaction& t) {
-            saida.recomeca();
-            terminou = false;
-            work(t);
-            terminou = true;
-        });
+        db::unitOfWork(c.conexao,
+                       [&](db::Transaction& t) {
+                           saida.recomeca();
+                           terminou = false;
+                           work(t);
+                           terminou = true;
+                       },
+                       {.inTurn = {mesa}});
     } catch (const db::DbError& e) {
         // The work was done and the commit failed: a conflict rolled it back, anything else may
         // have come after the database committed.
@@ -227,7 +230,7 @@ ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bo
         if (nada) return {};
     }
     Saida saida(c);
-    executa(c, saida, [&](db::Transaction& t) {
+    executa(c, saida, mesa, [&](db::Transaction& t) {
         confereCabecalho(t, mesa, comanda);
         if (novas) carimbaLinhas(t, mesa, numeroDeControle(t));
         const std::vector<std::int64_t> controles = controlesNaoImpressos(t, mesa);
@@ -253,7 +256,7 @@ ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool
     Saida saida(c);
     ResultadoExclusao r;
     std::function<void()> depois;
-    executa(c, saida, [&](db::Transaction& t) {
+    executa(c, saida, linha.numero, [&](db::Transaction& t) {
         r.apagada = false;
         depois = nullptr;
         confereCabecalho(t, linha.numero, comanda);
@@ -310,7 +313,7 @@ PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, Dat
 ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, DateTime agora) {
     Saida saida(c);
     std::function<void()> depois;
-    executa(c, saida, [&](db::Transaction& t) {
+    executa(c, saida, mesa, [&](db::Transaction& t) {
         confereCabecalho(t, mesa, comanda);
         // Before the stamp: only what was sent before the cancellation was on its way.
         depois = c.antesDeApagar ? c.antesDeApagar(t, mesa, 0) : nullptr;

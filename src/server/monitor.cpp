@@ -227,6 +227,14 @@ http::Response Monitor::metrics(bool details) {
             "included.\n";
         out += "# TYPE quorvel_db_statement_seconds histogram\n";
         src_.database->statements().write(out, "quorvel_db_statement_seconds", "");
+        out += "# HELP quorvel_db_attachments_opened_total Attachments made to the database.\n";
+        out += "# TYPE quorvel_db_attachments_opened_total counter\n";
+        out += "quorvel_db_attachments_opened_total " + std::to_string(src_.database->opened()) + "\n";
+        out +=
+            "# HELP quorvel_db_unit_retries_total Units of work run again after a conflict with another "
+            "transaction.\n";
+        out += "# TYPE quorvel_db_unit_retries_total counter\n";
+        out += "quorvel_db_unit_retries_total " + std::to_string(src_.database->retries()) + "\n";
     }
     startProbing();  // the back office's printers come with the probes
     const auto views = printers();

@@ -33,14 +33,9 @@ std::string mensagemOutroTipo(std::int64_t numero, bool comanda) {
 NumeroDeOutroTipo::NumeroDeOutroTipo(std::int64_t numero, bool comanda)
     : MesaMudou(mensagemOutroTipo(numero, comanda), 0) {}
 
-std::optional<Cabecalho> travaCabecalho(db::Transaction& t, std::int64_t numero, bool trava) {
-    const std::string sql =
-        "select numero, comanda, mesafecha, coalesce(numeromesajunta,0) from fecorca where numero=?";
-    auto r = t.select(trava ? sql + " with lock" : sql, {numero});
-    if (r.rows.empty()) return std::nullopt;
-    const auto& row = r.rows.front();
+Cabecalho cabecalhoLido(const std::vector<db::Value>& row, std::int64_t numero) {
     Cabecalho c;
-    c.numero = row[0].asInteger();
+    c.numero = row.at(0).asInteger();
     // A locking select that waited for the row's holder gets the row as the holder committed it,
     // without its condition asked again: a header renumbered meanwhile comes back under its new
     // number. Run again from the start, the unit of work sees the number as it is now.
@@ -48,10 +43,18 @@ std::optional<Cabecalho> travaCabecalho(db::Transaction& t, std::int64_t numero,
         throw db::DbError("The header of " + std::to_string(numero) + " became " + std::to_string(c.numero) +
                               " while its lock was awaited",
                           {}, 0, true);
-    c.comanda = upper(trim(row[1].asString())) == model::kSim;
-    c.fechando = upper(trim(row[2].asString())) == model::kSim;
-    c.juntaEm = row[3].asInteger();
+    c.comanda = upper(trim(row.at(1).asString())) == model::kSim;
+    c.fechando = upper(trim(row.at(2).asString())) == model::kSim;
+    c.juntaEm = row.at(3).asInteger();
     return c;
+}
+
+std::optional<Cabecalho> travaCabecalho(db::Transaction& t, std::int64_t numero, bool trava) {
+    const std::string sql =
+        "select numero, comanda, mesafecha, coalesce(numeromesajunta,0) from fecorca where numero=?";
+    auto r = t.select(trava ? sql + " with lock" : sql, {numero});
+    if (r.rows.empty()) return std::nullopt;
+    return cabecalhoLido(r.rows.front(), numero);
 }
 
 Cabecalho cabecalhoQueTemONumero(db::Transaction& t, std::int64_t numero, const db::DbError& recusa) {
@@ -77,6 +80,11 @@ std::vector<std::optional<Cabecalho>> travaCabecalhos(db::Transaction& t, std::v
 
 Cabecalho confereCabecalho(db::Transaction& t, std::int64_t numero, bool comanda, bool trava) {
     auto c = travaCabecalho(t, numero, trava);
+    if (trava) t.headersLocked();
+    return confereCabecalho(c, comanda);
+}
+
+Cabecalho confereCabecalho(const std::optional<Cabecalho>& c, bool comanda) {
     if (!c || c->comanda != comanda) throw MesaMudou();
     if (c->juntaEm != 0) throw MesaMudou(c->juntaEm);
     return *c;

@@ -56,6 +56,11 @@ class NumeroDeOutroTipo : public MesaMudou {
 // Its message: "O número 7 é de uma comanda aberta", "O número 12 é de uma mesa, não de uma comanda".
 std::string mensagemOutroTipo(std::int64_t numero, bool comanda);
 
+// The header of `numero` from a row of its columns numero, comanda, mesafecha and
+// coalesce(numeromesajunta,0), as a locking select read it: a number that changed while the lock
+// was awaited is a conflict (the unit of work runs again).
+Cabecalho cabecalhoLido(const std::vector<db::Value>& row, std::int64_t numero);
+
 // Locks and reads the header of `numero`; nullopt when there is none.
 // Without `trava` it only reads.
 std::optional<Cabecalho> travaCabecalho(db::Transaction& t, std::int64_t numero, bool trava = true);
@@ -73,6 +78,8 @@ std::vector<std::optional<Cabecalho>> travaCabecalhos(db::Transaction& t, std::v
 // Locks the header of `numero` and requires it present, of the kind asked (tab or table) and not
 // joined; MesaMudou otherwise.
 Cabecalho confereCabecalho(db::Transaction& t, std::int64_t numero, bool comanda, bool trava = true);
+// The same judgement of a header already locked and read (nullopt: there was none).
+Cabecalho confereCabecalho(const std::optional<Cabecalho>& c, bool comanda);
 
 // Opening `numero` as a tab (`comanda`) or a table: locks and reads its header; nullopt when there
 // is none, and the caller writes it. A header of the other kind throws NumeroDeOutroTipo, a table

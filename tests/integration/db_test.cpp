@@ -248,3 +248,35 @@ TEST_F(QueryLayer, AStatementPastTheCallLimitIsCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rush keeps the attachments it needed (making one costs the server several round trips) and
+// lets them go once it is over; the most recently used serve the next statements, so that what
+// a rush left beyond need ages out.
+TEST_F(QueryLayer, APoolKeepsWhatARushUsedAndShrinksAfter) {
+    auto pool = std::make_shared<db::AttachmentPool>(2, std::chrono::seconds(1));
+    constexpr int kRush = 5;
+    {
+        std::vector<std::unique_ptr<db::Connection>> conns;
+        std::vector<std::unique_ptr<db::Transaction>> open;
+        for (int i = 0; i < kRush; ++i) {
+            conns.push_back(std::make_unique<db::Connection>(db->params()));
+            conns.back()->share(pool);
+            open.push_back(std::make_unique<db::Transaction>(*conns.back()));
+        }
+        EXPECT_EQ(pool->opened(), static_cast<std::uint64_t>(kRush));
+    }
+    EXPECT_EQ(pool->idle(), static_cast<std::size_t>(kRush));
+    // One connection goes on working: it keeps one attachment fresh, the others expire.
+    db::Connection a(db->params());
+    a.share(pool);
+    for (int i = 0; i < 40 && pool->idle() > 1; ++i) {
+        a.select("select 1 from rdb$database");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(pool->idle(), 1u);
+    EXPECT_EQ(pool->opened(), static_cast<std::uint64_t>(kRush));
+}
+
+}  // namespace

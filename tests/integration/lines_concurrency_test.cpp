@@ -75,4 +75,35 @@ TEST_F(LinesAtOnce, AddsAndATransferIntoOneTableNeverShareALineNumber) {
     EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=6"), "0");
 }
 
+// Two Quorvels on one database: each queues its own waiters, and the database still gives every
+// line of the table a number of its own, whichever server wrote it.
+TEST_F(LinesAtOnce, TwoServersOnOneDatabaseNeverShareALineNumber) {
+    test::TestServer segundo(*db);
+    constexpr int kPorServidor = 3, kRodadas = 5;
+    std::vector<std::unique_ptr<test::TestBrowser>> garcons;
+    for (int i = 0; i < 2 * kPorServidor; ++i) {
+        garcons.push_back(std::make_unique<test::TestBrowser>(i % 2 ? segundo.port() : server->port()));
+        abreMesa(5, garcons.back().get());
+        garcons.back()->click("ffuncoesmesa", "bnovoorcamentom");
+        escolhe(*garcons.back());
+        ASSERT_EQ(garcons.back()->top(), "fquantidadeproduto");
+    }
+    std::barrier juntos(2 * kPorServidor);
+    std::vector<std::thread> threads;
+    for (auto& g : garcons)
+        threads.emplace_back([&, t = g.get()] {
+            for (int r = 0; r < kRodadas; ++r) {
+                juntos.arrive_and_wait();
+                t->click("fquantidadeproduto", "bconfirmaqtde");
+                EXPECT_TRUE(t->takeMessages().empty());
+                escolhe(*t);
+            }
+        });
+    for (auto& t : threads) t.join();
+    const std::string todas = std::to_string(2 * kPorServidor * kRodadas);
+    EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=5"), todas);
+    EXPECT_EQ(db->scalar("select count(distinct sequencia) from orcamento where numero=5"), todas);
+    EXPECT_EQ(db->scalar("select max(sequencia) from orcamento where numero=5"), todas);
+}
+
 }  // namespace

@@ -30,7 +30,15 @@ struct Connection::Impl {
         // Read first: one renewed meanwhile goes when it comes back.
         const std::uint64_t generation = pool ? pool->generation() : 0;
         std::unique_ptr<Attachment> a = pool ? pool->take(key) : std::move(own);
-        if (!a || !a->attached()) a = Attachment::open(p);
+        if (!a || !a->attached()) {
+            try {
+                a = Attachment::open(p);
+            } catch (...) {
+                if (pool) pool->lost(key);
+                throw;
+            }
+            if (pool) pool->opened_.fetch_add(1, std::memory_order_relaxed);
+        }
         a->poolGeneration = generation;
         if (pool) a->watchBy(pool->calls_.get());
         return a;
@@ -38,7 +46,7 @@ struct Connection::Impl {
     // Back after the statement; an attachment the server dropped is not kept.
     void giveBack(std::unique_ptr<Attachment> a) {
         if (!a->attached()) {
-            if (pool) pool->suspect(key);
+            if (pool) pool->lost(key);
             return;
         }
         if (pool)
@@ -109,6 +117,16 @@ StatementResult Connection::statement(const std::string& sql, const std::vector<
     }
     if (!read && afterWrite) afterWrite();
     return r;
+}
+
+void Connection::countRetry() {
+    if (impl_->pool) impl_->pool->retries_.fetch_add(1, std::memory_order_relaxed);
+}
+
+Turns::Held Connection::takeTurns(const std::vector<std::int64_t>& keys) {
+    if (!impl_->pool || keys.empty()) return {};
+    open();
+    return impl_->pool->turns_.take(impl_->key, keys);
 }
 
 metrics::Histogram* Connection::statementTimes() const {

@@ -72,6 +72,12 @@ class Connection {
     void createDatabase(int pageSize = 8192, const std::string& defaultCharset = "WIN1252",
                         bool forcedWrites = true);
 
+    // A unit of work on this connection runs again after a conflict: counted by the pool.
+    void countRetry();
+    // The turns of the units of work of this server on the rows `keys` (see Turns), held until
+    // the answer goes; none without a pool (a connection of its own has one unit at a time).
+    Turns::Held takeTurns(const std::vector<std::int64_t>& keys);
+
   private:
     friend class Transaction;
     // An attachment held for a transaction of the caller's, and given back after it.

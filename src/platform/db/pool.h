@@ -1,10 +1,12 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "platform/db/turns.h"
 #include "platform/metrics.h"
 
 namespace quorvel::db {
@@ -16,9 +18,10 @@ class CallWatch;
 // a server with many sessions keeps a few attachments to the back-office database instead of
 // one per session (each costs the engine about a megabyte). Attachments left idle longer than
 // `maxIdle` (looked at by a sweeper thread of the pool, so a quiet server lets them go too), or
-// beyond `idlePerDatabase`, are detached; one idle for `checkAfter` or more is pinged before it
-// is used again. A call on one of its attachments that waits on the server longer than
-// `callLimit` is cancelled (see CallWatch; zero: never). Safe to use from many threads.
+// beyond `idlePerDatabase` (in a rush: beyond the most lent out at once in the last minute or
+// so, since making one costs several round trips to the server), are detached; one idle for `checkAfter` or
+// more is pinged before it is used again. A call on one of its attachments that waits on the server longer
+// than `callLimit` is cancelled (see CallWatch; zero: never). Safe to use from many threads.
 class AttachmentPool {
   public:
     explicit AttachmentPool(std::size_t idlePerDatabase = 8,
@@ -39,20 +42,30 @@ class AttachmentPool {
     // metrics page: its count is the statements that reached the database.
     metrics::Histogram& statements() { return statements_; }
     const metrics::Histogram& statements() const { return statements_; }
+    // Attachments made for its connections, and units of work run again after a conflict, since
+    // the start: the cost of a rush that outgrows the idle attachments, and of a busy table.
+    std::uint64_t opened() const { return opened_.load(std::memory_order_relaxed); }
+    std::uint64_t retries() const { return retries_.load(std::memory_order_relaxed); }
 
   private:
     friend class Connection;
     std::unique_ptr<Attachment> take(const std::string& key);
     void give(std::unique_ptr<Attachment> attachment);
     std::uint64_t generation() const;
-    // One attachment of `key` lost its server (restarted, or gone from the network): the idle
-    // ones are asked before they are used again, so that a waiter does not meet the same error
-    // once for each of them.
-    void suspect(const std::string& key);
+    // An attachment of `key` taken out did not come back: it lost its server (restarted, or gone
+    // from the network), or none could be made. The idle ones are asked before they are used
+    // again, so that a waiter does not meet the same error once for each of them.
+    void lost(const std::string& key);
     struct State;
     std::unique_ptr<CallWatch> calls_;  // before the state: idle attachments detach under watch
     std::unique_ptr<State> state_;
     metrics::Histogram statements_;
+    std::atomic<std::uint64_t> opened_{0}, retries_{0};
+    // The units of work of this server on one header take turns (see Turns); as patient as the
+    // engine's wait for a lock. Three at a time: the holder and two waiting in the engine, so that
+    // one is always there to take the row the moment it is free (measured with the lines bench:
+    // one waiting left the row idle between two units, halving a busy table's adds).
+    Turns turns_{std::chrono::seconds(10), 3};
     std::jthread sweeper_;  // last, so that it stops before the state it looks at goes
 };
 

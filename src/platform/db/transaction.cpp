@@ -60,6 +60,7 @@ void Transaction::commit() {
     } back{conn_, att_};
     metrics::Timed timed(conn_->statementTimes());
     att_->finish(t, true);
+    turns_ = {};
     if (conn_->afterWrite) conn_->afterWrite();
 }
 
@@ -69,6 +70,7 @@ void Transaction::rollback() {
     tra_->p = nullptr;
     att_->finish(t, false);
     conn_->giveBack(std::move(att_));
+    turns_ = {};
 }
 
 void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work, UnitOptions options) {
@@ -77,6 +79,8 @@ void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work,
         bool outside = false;
         try {
             Transaction t(conn);
+            // After the transaction began: its start is no part of the turn.
+            t.holdTurns(conn.takeTurns(options.inTurn));
             try {
                 work(t);
                 t.commit();
@@ -87,10 +91,16 @@ void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work,
             }
         } catch (const DbError& e) {
             if (!e.isConflict() || outside || attempt >= options.attempts) throw;
-            // Everyone who waited on the same row wakes at once: spread the next tries.
-            const int pause = std::uniform_int_distribution<int>(5, 20)(random) * attempt;
+            conn.countRetry();
+            // Waits on a row are queued by the engine (the transactions wait for the holder): what
+            // comes back here is what it cannot queue, a deadlock or a row changed under a unit that
+            // did not lock it first. The first try again goes at once; should the same units keep
+            // meeting, short random pauses part them.
+            if (attempt > 1) {
+                const int pause = std::uniform_int_distribution<int>(1, 5)(random) * (attempt - 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            }
             log::debug("db", "conflict, trying the unit of work again (" + std::to_string(attempt) + ")");
-            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         }
     }
 }

@@ -11,9 +11,9 @@
 // The work runs in a read-committed transaction that waits a few seconds for a row another
 // transaction holds. When it returns, the transaction commits; when it throws, everything rolls
 // back and the error goes on to the caller. A conflict with another transaction (lock conflict,
-// update conflict, deadlock, lock time-out) rolls back and runs the whole work again, a few times,
-// after a short random pause: so the work must start from scratch each time (assign its results,
-// do not append) and lock the rows it depends on before it reads them. Once the work has done
+// update conflict, deadlock, lock time-out) rolls back and runs the whole work again, a few times
+// (at once, then after pauses of a few milliseconds): so the work must start from scratch each time (assign
+// its results, do not append) and lock the rows it depends on before it reads them. Once the work has done
 // something outside the database that must not happen twice (a printed ticket), it calls
 // `outsideDone()`: a conflict after that is reported instead of retried.
 //
@@ -54,16 +54,27 @@ class Transaction {
     void outsideDone() { outside_ = true; }
     bool outsideWasDone() const { return outside_; }
 
+    // The turns of the server's units on the headers this one locks first (see Turns), held
+    // until headersLocked(), commit or rollback.
+    void holdTurns(Turns::Held turns) { turns_ = std::move(turns); }
+    // The work holds the locks of its headers: the next unit in turn may wait for them in the
+    // engine, alone, so that it takes them as soon as this one commits.
+    void headersLocked() { turns_ = {}; }
+
   private:
     Connection* conn_;
     std::unique_ptr<Attachment> att_;
     struct Handle;
     std::unique_ptr<Handle> tra_;
     bool outside_ = false;
+    Turns::Held turns_;  // last: given back after the rollback of a unit that never committed
 };
 
 struct UnitOptions {
     int attempts = 8;  // runs of the work in all, when conflicts keep coming
+    // The header numbers the work locks first, when they are known before it runs: the server's
+    // units on the same header then take the lock in the order they came (see Turns).
+    std::vector<std::int64_t> inTurn;
 };
 
 // Runs `work` as one unit of work on `conn` (see above). Errors are DbError (a conflict still
