@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "ao_mesmo_tempo.h"
 #include "ordering_fixture.h"
 
 using namespace quorvel;
@@ -210,10 +211,7 @@ TEST_F(Kitchen, TwoDisplaysMarkingOneLineMarkItOnce) {
     auto um = tela("Cozinha");
     auto dois = tela("Cozinha");
     // Both tap at the same moment, each on the line as it shows it.
-    std::thread t1([&] { um->click("fcozinha", "l_5_1"); });
-    std::thread t2([&] { dois->click("fcozinha", "l_5_1"); });
-    t1.join();
-    t2.join();
+    test::aoMesmoTempo({[&] { um->click("fcozinha", "l_5_1"); }, [&] { dois->click("fcozinha", "l_5_1"); }});
     EXPECT_EQ(produziu(5, 1), "SIM");
     int colegas = 0;
     for (TestBrowser* d : {um.get(), dois.get()})

@@ -1,9 +1,8 @@
 // Joining, releasing and changing the number of whole tables from the table functions menu: the
 // screens, what each operation writes, what it refuses, that a failure halfway leaves nothing
 // half done, and colleagues acting on the same tables at the same moment.
-#include <latch>
-#include <thread>
 
+#include "ao_mesmo_tempo.h"
 #include "ordering_fixture.h"
 
 using namespace quorvel;
@@ -422,14 +421,7 @@ TEST_F(TableOps, AChangeThatFailsHalfwayLeavesTheTableWhereItWas) {
 
 // Runs both actions at once, each on its own thread.
 void juntos(const std::function<void()>& a, const std::function<void()>& b) {
-    std::latch largada(2);
-    std::thread ta([&] {
-        largada.arrive_and_wait();
-        a();
-    });
-    largada.arrive_and_wait();
-    b();
-    ta.join();
+    test::aoMesmoTempo({a, b});
 }
 
 TEST_F(TableOps, TwoWaitersJoiningTheSameTableIntoTwoHosts) {

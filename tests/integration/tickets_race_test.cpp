@@ -1,10 +1,9 @@
 // Two or more waiters acting on one table at the same moment, through the real server: the
 // kitchen and the bar get exactly one ticket for each change that committed, and none for a
 // change that lost the race.
-#include <barrier>
 #include <functional>
-#include <thread>
 
+#include "ao_mesmo_tempo.h"
 #include "ordering_fixture.h"
 
 using namespace quorvel;
@@ -53,16 +52,7 @@ class TicketsRace : public test::OrderingSuite {
     }
 
     // Runs `acoes` each on a thread of its own, started together.
-    static void juntos(const std::vector<std::function<void()>>& acoes) {
-        std::barrier largada(static_cast<std::ptrdiff_t>(acoes.size()));
-        std::vector<std::thread> threads;
-        for (const auto& a : acoes)
-            threads.emplace_back([&] {
-                largada.arrive_and_wait();
-                a();
-            });
-        for (auto& t : threads) t.join();
-    }
+    static void juntos(const std::vector<std::function<void()>>& acoes) { test::aoMesmoTempo(acoes); }
 
     static std::string conta(const std::string& sql) { return db->scalar("select count(*) from " + sql); }
 
