@@ -184,7 +184,11 @@ int TestBrowser::sendRaw(const std::string& body, const std::string& sid) {
 
 int TestBrowser::sendEvent(json::object ev) {
     ev["seq"] = ++seq_;
-    int status = post("/api/event", json::serialize(ev), sid_);
+    return postEvent(json::serialize(ev));
+}
+
+int TestBrowser::postEvent(const std::string& body) {
+    int status = post("/api/event", body, sid_);
     json::error_code ec;
     json::value v = json::parse(lastBody_, ec);
     if (!ec && status == 200) apply(v);
@@ -199,7 +203,15 @@ void TestBrowser::event(const std::string& form, const std::string& control, std
         ev["values"] = it->second;
         typed_.erase(it);
     }
-    int status = sendEvent(std::move(ev));
+    ev["seq"] = ++seq_;
+    const std::string body = json::serialize(ev);
+    int status = postEvent(body);
+    // As the page does: a "busy" answer (the session did not get to the event within the bound,
+    // on a loaded machine) sends the same event again under the same seq, which the server runs
+    // once whatever happens and answers with what the first one got.
+    for (int again = 0;
+         status == 503 && again < kBusyRepeats && lastBody_.find("\"busy\"") != std::string::npos; ++again)
+        status = postEvent(body);
     if (status != 200 && status != 410)
         throw std::runtime_error("event " + std::string(name) + " on " + form + "." + control + " answered " +
                                  std::to_string(status) + ": " + lastBody_);

@@ -133,6 +133,9 @@ class TestBrowser {
     void apply(const json::value& body);
     void applyOp(const json::object& op);
 
+    // Posts one event's body as it is (its seq already in it) and applies the answer.
+    int postEvent(const std::string& body);
+    static constexpr int kBusyRepeats = 3;      // "busy" answers an action sends its event again after
     std::shared_ptr<Connections> connections_;  // with keepAlive(true); shared with push channels
     int port_, width_, height_;
     std::string from_;
