@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "fb_server.h"
 #include "screens.h"
 #include "tcp_proxy.h"
 #include "test_server.h"
@@ -20,17 +21,8 @@ using test::TestBrowser;
 
 namespace {
 
-struct FbServer {
-    std::string host, password, folder;
-};
-
-std::optional<FbServer> fbServer() {
-    const char* host = std::getenv("QUORVEL_TEST_FB_HOST");
-    const char* password = std::getenv("QUORVEL_TEST_FB_PASSWORD");
-    if (!host || !password) return std::nullopt;
-    const char* folder = std::getenv("QUORVEL_TEST_FB_FOLDER");
-    return FbServer{host, password, folder ? folder : "/var/lib/firebird/3.0/data"};
-}
+using test::FbServer;
+using test::fbServer;
 
 // A tick reads the tables' states only; opening the map reads the operator's parameters first.
 constexpr const char* kMapErrors[] = {"Erro ao carregar estado da mesa\rEDatabaseError\r",

@@ -92,6 +92,9 @@ void TcpProxy::restore() {
 void TcpProxy::freeze() {
     set(Mode::frozen);
 }
+void TcpProxy::stall() {
+    set(Mode::stalled);
+}
 
 void TcpProxy::set(Mode mode) {
     std::unique_lock g(lock_);
@@ -107,19 +110,34 @@ void TcpProxy::run(std::stop_token stop) {
     std::list<Pair> pairs;
     std::vector<pollfd> polled;
     std::vector<std::pair<Pair*, int>> owners;  // for each polled socket past the first two
+    Mode last = Mode::forward;
     while (!stop.stop_requested()) {
         Mode mode;
         {
             std::lock_guard g(lock_);
             mode = mode_;
             if (mode == Mode::cut) pairs.clear();
+            // The end of a stall: a connection that had something under way when it began, sent
+            // something since or ended is lost with what it held; an idle one goes on.
+            if (last == Mode::stalled && mode != Mode::stalled)
+                pairs.remove_if([](const Pair& p) {
+                    pollfd f{p.fd[0], POLLIN | POLLRDHUP, 0};
+                    return !p.pending[0].empty() || !p.pending[1].empty() || ::poll(&f, 1, 0) != 0;
+                });
+            last = mode;
             done_ = asked_;
         }
         applied_.notify_all();
 
         polled.assign({pollfd{wake_, POLLIN, 0}, pollfd{listener_, POLLIN, 0}});
         owners.clear();
-        if (mode == Mode::forward) {
+        if (mode == Mode::stalled) {
+            // Nothing is read or written: only a side that ends is looked for.
+            for (Pair& p : pairs) {
+                polled.push_back(pollfd{p.fd[0], POLLRDHUP, 0});
+                owners.emplace_back(&p, 0);
+            }
+        } else if (mode == Mode::forward) {
             for (Pair& p : pairs) {
                 for (int side = 0; side < 2; ++side) {
                     short events = 0;
@@ -154,6 +172,17 @@ void TcpProxy::run(std::stop_token stop) {
                     }
                 }
             }
+        }
+
+        if (mode == Mode::stalled) {
+            bool givenUp = false;
+            for (std::size_t i = 2; i < polled.size(); ++i)
+                givenUp = givenUp || (polled[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+            if (givenUp) {
+                std::lock_guard g(lock_);
+                if (mode_ == Mode::stalled) mode_ = Mode::forward;  // the held ones go at the next turn
+            }
+            continue;
         }
 
         std::vector<Pair*> closed;

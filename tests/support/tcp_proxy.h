@@ -25,9 +25,14 @@ class TcpProxy {
     void restore();
     // Connections stay open but no byte goes through any more: a server that stopped answering.
     void freeze();
+    // Frozen until the program gives up on one of the connections (closes it, as a call cut short
+    // does), or until restore(): then the connections that were waiting for an answer are lost with
+    // what they held, the idle ones go on, and new ones go through. A network that hangs as long as
+    // the program waits.
+    void stall();
 
   private:
-    enum class Mode { forward, cut, frozen };
+    enum class Mode { forward, cut, frozen, stalled };
     void set(Mode mode);
     void run(std::stop_token stop);
 

@@ -129,6 +129,10 @@ Turns::Held Connection::takeTurns(const std::vector<std::int64_t>& keys) {
     return impl_->pool->turns_.take(impl_->key, keys);
 }
 
+void Connection::unitCalled(const UnitCall& call) const {
+    if (impl_->pool) impl_->pool->unitCalled(call);
+}
+
 metrics::Histogram* Connection::statementTimes() const {
     return impl_->pool ? &impl_->pool->statements() : nullptr;
 }

@@ -85,6 +85,8 @@ class Connection {
     void giveBack(std::unique_ptr<Attachment> attachment);
     // Where the time of each statement goes: the pool's, none without one.
     metrics::Histogram* statementTimes() const;
+    // Tells the pool's watcher of units (if any) of a call a unit of work made.
+    void unitCalled(const UnitCall& call) const;
     StatementResult statement(const std::string& sql, const std::vector<Param>& params, bool read);
     struct Impl;
     ConnectParams params_;
