@@ -56,7 +56,7 @@ void confereOutra(const std::optional<Cabecalho>& c, std::int64_t outra) {
 std::optional<Html> juntamesa(db::Connection& conn, std::int64_t atual, std::int64_t outra,
                               const DateTime& agora, int& tsequencia) {
     if (atual == outra) return kMesaComElaMesma;
-    std::string passo;
+    std::string passo = "Erro ao conferir mesa ";  // also when the unit cannot even begin
     return unidade(conn, passo, [&](db::Transaction& t) {
         passo = "Erro ao conferir mesa ";
         const auto cabecalhos = travaCabecalhos(t, {atual, outra});
@@ -95,7 +95,7 @@ std::optional<Html> juntamesa(db::Connection& conn, std::int64_t atual, std::int
 }
 
 std::optional<Html> liberaMesa(db::Connection& conn, std::int64_t liberada, std::string& tmesadestino) {
-    std::string passo;
+    std::string passo = "Erro ao conferir mesa disponível ";
     return unidade(conn, passo, [&](db::Transaction& t) {
         tmesadestino.clear();
         passo = "Erro ao conferir mesa disponível ";
@@ -136,7 +136,7 @@ std::optional<Html> trocamesa(db::Connection& conn, std::int64_t atual, std::int
         numtrocamesa = n(atual);
         return kMesaEmUso;
     }
-    std::string passo;
+    std::string passo = "Erro ao conferir mesa disponível ";
     return unidade(conn, passo, [&](db::Transaction& t) {
         passo = "Erro ao conferir mesa disponível ";
         const auto existente = travaCabecalho(t, nova, false);

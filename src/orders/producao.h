@@ -44,7 +44,8 @@ struct ContextoProducao {
 // The send could not take its control number (the generator failed): nothing was sent.
 class SemNumeroDeControle : public db::DbError {
   public:
-    explicit SemNumeroDeControle(const db::DbError& causa) : db::DbError(causa.what(), causa.sqlState()) {}
+    explicit SemNumeroDeControle(const db::DbError& causa)
+        : db::DbError(causa.what(), causa.sqlState(), causa.gdsCode()) {}
 };
 
 // How many lines of table `mesa` have no control number yet (not sent).

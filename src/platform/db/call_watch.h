@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -23,7 +24,10 @@ class CallWatch {
     CallWatch(const CallWatch&) = delete;
     CallWatch& operator=(const CallWatch&) = delete;
 
-    std::chrono::milliseconds limit() const { return limit_; }
+    std::chrono::milliseconds limit() const { return std::chrono::milliseconds(limit_.load()); }
+    // A new limit, for the calls under way too. A watch made with a limit of zero watches nothing
+    // whatever it is given later.
+    void setLimit(std::chrono::milliseconds limit);
 
     // Watches the calls on `att` from its making until it goes. Without a watch (or with a
     // limit of zero) it does nothing.
@@ -53,7 +57,8 @@ class CallWatch {
     bool cancelled(std::uint64_t id) const;
     void watch(std::stop_token stop);
 
-    const std::chrono::milliseconds limit_;
+    std::atomic<std::chrono::milliseconds::rep> limit_;
+    const bool watching_;  // made with a limit: the watcher runs
     mutable std::mutex lock_;
     std::condition_variable_any wake_;
     std::condition_variable sent_;

@@ -80,8 +80,9 @@ class Connection {
 
   private:
     friend class Transaction;
-    // An attachment held for a transaction of the caller's, and given back after it.
-    std::unique_ptr<Attachment> borrow();
+    // An attachment held for a transaction of the caller's, and given back after it; `reused`:
+    // one left idle, not a new one.
+    std::unique_ptr<Attachment> borrow(bool& reused);
     void giveBack(std::unique_ptr<Attachment> attachment);
     // Where the time of each statement goes: the pool's, none without one.
     metrics::Histogram* statementTimes() const;

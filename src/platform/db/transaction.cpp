@@ -33,13 +33,22 @@ class Transaction::Told {
 };
 
 Transaction::Transaction(Connection& conn) : conn_(&conn), tra_(std::make_unique<Handle>()) {
-    att_ = conn.borrow();
-    try {
-        Told told(*conn_, UnitCall::Kind::begin);
-        tra_->p = att_->begin();
-    } catch (...) {
-        conn_->giveBack(std::move(att_));
-        throw;
+    for (int attempt = 1;; ++attempt) {
+        bool reused = false;
+        att_ = conn.borrow(reused);
+        try {
+            Told told(*conn_, UnitCall::Kind::begin);
+            tra_->p = att_->begin();
+            return;
+        } catch (const DbError& e) {
+            // An idle attachment that lost its server meanwhile: nothing was begun, another goes.
+            const bool again = reused && !att_->attached() && !e.isTimeout() && attempt == 1;
+            conn_->giveBack(std::move(att_));
+            if (!again) throw;
+        } catch (...) {
+            conn_->giveBack(std::move(att_));
+            throw;
+        }
     }
 }
 
