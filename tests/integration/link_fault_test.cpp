@@ -1,10 +1,12 @@
 // The database link lost in the middle of a waiter's operation, through the real server and the
-// Firebird server over TCP: the relay between the two is cut, or stalls until Quorvel gives up,
-// right after the Nth call of the operation's units of work, for every N the operation has (its
-// calls counted by the pool's watcher of units, in a run without a fault first). Whatever N, the
-// server answers and stays up, the waiter is told in Portuguese when nothing was done, the
-// database holds the whole operation or none of it, every printer got the operation's tickets once
-// or not at all, and the same session does the operation once the link is back.
+// Firebird server over TCP: the relay between the two is cut, or stalls (holds every byte until
+// Quorvel gives the call up, as its watch of calls does after the call limit), right after the Nth
+// call of the operation's units of work, for every N the operation has (its calls counted by the
+// pool's watcher of units, in a run without a fault first). Whatever N, the server answers and
+// stays up, the waiter is told in Portuguese when nothing was done, the database holds the whole
+// operation or none of it, every printer got the operation's tickets once or not at all, and the
+// same session does the operation once the link is back. Each operation runs on a bench of its
+// own (database, relay, server), all side by side.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "fb_server.h"
 #include "fila_de_teste.h"
@@ -35,12 +38,12 @@ const char* nomeDa(Falha f) {
     return f == Falha::corte ? "cut" : "stall";
 }
 
-// The suite's database on the Firebird server, and what the tests write and read there directly
+// An operation's database on the Firebird server, and what the test writes and reads there directly
 // (never through the relay).
 class Banco {
   public:
-    explicit Banco(const test::FbServer& fb)
-        : db(std::make_unique<test::FreshDatabase>("linkfault", fb.host, fb.password, fb.folder)) {}
+    Banco(const test::FbServer& fb, const std::string& nome)
+        : db(std::make_unique<test::FreshDatabase>(nome, fb.host, fb.password, fb.folder)) {}
     std::unique_ptr<test::FreshDatabase> db;
 
     void exec(const std::string& sql) { db->exec(sql); }
@@ -67,24 +70,20 @@ class Banco {
 
 // One waiter's operation, as a table of what it needs and what it must leave.
 struct Operacao {
-    const char* nome;
+    const char* nome = "";
     // The rows it starts from (the tables are empty), and the operator's service numbers.
-    std::function<void(Banco&)> monta;
+    std::function<void(Banco&)> monta = {};
     bool senhas = false;
     // A new session up to its first screen: a waiter's sign-in (the table map) or the kitchen's.
     bool cozinha = false;
     // From that screen up to the last tap, every earlier tap done; and the last tap itself.
-    std::function<void(TestBrowser&)> caminho;
-    std::function<void(TestBrowser&)> faz;
-    std::function<Estado(Banco&)> estado;
-    std::map<std::string, int> papel;  // the tickets the operation prints, by printer
+    std::function<void(TestBrowser&)> caminho = {};
+    std::function<void(TestBrowser&)> faz = {};
+    std::function<Estado(Banco&)> estado = {};
+    std::map<std::string, int> papel = {};  // the tickets the operation prints, by printer
     // What the waiter may be told first when nothing was done (the start of the message).
-    std::vector<std::string> avisos;
+    std::vector<std::string> avisos = {};
 };
-
-std::ostream& operator<<(std::ostream& o, const Operacao& op) {
-    return o << op.nome;
-}
 
 Estado estadoDe(bool antes, bool depois) {
     return antes ? Estado::antes : depois ? Estado::depois : Estado::meio;
@@ -415,80 +414,93 @@ class Vigia {
     std::vector<std::string> chamadas_;
 };
 
-class LinkFault : public ::testing::TestWithParam<Operacao> {
-  protected:
-    static void SetUpTestSuite() {
-        auto fb = test::fbServer();
-        if (!fb) return;
-        banco = std::make_unique<Banco>(*fb);
-        relay = std::make_unique<test::TcpProxy>(fb->host, 3050);
-        pasta = std::filesystem::temp_directory_path() / ("quorvel-linkfault-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(pasta);
-        banco->exec(
+// One operation's own bench: its database, relay, server and printers, so that the operations
+// run side by side (most of a stalled case is waiting for Quorvel to give up).
+class Bancada {
+  public:
+    Bancada(const test::FbServer& fb, const Operacao& op, std::size_t indice)
+        : fb_(fb),
+          op_(op),
+          banco_(fb, "linkfault" + std::to_string(indice)),
+          relay_(fb.host, 3050),
+          pasta_(std::filesystem::temp_directory_path() /
+                 ("quorvel-linkfault-" + std::to_string(::getpid()) + "-" + std::to_string(indice))) {
+        std::filesystem::create_directories(pasta_);
+        banco_.exec(
             "update param2 set mesaac05='TRUE', mesaac07='TRUE', mesaac13='TRUE', mesaac13_1='false', "
             "mesaac13_2='false', mesaac18='false', param105='false', numerodemesas=20 where codigo=1");
-        banco->exec("update param3 set mesaac27='false', mesaac29='false' where codigo=1");
+        banco_.exec("update param3 set mesaac27='false', mesaac29='false' where codigo=1");
     }
-    static void TearDownTestSuite() {
-        relay.reset();
-        banco.reset();
-        if (!pasta.empty()) std::filesystem::remove_all(pasta);
+    ~Bancada() {
+        server_.reset();
+        std::filesystem::remove_all(pasta_);
     }
 
-    void SetUp() override {
-        auto fb = test::fbServer();
-        if (!fb) GTEST_SKIP() << "no Firebird server named in QUORVEL_TEST_FB_HOST";
-        // What a server keeps in memory (the kitchen's marks, its attachments) starts afresh for
-        // each operation.
-        server = std::make_unique<test::TestServer>(
-            *banco->db,
+    // Every case of `falha`, on a server of their own (what a server keeps in memory, the kitchen's
+    // marks and its attachments, starts afresh).
+    void todosOsCasos(Falha falha) {
+        SCOPED_TRACE(std::string(op_.nome) + ", " + nomeDa(falha));
+        inicia();
+        const auto chamadas = chamadasSemFalha();
+        ASSERT_FALSE(chamadas.empty());
+        for (int n = 0; n <= static_cast<int>(chamadas.size()); ++n) {
+            SCOPED_TRACE("after call " + std::to_string(n) + " of " + std::to_string(chamadas.size()) +
+                         (n > 0 ? ": " + chamadas[n - 1] : ": before the tap"));
+            try {
+                caso(falha, n);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+                relay_.restore();
+            }
+        }
+        server_.reset();
+    }
+
+  private:
+    void inicia() {
+        server_ = std::make_unique<test::TestServer>(
+            *banco_.db,
             [&](Settings& s) {
                 s.dbHost = "127.0.0.1";
-                s.dbPort = relay->port();
-                s.dbPassword = fb->password;
-                // A call the stalled link holds is given up after 1 s, and its connection closed after 2.
-                s.dbCallTimeoutSeconds = 1;
+                s.dbPort = relay_.port();
+                s.dbPassword = fb_.password;
+                // Long enough for any call the link does not hold (see caso()).
+                s.dbCallTimeoutSeconds = 60;
                 for (const char* p : {"BAR", "COZINHA", "PRODUCAO", "PIZZARIA", "CONTA"})
                     s.printerMap[std::string("\\\\CAIXA\\") + p] =
-                        (pasta / (std::string(p) + ".prn")).string();
-                s.kitchenDisplay = GetParam().cozinha;
+                        (pasta_ / (std::string(p) + ".prn")).string();
+                s.kitchenDisplay = op_.cozinha;
                 s.kitchenStations = {{"Cozinha", "\\\\CAIXA\\COZINHA"}};
             },
             [] {
                 return DateTime{Date{2024, 5, 10}, TimeOfDay{12, 0, 0, 0}};
             });
-        server->context().attachments->watchUnits([this](const db::UnitCall& c) { vigia(c); });
-    }
-    void TearDown() override {
-        if (server) server->context().attachments->watchUnits({});
-        server.reset();
+        server_->context().attachments->watchUnits([this](const db::UnitCall& c) { vigia_(c); });
     }
 
     // The tables as the operation finds them, and nothing printed yet.
     void prepara() {
-        const Operacao& op = GetParam();
-        banco->exec("delete from orcamento");
-        banco->exec("delete from fecorca");
-        banco->exec("delete from auditoria");
-        banco->exec(std::string("update param2 set param77='") + (op.senhas ? "TRUE" : "false") +
+        banco_.exec("delete from orcamento");
+        banco_.exec("delete from fecorca");
+        banco_.exec("delete from auditoria");
+        banco_.exec(std::string("update param2 set param77='") + (op_.senhas ? "TRUE" : "false") +
                     "' where codigo=1");
-        op.monta(*banco);
-        for (const auto& e : std::filesystem::directory_iterator(pasta)) std::filesystem::remove(e.path());
+        op_.monta(banco_);
+        for (const auto& e : std::filesystem::directory_iterator(pasta_)) std::filesystem::remove(e.path());
     }
     // A new session on the operation's first screen, and the road to its last tap.
     std::unique_ptr<TestBrowser> sessao() {
-        const Operacao& op = GetParam();
         auto b =
-            std::make_unique<TestBrowser>(server->port(), op.cozinha ? 1280 : 360, op.cozinha ? 800 : 740);
-        if (op.cozinha) {
-            test::signInKitchen(*b, banco->db->path(), "/cozinha?estacao=Cozinha");
+            std::make_unique<TestBrowser>(server_->port(), op_.cozinha ? 1280 : 360, op_.cozinha ? 800 : 740);
+        if (op_.cozinha) {
+            test::signInKitchen(*b, banco_.db->path(), "/cozinha?estacao=Cozinha");
             EXPECT_EQ(b->top(), "fcozinha");
         } else {
-            test::signIn(*b, *banco->db);
+            test::signIn(*b, *banco_.db);
             b->click("fmain", "bmapamesas");
             EXPECT_EQ(b->top(), "fmapamesas");
         }
-        op.caminho(*b);
+        op_.caminho(*b);
         return b;
     }
     // Back to the first screen from wherever the operation left the waiter: questions answered
@@ -514,12 +526,12 @@ class LinkFault : public ::testing::TestWithParam<Operacao> {
             else
                 break;
         }
-        FAIL() << "the waiter could not get back to the map from " << b.top();
+        throw std::runtime_error("the waiter could not get back to the map from " + b.top());
     }
     // The tickets each printer got: the title lines of the tickets in its file.
-    static std::map<std::string, int> papel() {
+    std::map<std::string, int> papel() const {
         std::map<std::string, int> out;
-        for (const auto& e : std::filesystem::directory_iterator(pasta)) {
+        for (const auto& e : std::filesystem::directory_iterator(pasta_)) {
             int n = 0;
             for (const std::string& l : printing::decodePrintFile(e.path()).texts())
                 if (l == "              PRODUCAO" || l == "=====  C A N C E L A M E N T O  ========") ++n;
@@ -528,96 +540,106 @@ class LinkFault : public ::testing::TestWithParam<Operacao> {
         return out;
     }
     // The queue decides now what it waits on (tickets whose commit gave no clear answer).
-    void filaDecide() { test::FilaDeTeste::tentaTodasAgora(*server->context().printQueue); }
+    void filaDecide() { test::FilaDeTeste::tentaTodasAgora(*server_->context().printQueue); }
 
     // The calls of the operation's units of work, in a run without a fault.
     std::vector<std::string> chamadasSemFalha() {
         prepara();
         auto b = sessao();
-        vigia.arma(-1, {});
-        GetParam().faz(*b);
-        const auto chamadas = vigia.chamadas();
-        vigia.desarma();
-        EXPECT_EQ(GetParam().estado(*banco), Estado::depois);
-        EXPECT_EQ(papel(), GetParam().papel);
+        vigia_.arma(-1, {});
+        op_.faz(*b);
+        const auto chamadas = vigia_.chamadas();
+        vigia_.desarma();
+        EXPECT_EQ(op_.estado(banco_), Estado::depois);
+        EXPECT_EQ(papel(), op_.papel);
         return chamadas;
     }
 
     // One case: the fault right after the operation's `n`th call (0: before its last tap).
     void caso(Falha falha, int n) {
-        const Operacao& op = GetParam();
         prepara();
         auto b = sessao();
-        if (HasFatalFailure()) return;
-        auto aplica = [falha] {
-            if (falha == Falha::corte)
-                relay->cut();
-            else
-                relay->stall();
+        db::AttachmentPool& pool = *server_->context().attachments;
+        auto aplica = [this, falha, &pool] {
+            if (falha == Falha::corte) {
+                relay_.cut();
+                return;
+            }
+            relay_.stall();
+            // From now on a call waits a moment, not a minute, before it is given up (cancelled,
+            // then its connection closed): what the operation does once the link holds a call.
+            pool.setCallLimit(300ms);
         };
         if (n == 0)
             aplica();
         else
-            vigia.arma(n, aplica);
+            vigia_.arma(n, aplica);
         try {
-            op.faz(*b);
+            op_.faz(*b);
         } catch (const std::exception& e) {
             ADD_FAILURE() << "the server did not answer the tap: " << e.what();
         }
-        vigia.desarma();
+        vigia_.desarma();
+        pool.setCallLimit(60s);
         // A call the stall held was given up before the answer came; a stall that held none ends now.
-        relay->restore();
+        relay_.restore();
         const auto avisos = b->takeMessages();
 
-        const Estado e = op.estado(*banco);
+        const Estado e = op_.estado(banco_);
         ASSERT_NE(e, Estado::meio) << "half of the operation is in the database";
         if (e == Estado::antes) {
             // Nothing done, nothing printed, and the waiter was told so.
             ASSERT_FALSE(avisos.empty()) << "the waiter was told nothing";
             bool conhecido = false;
-            for (const auto& a : op.avisos) conhecido = conhecido || avisos[0].rfind(a, 0) == 0;
+            for (const auto& a : op_.avisos) conhecido = conhecido || avisos[0].rfind(a, 0) == 0;
             EXPECT_TRUE(conhecido) << avisos[0];
-            filaDecide();
             EXPECT_TRUE(papel().empty()) << ::testing::PrintToString(papel());
-            // The link is back: the same session does it.
+            // The link is back: the same session does it, as a waiter tries again at once.
             volta(*b);
-            if (HasFatalFailure()) return;
-            op.caminho(*b);
-            if (HasFatalFailure()) return;
-            op.faz(*b);
-            EXPECT_EQ(op.estado(*banco), Estado::depois) << ::testing::PrintToString(b->takeMessages());
+            op_.caminho(*b);
+            op_.faz(*b);
+            EXPECT_EQ(op_.estado(banco_), Estado::depois) << ::testing::PrintToString(b->takeMessages());
         }
+        // Whatever waited for the database's word is decided: the tickets are those of what it holds.
         filaDecide();
-        EXPECT_EQ(papel(), op.papel);
+        EXPECT_EQ(papel(), op_.papel);
     }
 
-    void todosOsCasos(Falha falha) {
-        const auto chamadas = chamadasSemFalha();
-        ASSERT_FALSE(chamadas.empty());
-        for (int n = 0; n <= static_cast<int>(chamadas.size()); ++n) {
-            SCOPED_TRACE(std::string(nomeDa(falha)) + " after call " + std::to_string(n) + " of " +
-                         std::to_string(chamadas.size()) +
-                         (n > 0 ? ": " + chamadas[n - 1] : ": before the tap"));
-            caso(falha, n);
-        }
-    }
-
-    static inline std::unique_ptr<Banco> banco;
-    static inline std::unique_ptr<test::TcpProxy> relay;
-    static inline std::filesystem::path pasta;
-    std::unique_ptr<test::TestServer> server;
-    Vigia vigia;
+    const test::FbServer fb_;
+    const Operacao& op_;
+    Banco banco_;
+    test::TcpProxy relay_;
+    std::filesystem::path pasta_;
+    Vigia vigia_;
+    std::unique_ptr<test::TestServer> server_;
 };
 
-TEST_P(LinkFault, CutAfterEachCall) {
-    todosOsCasos(Falha::corte);
+// Each operation on its bench, all side by side, every case of `falha`.
+void todasAsOperacoes(Falha falha) {
+    auto fb = test::fbServer();
+    if (!fb) GTEST_SKIP() << "no Firebird server named in QUORVEL_TEST_FB_HOST";
+    const auto& ops = operacoes();
+    std::vector<std::unique_ptr<Bancada>> bancadas(ops.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < ops.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                bancadas[i] = std::make_unique<Bancada>(*fb, ops[i], i);
+                bancadas[i]->todosOsCasos(falha);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << ops[i].nome << ": " << e.what();
+            }
+            bancadas[i].reset();
+        });
+    for (auto& t : threads) t.join();
 }
-
-TEST_P(LinkFault, StalledAfterEachCall) {
-    todosOsCasos(Falha::travamento);
-}
-
-INSTANTIATE_TEST_SUITE_P(Operations, LinkFault, ::testing::ValuesIn(operacoes()),
-                         [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace
+
+TEST(LinkFault, CutAfterEachCallOfEveryOperation) {
+    todasAsOperacoes(Falha::corte);
+}
+
+TEST(LinkFault, StalledAfterEachCallOfEveryOperation) {
+    todasAsOperacoes(Falha::travamento);
+}
