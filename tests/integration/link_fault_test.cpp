@@ -566,19 +566,21 @@ class Bancada {
                 return;
             }
             relay_.stall();
-            // From now on a call waits a moment, not a minute, before it is given up (cancelled,
-            // then its connection closed): what the operation does once the link holds a call.
-            pool.setCallLimit(300ms);
+            // From now on a call waits a second, not a minute, before it is given up (cancelled,
+            // then its connection closed a second later): what the operation does once the link
+            // holds a call. Less would close connections that the client library has not even
+            // started to wait on yet, on a machine short of processors.
+            pool.setCallLimit(1s);
         };
-        if (n == 0)
-            aplica();
-        else
-            vigia_.arma(n, aplica);
+        vigia_.arma(n, aplica);  // counts from here on
+        if (n == 0) aplica();
         try {
             op_.faz(*b);
         } catch (const std::exception& e) {
-            ADD_FAILURE() << "the server did not answer the tap: " << e.what();
+            ADD_FAILURE() << "the server did not answer the tap: " << e.what()
+                          << "\ncalls: " << ::testing::PrintToString(vigia_.chamadas());
         }
+        const auto chamadas = vigia_.chamadas();
         vigia_.desarma();
         pool.setCallLimit(60s);
         // A call the stall held was given up before the answer came; a stall that held none ends now.
@@ -589,7 +591,8 @@ class Bancada {
         ASSERT_NE(e, Estado::meio) << "half of the operation is in the database";
         if (e == Estado::antes) {
             // Nothing done, nothing printed, and the waiter was told so.
-            ASSERT_FALSE(avisos.empty()) << "the waiter was told nothing";
+            ASSERT_FALSE(avisos.empty())
+                << "the waiter was told nothing; calls: " << ::testing::PrintToString(chamadas);
             bool conhecido = false;
             for (const auto& a : op_.avisos) conhecido = conhecido || avisos[0].rfind(a, 0) == 0;
             EXPECT_TRUE(conhecido) << avisos[0];
