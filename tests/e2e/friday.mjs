@@ -29,7 +29,7 @@ export function fridaySeed(count = 40) {
     const comanda = i % 8 === 7;
     const numero = comanda ? 300 + i : i + 1;
     const ncontrole = 2000 + i;
-    const minutes = 45 - i;  // the first order the oldest
+    const minutes = Math.round(32 - i * 0.8);  // the first order the oldest: red, yellow, then green
     const lines = [];
     const size = 1 + ((i * 7) % 6);  // one to six lines
     for (let k = 0; k < size; k++) {
