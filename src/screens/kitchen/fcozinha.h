@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +50,7 @@ class Tfcozinha : public ui::Form {
 
   protected:
     void onCreate() override;
+    bool lateClick(std::string_view control) override;
 
   private:
     Tgeral& geral() const;
@@ -62,6 +65,11 @@ class Tfcozinha : public ui::Form {
     std::unique_ptr<AoVivo> aoVivo_;
     bool desfazAberto_ = false;
     std::int64_t minutoDesenhado_ = -1;  // the minute of the last drawing (local time)
+    // What each line and card head on the screen marks, and what the last redraws took away (the
+    // newest last, a few dozen at most): a tap that crossed a colleague's mark on its way still
+    // reaches the lines it meant, so the cook is told they are already done.
+    std::map<std::string, std::vector<LinhaCozinha>> naTela_;
+    std::deque<std::pair<std::string, std::vector<LinhaCozinha>>> sairam_;
 };
 
 }  // namespace quorvel
