@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace quorvel {
+
+// Replaces `arquivo` with `texto` through a synced temporary file (`arquivo`.tmp, readable by the
+// owner only) and a synced rename, so that a stop at any moment leaves either the old file whole
+// or the new one. Answers why it failed (the old file is then untouched), or empty.
+std::string escreveAtomico(const std::string& arquivo, const std::string& texto);
+
+// The text of errno `erro`, for a message.
+std::string mensagemDeErro(int erro);
+
+}  // namespace quorvel
