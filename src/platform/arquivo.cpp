@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +17,15 @@ struct Fd {
     }
 };
 }  // namespace
+
+std::string carimboLocal() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
 
 std::string mensagemDeErro(int erro) {
     return std::error_code(erro, std::generic_category()).message();

@@ -8,6 +8,9 @@ namespace quorvel {
 // or the new one. Answers why it failed (the old file is then untouched), or empty.
 std::string escreveAtomico(const std::string& arquivo, const std::string& texto);
 
+// The local date and time as YYYYmmdd-HHMMSS, for the name of a file kept aside.
+std::string carimboLocal();
+
 // The text of errno `erro`, for a message.
 std::string mensagemDeErro(int erro);
 

@@ -47,15 +47,6 @@ std::vector<std::string_view> palavras(std::string_view linha) {
     return out;
 }
 
-std::string carimbo() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
-
 }  // namespace
 
 bool TurnosRevogados::Marca::operator==(const Marca& o) const {
@@ -109,7 +100,7 @@ void TurnosRevogados::acompanha(bool forcado) {
             if (marca_.size >= 0) recomeca("the revocation list " + arquivo_ + " was deleted");
             break;
         case Leitura::danificado: {
-            const std::string aparte = arquivo_ + ".damaged-" + carimbo();
+            const std::string aparte = arquivo_ + ".damaged-" + carimboLocal();
             std::error_code ec;
             std::filesystem::rename(arquivo_, aparte, ec);
             recomeca("the revocation list " + arquivo_ + " is damaged (" + porque + "), kept as " +
@@ -198,7 +189,8 @@ void TurnosRevogados::recomeca(const std::string& porque) {
 void TurnosRevogados::salva(std::int64_t agora) {
     if (agora > 0) std::erase_if(estado_.ids, [&](const auto& kv) { return kv.second <= agora; });
     if (arquivo_.empty()) return;
-    std::string texto = std::string(kCabecalho) + "\n";
+    std::string texto(kCabecalho);
+    texto += '\n';
     std::size_t n = 0;
     auto linha = [&](const std::string& l) {
         texto += l + "\n";

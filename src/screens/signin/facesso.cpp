@@ -94,31 +94,36 @@ bool Tfacesso::aguardaTentativa(const SignInAttempt& a) {
     return true;
 }
 
-void Tfacesso::registraFalha(std::string_view what, const SignInAttempt& a) {
-    SignInGuard& guard = geral().signinGuard();
-    const SignInLimits& limits = guard.limits();
-    std::string contagem;
-    for (const auto& c : guard.fail(a)) {
-        contagem += (contagem.empty() ? "" : ", ") + c.key + ": " + std::to_string(c.failures);
-        if (c.effect == SignInGuard::Effect::lock && c.failures == limits.lockAfter)
-            log::warn(
-                session().id(),
-                "sign-in locked for " +
-                    std::to_string(std::chrono::duration_cast<std::chrono::minutes>(limits.lock).count()) +
-                    " minutes: " + c.key + " after " + std::to_string(c.failures) +
-                    " failures, the last from " + session().address());
-        if (c.effect == SignInGuard::Effect::brief &&
-            (c.failures == limits.delayAfter ||
-             (c.failures > limits.delayAfter && c.failures % limits.lockAfter == 0))) {
-            std::string origens;
-            for (const auto& o : c.origins) origens += (origens.empty() ? "" : ", ") + o;
-            log::warn(session().id(),
-                      "the password of " + c.key + " is being guessed: " + std::to_string(c.failures) +
+namespace {
+// The lines worth a warning of their own: a key just locked, an operator who starts being slowed
+// (and again every lockAfter failures), with the addresses that guess at him.
+void avisaContagem(const ui::Session& s, const SignInGuard::Count& c, const SignInLimits& limits) {
+    using E = SignInGuard::Effect;
+    if (c.effect == E::lock && c.failures == limits.lockAfter)
+        log::warn(s.id(),
+                  "sign-in locked for " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::minutes>(limits.lock).count()) +
+                      " minutes: " + c.key + " after " + std::to_string(c.failures) +
+                      " failures, the last from " + s.address());
+    const bool marco = c.failures == limits.delayAfter ||
+                       (c.failures > limits.delayAfter && c.failures % limits.lockAfter == 0);
+    if (c.effect != E::brief || !marco) return;
+    std::string origens;
+    for (const auto& o : c.origins) origens += (origens.empty() ? "" : ", ") + o;
+    log::warn(s.id(), "the password of " + c.key + " is being guessed: " + std::to_string(c.failures) +
                           " failures from browsers that never signed in as him, lately from " + origens +
                           "; each of their attempts now waits up to " +
                           std::to_string(limits.briefMaxDelay.count()) +
                           " ms, browsers that signed in before do not wait");
-        }
+}
+}  // namespace
+
+void Tfacesso::registraFalha(std::string_view what, const SignInAttempt& a) {
+    SignInGuard& guard = geral().signinGuard();
+    std::string contagem;
+    for (const auto& c : guard.fail(a)) {
+        contagem += (contagem.empty() ? "" : ", ") + c.key + ": " + std::to_string(c.failures);
+        avisaContagem(session(), c, guard.limits());
     }
     // What was typed never goes to the log.
     log::warn(session().id(), "failed sign-in (" + std::string(what) + ") from " + session().address() +
