@@ -380,13 +380,14 @@ ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, 
     return r;
 }
 
-Decisao decide(const Testemunha& w, const db::ConnectParams& base) {
+Decisao decide(const Testemunha& w, const db::ConnectParams& base, std::shared_ptr<db::AttachmentPool> pool) {
     if (w.tipo == Testemunha::Tipo::nenhuma || w.linhas.empty()) return Decisao::imprime;
     db::ConnectParams p = base;
     p.host = w.host;
     p.path = w.path;
     try {
         db::Connection conexao(p);
+        if (pool) conexao.share(std::move(pool));
         return decidePelasLinhas(w, [&conexao](const std::string& sql, const std::vector<db::Param>& params) {
             return conexao.select(sql, params);
         });

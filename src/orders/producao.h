@@ -7,6 +7,7 @@
 // the database.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,7 +85,10 @@ PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, Dat
 printing::ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, DateTime agora);
 
 // Decides an outbox entry whose unit of work may or may not have committed, by the rows of its
-// witness: `base` gives the user, password, port and charset of the database it names.
-printing::Decisao decide(const printing::Testemunha& w, const db::ConnectParams& base);
+// witness: `base` gives the user, password, port and charset of the database it names. On
+// attachments of `pool` when given, whose calls the server leaves unanswered are cut short: the
+// print queue's thread, which asks, must not hang on a database that stopped answering.
+printing::Decisao decide(const printing::Testemunha& w, const db::ConnectParams& base,
+                         std::shared_ptr<db::AttachmentPool> pool = {});
 
 }  // namespace quorvel::orders

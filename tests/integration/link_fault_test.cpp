@@ -617,22 +617,25 @@ class Bancada {
     std::unique_ptr<test::TestServer> server_;
 };
 
-// Each operation on its bench, all side by side, every case of `falha`.
+// Each operation on its bench, a few side by side (more would starve the processors of a small
+// machine, and a call the client library has not started to wait on when the watch gives it up is
+// not freed), every case of `falha`.
 void todasAsOperacoes(Falha falha) {
     auto fb = test::fbServer();
     if (!fb) GTEST_SKIP() << "no Firebird server named in QUORVEL_TEST_FB_HOST";
     const auto& ops = operacoes();
-    std::vector<std::unique_ptr<Bancada>> bancadas(ops.size());
+    constexpr std::size_t kLadoALado = 4;
+    std::atomic<std::size_t> proxima{0};
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < ops.size(); ++i)
-        threads.emplace_back([&, i] {
-            try {
-                bancadas[i] = std::make_unique<Bancada>(*fb, ops[i], i);
-                bancadas[i]->todosOsCasos(falha);
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << ops[i].nome << ": " << e.what();
+    for (std::size_t t = 0; t < kLadoALado; ++t)
+        threads.emplace_back([&] {
+            for (std::size_t i; (i = proxima++) < ops.size();) {
+                try {
+                    Bancada(*fb, ops[i], i).todosOsCasos(falha);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << ops[i].nome << ": " << e.what();
+                }
             }
-            bancadas[i].reset();
         });
     for (auto& t : threads) t.join();
 }
