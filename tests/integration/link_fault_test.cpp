@@ -1,15 +1,16 @@
 // The database link lost in the middle of a waiter's operation, through the real server and the
-// Firebird server over TCP: the relay between the two is cut, or stalls (holds every byte until
-// Quorvel gives the call up, as its watch of calls does after the call limit), right after the Nth
+// Firebird server over TCP: the relay between the two is cut, or stalls (holds every byte it gets,
+// until Quorvel gives the call up or the network drops the held connections), right after the Nth
 // call of the operation's units of work, for every N the operation has (its calls counted by the
 // pool's watcher of units, in a run without a fault first). Whatever N, the server answers and
 // stays up, the waiter is told in Portuguese when nothing was done, the database holds the whole
 // operation or none of it, every printer got the operation's tickets once or not at all, and the
 // same session does the operation once the link is back. Each operation runs on a bench of its
-// own (database, relay, server), all side by side.
+// own (database, relay, server), a few side by side.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -418,9 +419,14 @@ class Vigia {
 // run side by side (most of a stalled case is waiting for Quorvel to give up).
 class Bancada {
   public:
-    Bancada(const test::FbServer& fb, const Operacao& op, std::size_t indice)
+    // `limite`: the server's call limit; `travamento`: how long a stall holds what it got.
+    Bancada(const test::FbServer& fb, const Operacao& op, std::size_t indice,
+            std::chrono::seconds limite = std::chrono::seconds(60),
+            std::chrono::milliseconds travamento = std::chrono::seconds(2))
         : fb_(fb),
           op_(op),
+          limite_(limite),
+          travamento_(travamento),
           banco_(fb, "linkfault" + std::to_string(indice)),
           relay_(fb.host, 3050),
           pasta_(std::filesystem::temp_directory_path() /
@@ -456,6 +462,19 @@ class Bancada {
         server_.reset();
     }
 
+    // The case of `falha` right before the first call of the operation whose statement starts
+    // with `sql`.
+    void casoAntesDe(Falha falha, const std::string& sql) {
+        SCOPED_TRACE(std::string(op_.nome) + ", " + nomeDa(falha) + " before " + sql);
+        inicia();
+        const auto chamadas = chamadasSemFalha();
+        const auto it = std::find_if(chamadas.begin(), chamadas.end(),
+                                     [&](const std::string& c) { return c.rfind(sql, 0) == 0; });
+        ASSERT_NE(it, chamadas.end()) << ::testing::PrintToString(chamadas);
+        caso(falha, static_cast<int>(it - chamadas.begin()));
+        server_.reset();
+    }
+
   private:
     void inicia() {
         server_ = std::make_unique<test::TestServer>(
@@ -464,8 +483,7 @@ class Bancada {
                 s.dbHost = "127.0.0.1";
                 s.dbPort = relay_.port();
                 s.dbPassword = fb_.password;
-                // Long enough for any call the link does not hold (see caso()).
-                s.dbCallTimeoutSeconds = 60;
+                s.dbCallTimeoutSeconds = static_cast<int>(limite_.count());
                 for (const char* p : {"BAR", "COZINHA", "PRODUCAO", "PIZZARIA", "CONTA"})
                     s.printerMap[std::string("\\\\CAIXA\\") + p] =
                         (pasta_ / (std::string(p) + ".prn")).string();
@@ -559,18 +577,11 @@ class Bancada {
     void caso(Falha falha, int n) {
         prepara();
         auto b = sessao();
-        db::AttachmentPool& pool = *server_->context().attachments;
-        auto aplica = [this, falha, &pool] {
-            if (falha == Falha::corte) {
+        auto aplica = [this, falha] {
+            if (falha == Falha::corte)
                 relay_.cut();
-                return;
-            }
-            relay_.stall();
-            // From now on a call waits a second, not a minute, before it is given up (cancelled,
-            // then its connection closed a second later): what the operation does once the link
-            // holds a call. Less would close connections that the client library has not even
-            // started to wait on yet, on a machine short of processors.
-            pool.setCallLimit(1s);
+            else
+                relay_.stall(travamento_);
         };
         vigia_.arma(n, aplica);  // counts from here on
         if (n == 0) aplica();
@@ -582,7 +593,6 @@ class Bancada {
         }
         const auto chamadas = vigia_.chamadas();
         vigia_.desarma();
-        pool.setCallLimit(60s);
         // A call the stall held was given up before the answer came; a stall that held none ends now.
         relay_.restore();
         const auto avisos = b->takeMessages();
@@ -610,6 +620,8 @@ class Bancada {
 
     const test::FbServer fb_;
     const Operacao& op_;
+    const std::chrono::seconds limite_;
+    const std::chrono::milliseconds travamento_;
     Banco banco_;
     test::TcpProxy relay_;
     std::filesystem::path pasta_;
@@ -617,9 +629,8 @@ class Bancada {
     std::unique_ptr<test::TestServer> server_;
 };
 
-// Each operation on its bench, a few side by side (more would starve the processors of a small
-// machine, and a call the client library has not started to wait on when the watch gives it up is
-// not freed), every case of `falha`.
+// Each operation on its bench, a few side by side (more would starve the two processors of a
+// small machine), every case of `falha`.
 void todasAsOperacoes(Falha falha) {
     auto fb = test::fbServer();
     if (!fb) GTEST_SKIP() << "no Firebird server named in QUORVEL_TEST_FB_HOST";
@@ -648,4 +659,18 @@ TEST(LinkFault, CutAfterEachCallOfEveryOperation) {
 
 TEST(LinkFault, StalledAfterEachCallOfEveryOperation) {
     todasAsOperacoes(Falha::travamento);
+}
+
+// The database server stops answering in the middle of the day's first send, at the service
+// number (the one step that may fail alone): the watch of calls cuts the statement short after its
+// limit, and the send rolls back whole instead of going on without the number.
+TEST(LinkFault, AStatementTheServerDoesNotAnswerEndsItsUnitOfWork) {
+    auto fb = test::fbServer();
+    if (!fb) GTEST_SKIP() << "no Firebird server named in QUORVEL_TEST_FB_HOST";
+    const auto& ops = operacoes();
+    const auto op = std::find_if(ops.begin(), ops.end(),
+                                 [](const Operacao& o) { return std::string(o.nome) == "SendTheDaysFirst"; });
+    ASSERT_NE(op, ops.end());
+    Bancada(*fb, *op, ops.size(), 1s, 10min)
+        .casoAntesDe(Falha::travamento, "select coalesce(senhaatendimento,0) as senha from fecorca");
 }

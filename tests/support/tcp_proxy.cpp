@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <list>
@@ -97,7 +98,11 @@ void TcpProxy::restore() {
 void TcpProxy::freeze() {
     set(Mode::frozen);
 }
-void TcpProxy::stall() {
+void TcpProxy::stall(std::chrono::milliseconds atMost) {
+    {
+        std::lock_guard g(lock_);
+        stallEnds_ = std::chrono::steady_clock::now() + atMost;
+    }
     set(Mode::stalled);
 }
 
@@ -154,7 +159,14 @@ void TcpProxy::run(std::stop_token stop) {
                 }
             }
         }
-        if (::poll(polled.data(), polled.size(), 1000) < 0 && errno != EINTR) return;
+        int wait = 1000;
+        if (mode == Mode::stalled) {
+            std::lock_guard g(lock_);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                stallEnds_ - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 1000));
+        }
+        if (::poll(polled.data(), polled.size(), wait) < 0 && errno != EINTR) return;
 
         if (polled[0].revents & POLLIN) {
             std::uint64_t count;
@@ -183,10 +195,9 @@ void TcpProxy::run(std::stop_token stop) {
             bool givenUp = false;
             for (std::size_t i = 2; i < polled.size(); ++i)
                 givenUp = givenUp || (polled[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-            if (givenUp) {
-                std::lock_guard g(lock_);
-                if (mode_ == Mode::stalled) mode_ = Mode::forward;  // the held ones go at the next turn
-            }
+            std::lock_guard g(lock_);
+            if (mode_ == Mode::stalled && (givenUp || std::chrono::steady_clock::now() >= stallEnds_))
+                mode_ = Mode::forward;  // the held ones go at the next turn
             continue;
         }
 

@@ -18,17 +18,9 @@ std::string seconds(std::chrono::milliseconds d) {
 }  // namespace
 
 CallWatch::CallWatch(std::chrono::milliseconds limit)
-    : limit_(std::max(limit, std::chrono::milliseconds(0)).count()), watching_(limit.count() > 0) {
-    if (!watching_) return;
+    : limit_(std::max(limit, std::chrono::milliseconds(0))) {
+    if (limit_.count() == 0) return;
     watcher_ = std::jthread([this](std::stop_token stop) { watch(stop); });
-}
-
-void CallWatch::setLimit(std::chrono::milliseconds limit) {
-    {
-        std::lock_guard g(lock_);
-        limit_ = std::max(limit, std::chrono::milliseconds(0)).count();
-    }
-    wake_.notify_all();
 }
 
 CallWatch::~CallWatch() {
@@ -75,11 +67,10 @@ bool CallWatch::cancelled(std::uint64_t id) const {
 }
 
 void CallWatch::watch(std::stop_token stop) {
+    // A quarter of the limit between looks: a call is cut short at most that much late.
+    const auto period = std::clamp<std::chrono::milliseconds>(limit_ / 4, std::chrono::milliseconds(20),
+                                                              std::chrono::seconds(1));
     for (;;) {
-        const std::chrono::milliseconds now = limit();
-        // A quarter of the limit between looks: a call is cut short at most that much late.
-        const auto period = std::clamp<std::chrono::milliseconds>(now / 4, std::chrono::milliseconds(20),
-                                                                  std::chrono::seconds(1));
         struct Cancel {
             std::uint64_t id;
             IAttachment* att;
@@ -88,18 +79,16 @@ void CallWatch::watch(std::stop_token stop) {
         std::vector<Cancel> due;
         {
             std::unique_lock g(lock_);
-            // A new limit wakes it: looked at again at once, with the new period.
-            wake_.wait_for(g, stop, period, [&] { return limit_.load() != now.count(); });
+            wake_.wait_for(g, stop, period, [] { return false; });
             if (stop.stop_requested()) return;
-            if (limit_.load() != now.count() || now.count() == 0) continue;
-            const auto at = std::chrono::steady_clock::now();
+            const auto now = std::chrono::steady_clock::now();
             for (auto& [id, call] : calls_) {
-                const auto waited = at - call.start;
+                const auto waited = now - call.start;
                 int option = 0;
-                if (call.cancels < 2 && waited >= 2 * now) {
+                if (call.cancels < 2 && waited >= 2 * limit_) {
                     option = fb_cancel_abort;
                     call.cancels = 2;
-                } else if (call.cancels < 1 && waited >= now) {
+                } else if (call.cancels < 1 && waited >= limit_) {
                     option = fb_cancel_raise;
                     call.cancels = 1;
                 }
@@ -112,7 +101,7 @@ void CallWatch::watch(std::stop_token stop) {
         // that calls can still begin and end meanwhile.
         for (const Cancel& c : due) {
             const bool abort = c.option == fb_cancel_abort;
-            log::warn("db", "a database call waited longer than " + seconds(abort ? 2 * now : now) +
+            log::warn("db", "a database call waited longer than " + seconds(abort ? 2 * limit_ : limit_) +
                                 (abort ? ": its connection is closed" : ": it is cancelled"));
             try {
                 Status st;
@@ -132,7 +121,7 @@ void CallWatch::watch(std::stop_token stop) {
 }
 
 CallWatch::Guard::Guard(CallWatch* watch, IAttachment* att) {
-    if (!watch || !att || !watch->watching_) return;
+    if (!watch || !att || watch->limit_.count() == 0) return;
     watch_ = watch;
     id_ = watch->enter(att);
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,10 +23,7 @@ class CallWatch {
     CallWatch(const CallWatch&) = delete;
     CallWatch& operator=(const CallWatch&) = delete;
 
-    std::chrono::milliseconds limit() const { return std::chrono::milliseconds(limit_.load()); }
-    // A new limit, for the calls under way too. A watch made with a limit of zero watches nothing
-    // whatever it is given later.
-    void setLimit(std::chrono::milliseconds limit);
+    std::chrono::milliseconds limit() const { return limit_; }
 
     // Watches the calls on `att` from its making until it goes. Without a watch (or with a
     // limit of zero) it does nothing.
@@ -57,8 +53,7 @@ class CallWatch {
     bool cancelled(std::uint64_t id) const;
     void watch(std::stop_token stop);
 
-    std::atomic<std::chrono::milliseconds::rep> limit_;
-    const bool watching_;  // made with a limit: the watcher runs
+    const std::chrono::milliseconds limit_;
     mutable std::mutex lock_;
     std::condition_variable_any wake_;
     std::condition_variable sent_;

@@ -136,10 +136,6 @@ void AttachmentPool::lost(const std::string& key) {
     for (auto it = from; it != to; ++it) it->second->idleSince = std::min(it->second->idleSince, checked);
 }
 
-void AttachmentPool::setCallLimit(std::chrono::milliseconds limit) {
-    calls_->setLimit(limit);
-}
-
 void AttachmentPool::watchUnits(std::function<void(const UnitCall&)> watcher) {
     std::lock_guard g(unitWatchLock_);
     unitWatcher_ =

@@ -62,9 +62,6 @@ class AttachmentPool {
     // none: nobody is told. It must not throw. A seam for the tests that cut the database link after
     // any of them.
     void watchUnits(std::function<void(const UnitCall&)> watcher);
-    // A new `callLimit` from now on, for the calls under way too (a pool made with none watches
-    // nothing).
-    void setCallLimit(std::chrono::milliseconds limit);
 
   private:
     friend class Connection;
