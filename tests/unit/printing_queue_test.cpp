@@ -380,8 +380,9 @@ TEST(PrintingQueue, ATicketTriedAtOnceGoesAfterTheEarlierOnesOfItsPort) {
     EXPECT_EQ(readFile(dir / "cozinha/t.prn"), "primeiro\r\nsegundo\r\n");
 }
 
-// A file that cannot be read whole is moved aside for the owner; every entry that could be read is
-// kept and saved again where it belongs, and the health page says what happened until the restart.
+// A file that cannot be read whole, or holds fewer entries than were written, is moved aside for
+// the owner; every entry that could be read is kept and saved again where it belongs, the lost ones
+// are named, and the health page says what happened until the restart.
 TEST(PrintingQueue, ADamagedFileIsMovedAsideAndItsGoodEntriesKept) {
     test::TempDir dir;
     auto o = opcoes();
@@ -393,6 +394,12 @@ TEST(PrintingQueue, ADamagedFileIsMovedAsideAndItsGoodEntriesKept) {
     }
     const std::string bom = readFile(o.arquivo);
     const std::string corpo = bom.substr(bom.find('\n'));
+    const std::string cabecalho = bom.substr(0, bom.find('\n') + 1);
+    const std::string segunda = corpo.substr(corpo.find('\n', 1) + 1);
+    // A digit of the second ticket's bytes ("y" is 79) changed into another digit: still a
+    // well-formed field.
+    std::string trocado = bom;
+    trocado[trocado.rfind("\t=79\t") + 3] = '8';
     struct Caso {
         const char* nome;
         std::string texto;
@@ -401,11 +408,11 @@ TEST(PrintingQueue, ADamagedFileIsMovedAsideAndItsGoodEntriesKept) {
     };
     const std::vector<Caso> casos{
         {"truncated last line", bom.substr(0, bom.size() - 9), {"Mesa 1, COZINHA"}, "Mesa 2, BAR"},
+        {"cut at a line end", bom.substr(0, bom.size() - segunda.size()), {"Mesa 1, COZINHA"}, "Mesa 2, BAR"},
+        {"emptied", "", {}, ""},
+        {"a digit changed", trocado, {"Mesa 1, COZINHA"}, "Mesa 2, BAR"},
         {"garbage header", "\x01lixo" + corpo, {"Mesa 1, COZINHA", "Mesa 2, BAR"}, ""},
-        {"unreadable first entry",
-         "quorvel-fila-impressao 2\nnada\tdisso" + corpo,
-         {"Mesa 1, COZINHA", "Mesa 2, BAR"},
-         "line 2"},
+        {"unreadable first entry", cabecalho + "nada\tdisso\n" + segunda, {"Mesa 2, BAR"}, "Mesa 1, COZINHA"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -434,9 +441,10 @@ TEST(PrintingQueue, ADamagedFileIsMovedAsideAndItsGoodEntriesKept) {
     }
 }
 
-// A file written before the queue kept each job's state: its jobs are confirmed, and one that may
-// have left part of it on paper still goes as the second copy.
-TEST(PrintingQueue, AFileOfTheFirstVersionIsRead) {
+// Files written by earlier versions are read and brought to the current one: a job of the first
+// version (which kept no state) is confirmed, one of the second keeps its state and witness, and
+// one that may have left part of it on paper still goes as the second copy.
+TEST(PrintingQueue, FilesOfEarlierVersionsAreRead) {
     test::TempDir dir;
     auto o = opcoes();
     o.arquivo = (dir / "fila.txt").string();
@@ -446,35 +454,89 @@ TEST(PrintingQueue, AFileOfTheFirstVersionIsRead) {
         return out;
     };
     const std::string porta = (dir / "bar.prn").string();
-    std::ofstream(o.arquivo) << "quorvel-fila-impressao 1\n"
-                             << "1700000000\t1\t1\t0\t" << hex("Mesa 9, BAR") << "\t" << hex("sem papel")
-                             << "\t" << hex(porta) << "\t0\t" << hex(porta) << "\t=\t0\t0\t"
-                             << hex("ORIGINAL") << "\t" << hex("2a VIA") << "\t" << hex("b|9") << "\n";
-    PrintQueue fila(o);
-    EXPECT_EQ(fila.degradada(), "");
-    auto pendentes = FilaDeTeste::pendentes(fila);
-    ASSERT_EQ(pendentes.size(), 1u);
-    EXPECT_EQ(pendentes[0].ultimoErro, "sem papel");
-    EXPECT_TRUE(pendentes[0].segundaVia);
-    EXPECT_EQ(readFile(o.arquivo).rfind("quorvel-fila-impressao 2\n", 0), 0u);
-    FilaDeTeste::tentaTodasAgora(fila);
-    EXPECT_EQ(readFile(porta), "2a VIA");
+    const std::string v1 = "1700000000\t1\t1\t0\t" + hex("Mesa 9, BAR") + "\t" + hex("sem papel") + "\t" +
+                           hex(porta) + "\t0\t" + hex(porta) + "\t=\t0\t0\t" + hex("ORIGINAL") + "\t" +
+                           hex("2a VIA") + "\t" + hex("b|9");
+    for (const auto& [versao, linha] :
+         {std::pair{"1", v1}, std::pair{"2", v1 + "\tc\t1\t=\t" + hex("/b.fdb") + "\t9\t=1:40"}}) {
+        SCOPED_TRACE(versao);
+        std::filesystem::remove(porta);
+        std::ofstream(o.arquivo, std::ios::trunc) << "quorvel-fila-impressao " << versao << "\n"
+                                                  << linha << "\n";
+        PrintQueue fila(o);
+        EXPECT_EQ(fila.degradada(), "");
+        auto pendentes = FilaDeTeste::pendentes(fila);
+        ASSERT_EQ(pendentes.size(), 1u);
+        EXPECT_EQ(pendentes[0].ultimoErro, "sem papel");
+        EXPECT_TRUE(pendentes[0].segundaVia);
+        if (std::string(versao) == "2") {
+            EXPECT_EQ(fila.naoImpressas("b|9"), (std::vector<LinhaNaoImpressa>{{1, 40, "BAR"}}));
+        }
+        EXPECT_EQ(readFile(o.arquivo).rfind("quorvel-fila-impressao 3\t1\t", 0), 0u);
+        FilaDeTeste::tentaTodasAgora(fila);
+        EXPECT_EQ(readFile(porta), "2a VIA");
+    }
 }
 
-// A queue whose file cannot be written says so until a write works again.
-TEST(PrintingQueue, AFailedWriteShowsUntilOneWorks) {
+// A queue whose file cannot be written refuses every ticket (its unit of work must not commit) and
+// says so until a write works again; a ticket that waited is not sent while its try cannot be
+// recorded, since a stop after its first byte would bring back the original.
+TEST(PrintingQueue, AFileThatCannotBeWrittenRefusesTicketsUntilItCan) {
     test::TempDir dir;
     auto o = opcoes();
     o.arquivo = (dir / "fila.txt").string();
     PrintQueue fila(o);
     EXPECT_EQ(fila.degradada(), "");
+    auto esperando = confirmado(fila, job(dir, "t.prn", "primeiro\r\n", "Mesa 1, COZINHA"));
     std::filesystem::create_directory(o.arquivo + ".tmp");  // where each write goes first
-    FilaDeTeste::enfileira(fila, job(dir, "falta/t.prn", "x", "Mesa 1, COZINHA"));
+    const std::string antes = readFile(o.arquivo);
+    try {
+        fila.prepara(job(dir, "t.prn", "x", "Mesa 2, COZINHA"));
+        ADD_FAILURE() << "a ticket was taken that the file does not hold";
+    } catch (const FilaIndisponivel& e) {
+        EXPECT_EQ(e.motivo(), "o arquivo da fila de impressão não pôde ser gravado");
+    }
     EXPECT_EQ(fila.degradada().rfind("print queue file could not be written: " + o.arquivo, 0), 0u)
         << fila.degradada();
+    EXPECT_EQ(readFile(o.arquivo), antes);
+    Tentativa t = fila.tentaAgora(esperando);
+    EXPECT_FALSE(t.impresso);
+    EXPECT_TRUE(t.filaSemGravar);
+    EXPECT_EQ(readFile(dir / "t.prn"), "");
+
     std::filesystem::remove(o.arquivo + ".tmp");
-    FilaDeTeste::enfileira(fila, job(dir, "falta/t.prn", "y", "Mesa 2, COZINHA"));
+    EXPECT_TRUE(
+        fila.tentaAgora(confirmado(fila, job(dir, "t.prn", "segundo\r\n", "Mesa 2, COZINHA"))).impresso);
     EXPECT_EQ(fila.degradada(), "");
+    EXPECT_EQ(readFile(dir / "t.prn"), "primeiro\r\nsegundo\r\n");
+}
+
+// A queue that cannot take its lock at the start (a folder it may not write) starts all the same,
+// refusing tickets; the background finds when it can, takes up what the file held and goes on.
+TEST(PrintingQueue, AQueueThatCannotLockItsFileStartsAndTakesItLater) {
+    test::TempDir dir;
+    auto o = opcoes();
+    o.arquivo = (dir / "fila.txt").string();
+    o.reverifica = std::chrono::milliseconds(20);
+    {
+        PrintQueue antes(o);
+        FilaDeTeste::enfileira(antes, job(dir, "falta/t.prn", "x", "Mesa 1, COZINHA"));
+    }
+    std::filesystem::remove(o.arquivo + ".lock");
+    std::filesystem::create_directory(o.arquivo + ".lock");
+    PrintQueue fila(o);
+    EXPECT_NE(fila.degradada().find("could not be locked"), std::string::npos) << fila.degradada();
+    EXPECT_THROW(fila.prepara(job(dir, "t.prn", "y", "Mesa 2, COZINHA")), FilaIndisponivel);
+    EXPECT_TRUE(FilaDeTeste::pendentes(fila).empty());
+
+    std::filesystem::remove(o.arquivo + ".lock");
+    for (int i = 0; i < 500 && !fila.degradada().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(fila.degradada(), "");
+    auto pendentes = FilaDeTeste::pendentes(fila);
+    ASSERT_EQ(pendentes.size(), 1u);
+    EXPECT_EQ(pendentes[0].rotulo, "Mesa 1, COZINHA");
+    fila.descarta(fila.prepara(job(dir, "t.prn", "y", "Mesa 2, COZINHA")));
 }
 
 TEST(PrintingQueue, BackgroundRetriesWithoutBeingAsked) {
