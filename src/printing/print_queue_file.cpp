@@ -273,6 +273,53 @@ std::string textoDaFila(const std::vector<EntradaDaFila>& entradas) {
     return out;
 }
 
+namespace {
+// What the first line says: the version, and for version 3 (when its check holds) how many entries
+// were written and which.
+struct Cabecalho {
+    int versao = 0;  // 0: not understood
+    bool conferido = false;
+    std::vector<EntradaPerdida> indice;
+};
+
+Cabecalho leCabecalho(std::string_view linha, std::string& dano) {
+    Cabecalho c;
+    if (linha == kCabecalhoV1) {
+        c.versao = 1;
+    } else if (linha == kCabecalhoV2) {
+        c.versao = 2;
+    } else if (linha.starts_with(std::string(kCabecalho) + '\t')) {
+        c.versao = 3;
+        try {
+            const auto corpo = conferida(linha);
+            if (!corpo) throw CampoInvalido();
+            auto f = campos(*corpo, '\t');
+            if (f.size() != 3) throw CampoInvalido();
+            c.indice = leIndice(f[2]);
+            if (c.indice.size() != numero<std::size_t>(f[1])) throw CampoInvalido();
+            c.conferido = true;
+        } catch (const std::exception&) {
+            c.indice.clear();
+            dano = "its first line (the count of its entries) is damaged";
+        }
+    } else {
+        dano = "its first line was not understood";
+    }
+    return c;
+}
+
+// The index without the entries that were read: what was written and is not there.
+std::vector<EntradaPerdida> naoLidas(std::vector<EntradaPerdida> indice,
+                                     const std::vector<EntradaDaFila>& lidas) {
+    for (const auto& e : lidas) {
+        auto it = std::find_if(indice.begin(), indice.end(),
+                               [&](const EntradaPerdida& i) { return mesmaEntrada(i, e.job); });
+        if (it != indice.end()) indice.erase(it);
+    }
+    return indice;
+}
+}  // namespace
+
 LeituraDaFila leTextoDaFila(std::string_view texto) {
     LeituraDaFila r;
     if (texto.empty()) {
@@ -282,73 +329,37 @@ LeituraDaFila leTextoDaFila(std::string_view texto) {
     }
     bool inteira = true;
     const auto linhas = linhasDoTexto(texto, inteira);
-    int versao = 0;
-    std::optional<std::size_t> contadas;
-    std::optional<std::vector<EntradaPerdida>> indice;
-    if (linhas[0] == kCabecalhoV1) {
-        versao = 1;
-    } else if (linhas[0] == kCabecalhoV2) {
-        versao = 2;
-    } else if (linhas[0].starts_with(std::string(kCabecalho) + '\t')) {
-        versao = 3;
-        try {
-            const auto corpo = conferida(linhas[0]);
-            if (!corpo) throw CampoInvalido();
-            auto c = campos(*corpo, '\t');
-            if (c.size() != 3) throw CampoInvalido();
-            contadas = numero<std::size_t>(c[1]);
-            indice = leIndice(c[2]);
-            if (indice->size() != *contadas) throw CampoInvalido();
-        } catch (const std::exception&) {
-            contadas.reset();
-            indice.reset();
-            r.dano = "its first line (the count of its entries) is damaged";
-        }
-    } else {
-        r.dano = "its first line was not understood";
-    }
+    const Cabecalho cab = leCabecalho(linhas[0], r.dano);
 
     std::vector<EntradaPerdida> ilegiveis;
-    std::size_t lidasComoEntrada = 0;  // lines that were entries, read or not
-    for (std::size_t i = versao == 0 ? 0 : 1; i < linhas.size(); ++i) {
+    std::size_t presentes = 0;  // lines that are entries, read or not
+    for (std::size_t i = cab.versao == 0 ? 0 : 1; i < linhas.size(); ++i) {
         std::string_view linha = linhas[i];
         if (linha.empty()) continue;
-        ++lidasComoEntrada;
         try {
             if (i + 1 == linhas.size() && !inteira) throw CampoInvalido();  // cut in the middle
             // Lines of version 3 carry their check; a file whose header is lost may still be one.
-            if (versao == 3 || (versao == 0 && conferida(linha))) {
+            if (cab.versao == 3 || (cab.versao == 0 && conferida(linha))) {
                 auto corpo = conferida(linha);
                 if (!corpo) throw CampoInvalido();
                 linha = *corpo;
             }
             r.entradas.push_back(leEntrada(linha));
+            ++presentes;
         } catch (const std::exception&) {
             // A damaged header is not an entry (it may be an entry whose header was lost, too).
-            if (i == 0) {
-                --lidasComoEntrada;
-                continue;
-            }
+            if (i == 0) continue;
+            ++presentes;
             ilegiveis.push_back(perdidaDaLinha(linhas[i], i + 1));
         }
     }
     if (!ilegiveis.empty() && r.dano.empty())
         r.dano = std::to_string(ilegiveis.size()) + " of its entries could not be read";
-    if (contadas && *contadas != lidasComoEntrada && r.dano.empty())
-        r.dano = std::to_string(*contadas) + " entries were written and " + std::to_string(lidasComoEntrada) +
-                 " are there";
-
-    if (indice) {
-        // The header names every entry written: those not read are the lost ones.
-        for (const auto& e : r.entradas) {
-            auto it = std::find_if(indice->begin(), indice->end(),
-                                   [&](const EntradaPerdida& i) { return mesmaEntrada(i, e.job); });
-            if (it != indice->end()) indice->erase(it);
-        }
-        r.perdidas = std::move(*indice);
-    } else {
-        r.perdidas = std::move(ilegiveis);
-    }
+    if (cab.conferido && cab.indice.size() != presentes && r.dano.empty())
+        r.dano = std::to_string(cab.indice.size()) + " entries were written and " +
+                 std::to_string(presentes) + " are there";
+    // The header names every entry written, the damaged lines only themselves.
+    r.perdidas = cab.conferido ? naoLidas(cab.indice, r.entradas) : std::move(ilegiveis);
     if (!r.perdidas.empty() && r.dano.empty()) r.dano = "entries were lost";
     return r;
 }
