@@ -440,9 +440,16 @@ TEST_F(Production, APrinterThatReportsAProblemBeforeTheTicketGetsTheOriginalWhen
         comStatus->setStatus({{1, 0x12}});
         test::FilaDeTeste::tentaTodasAgora(fila);
         EXPECT_TRUE(test::FilaDeTeste::pendentes(fila).empty());
-        ASSERT_TRUE(comStatus->waitForConnections(antes + 2));
-        auto papel = printing::decodePrint(comStatus->connections().back()).texts();
-        EXPECT_TRUE(contem(papel, "01     1,000  COCA-COLA LATA"));
+        // The ticket's connection (the queue's own retry may have asked the printer once more).
+        std::vector<std::string> papel;
+        for (std::size_t n = antes + 2; papel.empty() && comStatus->waitForConnections(n); ++n) {
+            const auto conexoes = comStatus->connections();
+            for (std::size_t i = antes; i < conexoes.size(); ++i)
+                if (auto t = printing::decodePrint(conexoes[i]).texts();
+                    contem(t, "01     1,000  COCA-COLA LATA"))
+                    papel = t;
+        }
+        ASSERT_FALSE(papel.empty());
         EXPECT_FALSE(contem(papel, "2ª VIA  *VERIFIQUE SE JÁ FOI PRODUZIDO *"));
         ++mesa;
     }

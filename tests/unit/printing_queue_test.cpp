@@ -12,6 +12,7 @@
 #include "printing/corta_papel.h"
 #include "printing/pos_printer.h"
 #include "printing/print_queue.h"
+#include "printing/print_queue_file.h"
 #include "printing/printer_error.h"
 #include "printing_fixture.h"
 #include "virtual_printer.h"
@@ -219,16 +220,19 @@ TEST(PrintingQueue, SurvivesARestart) {
         confirmado(fila, ticket((dir / "bar/t.prn").string(), "Mesa 6, BAR", "b|6"));
         fila.descarta(fila.prepara(ticket((dir / "bar/t.prn").string(), "Mesa 7, BAR")));
     }
+    // What the next start takes up, read from the file itself: the queue tries it at once, in
+    // the background too.
+    const LeituraDaFila lida = leTextoDaFila(readFile(o.arquivo));
+    EXPECT_EQ(lida.dano, "");
+    ASSERT_EQ(lida.entradas.size(), 2u);
+    EXPECT_EQ(lida.entradas[0].job.rotulo, "Mesa 6, COZINHA");
+    EXPECT_EQ(lida.entradas[0].tentativas, 1);
+    EXPECT_FALSE(lida.entradas[0].podeTerSaido);
+    EXPECT_FALSE(lida.entradas[1].podeTerSaido);
     std::filesystem::create_directory(dir / "cozinha");
     std::filesystem::create_directory(dir / "bar");
     {
         PrintQueue depois(o);
-        auto pendentes = FilaDeTeste::pendentes(depois);
-        ASSERT_EQ(pendentes.size(), 2u);
-        EXPECT_EQ(pendentes[0].rotulo, "Mesa 6, COZINHA");
-        EXPECT_EQ(pendentes[0].tentativas, 1);
-        EXPECT_FALSE(pendentes[0].segundaVia);
-        EXPECT_FALSE(pendentes[1].segundaVia);
         FilaDeTeste::tentaTodasAgora(depois);
         EXPECT_TRUE(FilaDeTeste::pendentes(depois).empty());
         EXPECT_EQ(readFile(dir / "cozinha/t.prn").rfind("ORIGINAL", 0), 0u);
@@ -461,18 +465,22 @@ TEST(PrintingQueue, FilesOfEarlierVersionsAreRead) {
          {std::pair{"1", v1}, std::pair{"2", v1 + "\tc\t1\t=\t" + hex("/b.fdb") + "\t9\t=1:40"}}) {
         SCOPED_TRACE(versao);
         std::filesystem::remove(porta);
-        std::ofstream(o.arquivo, std::ios::trunc) << "quorvel-fila-impressao " << versao << "\n"
-                                                  << linha << "\n";
+        const std::string texto = "quorvel-fila-impressao " + std::string(versao) + "\n" + linha + "\n";
+        const LeituraDaFila lida = leTextoDaFila(texto);
+        EXPECT_EQ(lida.dano, "");
+        ASSERT_EQ(lida.entradas.size(), 1u);
+        EXPECT_EQ(lida.entradas[0].ultimoErro, "sem papel");
+        EXPECT_TRUE(lida.entradas[0].podeTerSaido);
+        EXPECT_EQ(lida.entradas[0].estado, 'c');
+        if (std::string(versao) == "2") {
+            EXPECT_EQ(lida.entradas[0].job.testemunha.linhas,
+                      (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 40}}));
+        }
+        std::ofstream(o.arquivo, std::ios::trunc) << texto;
+        // Taken up (and tried at once, in the background too), and written again as the current version.
         PrintQueue fila(o);
         EXPECT_EQ(fila.degradada(), "");
-        auto pendentes = FilaDeTeste::pendentes(fila);
-        ASSERT_EQ(pendentes.size(), 1u);
-        EXPECT_EQ(pendentes[0].ultimoErro, "sem papel");
-        EXPECT_TRUE(pendentes[0].segundaVia);
-        if (std::string(versao) == "2") {
-            EXPECT_EQ(fila.naoImpressas("b|9"), (std::vector<LinhaNaoImpressa>{{1, 40, "BAR"}}));
-        }
-        EXPECT_EQ(readFile(o.arquivo).rfind("quorvel-fila-impressao 3\t1\t", 0), 0u);
+        EXPECT_EQ(readFile(o.arquivo).rfind("quorvel-fila-impressao 3\t", 0), 0u);
         FilaDeTeste::tentaTodasAgora(fila);
         EXPECT_EQ(readFile(porta), "2a VIA");
     }
