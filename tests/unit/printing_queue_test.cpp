@@ -287,9 +287,10 @@ TEST(PrintingQueue, AStopAfterTheFirstByteBringsTheSecondCopy) {
     for (auto [copia, inicio] :
          {std::pair{"antes.txt", "ORIGINAL"}, std::pair{"primeiro-byte.txt", "2a VIA"}}) {
         SCOPED_TRACE(copia);
+        // The copy holds the ticket; the queue taking it up tries it at once, in the background too.
+        ASSERT_EQ(leTextoDaFila(readFile(dir / copia)).entradas.size(), 1u);
         std::filesystem::copy_file(dir / copia, o.arquivo, std::filesystem::copy_options::overwrite_existing);
         PrintQueue depois(o);
-        ASSERT_EQ(FilaDeTeste::pendentes(depois).size(), 1u);
         FilaDeTeste::tentaTodasAgora(depois);
         EXPECT_TRUE(FilaDeTeste::pendentes(depois).empty());
         EXPECT_EQ(readFile(porta).rfind(inicio, 0), 0u);
