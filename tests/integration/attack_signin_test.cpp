@@ -13,7 +13,7 @@ using test::TestBrowser;
 
 namespace {
 
-const std::string kAbreModal = "facesso.UnimURLFrame1.iframe.contentWindow.abremodal();";
+const test::TestBrowser::FrameCall kAbreModal{"facesso", "UnimURLFrame1", "abremodal", {}};
 const std::string kNaoAchei =
     "<center>Não achei nenhum Atendente/Garçom com esta identificação,tente novamente<center>";
 const std::string kMuitas =
@@ -102,7 +102,7 @@ TEST_F(SignInAttack, MistypedPasswordDoesNotLockOutTheScrambledForm) {
     EXPECT_EQ(b->takeMessages(), std::vector<std::string>{"Senha inválida"});
     test::enter(*b, "DORA", "G;ato");
     EXPECT_TRUE(b->takeMessages().empty());
-    EXPECT_EQ(b->takeScripts(), std::vector<std::string>{kAbreModal});
+    EXPECT_EQ(b->takeFrameCalls(), std::vector<test::TestBrowser::FrameCall>{kAbreModal});
 }
 
 TEST_F(SignInAttack, OperatorParametersAreThoseOfTheExactUserName) {
@@ -133,11 +133,11 @@ TEST_F(SignInAttack, GuessingLocksTheOperatorNotTheAddress) {
     for (auto* s : {a.get(), c.get()}) {
         test::enter(*s, "DEMO", "demo");
         EXPECT_EQ(s->takeMessages(), std::vector<std::string>{kMuitas});
-        EXPECT_TRUE(s->takeScripts().empty());
+        EXPECT_TRUE(s->takeFrameCalls().empty());
     }
     test::enter(*c, "JOAO", "x");
     EXPECT_TRUE(c->takeMessages().empty());
-    EXPECT_EQ(c->takeScripts(), std::vector<std::string>{kAbreModal});
+    EXPECT_EQ(c->takeFrameCalls(), std::vector<test::TestBrowser::FrameCall>{kAbreModal});
 }
 
 // Waiter codes are guessed within one session: that session is locked, the operator and the
