@@ -416,7 +416,7 @@ class Vigia {
 };
 
 // One operation's own bench: its database, relay, server and printers, so that the operations
-// run side by side (most of a stalled case is waiting for Quorvel to give up).
+// run side by side (most of a stalled case is waiting).
 class Bancada {
   public:
     // `limite`: the server's call limit; `travamento`: how long a stall holds what it got.
