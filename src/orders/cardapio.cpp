@@ -1,9 +1,9 @@
 #include "orders/cardapio.h"
 
+#include "orders/model.h"
+#include "orders/routines.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
-#include "session/model.h"
-#include "session/routines.h"
 
 namespace quorvel::orders {
 

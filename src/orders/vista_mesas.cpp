@@ -1,10 +1,11 @@
-#include "session/vista_mesas.h"
+#include "orders/vista_mesas.h"
 
 #include <algorithm>
 
+#include "orders/estado_linha.h"
+#include "orders/model.h"
+#include "orders/routines.h"
 #include "platform/log.h"
-#include "session/model.h"
-#include "session/routines.h"
 
 namespace quorvel {
 namespace {
@@ -71,8 +72,9 @@ std::string VistaMesas::sql() {
            "orcamento.numero=fecorca.numero and orcamento.sequencia="
            "(select max(orc.sequencia) from orcamento orc where orc.numero=orcamento.numero))"
            ",fecorca.data) as data,"
-           "(select count(*) from orcamento where orcamento.numero=fecorca.numero and "
-           "coalesce(orcamento.ncontrole,0)=0) as naoenviadas,"
+           "(select count(*) from orcamento where orcamento.numero=fecorca.numero and " +
+           orders::linha_sql::naoEnviada() +
+           ") as naoenviadas,"
            "case when fecorca.comanda=" +
            sim +
            " then 1 else 0 end as comanda,"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "orders/vista_periodica.h"
 #include "platform/db/connection.h"
 #include "platform/db/value.h"
-#include "session/vista_periodica.h"
 
 namespace quorvel {
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "orders/vista_mesas.h"
 #include "platform/db/connection.h"
 #include "printing/port.h"
 #include "printing/print_queue.h"
@@ -10,7 +11,6 @@
 #include "session/mapas_desenhados.h"
 #include "session/signin_guard.h"
 #include "session/turno.h"
-#include "session/vista_mesas.h"
 
 namespace quorvel {
 

@@ -1,9 +1,9 @@
 #include "session/entrada.h"
 
+#include "orders/params.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
 #include "platform/log.h"
-#include "session/params.h"
 #include "session/tgeral.h"
 
 namespace quorvel::entrada {
@@ -106,9 +106,9 @@ std::optional<Atendente> leAtendente(db::Connection& conn, const std::string& co
 }
 
 void carregaParametros(Tgeral& g, const std::string& usuario) {
-    g.clientparam2 = LinhaParametros{};
+    g.clientparam2 = ParametrosDeEntrada{};
     try {
-        g.clientparam2 = leParametrosDeEntrada(g.conexaousuarios, usuario);
+        g.clientparam2 = parametrosDeEntrada(leParametrosDeEntrada(g.conexaousuarios, usuario));
     } catch (const std::exception& e) {
         log::warn(g.session().id(), std::string("operator parameters not loaded: ") + e.what());
     }

@@ -33,8 +33,8 @@ struct Atendente {
 };
 std::optional<Atendente> leAtendente(db::Connection& conn, const std::string& codigo);
 
-// Loads the operator's parameters (param2) into g.clientparam2; without them every flag reads
-// as off, as for an operator without the row.
+// Loads the operator's parameters (param2) into g.clientparam2; without them every flag is off, as
+// for an operator without the row.
 void carregaParametros(Tgeral& g, const std::string& usuario);
 
 // The operator's password was accepted: what his credential will say of him. `senhaGuardada` is

@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include "orders/quadro_cozinha.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/controls.h"
-#include "session/quadro_cozinha.h"
 
 namespace quorvel {
 
