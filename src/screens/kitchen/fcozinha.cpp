@@ -7,12 +7,15 @@
 #include "platform/log.h"
 #include "screens/kitchen/avisos_garcom.h"
 #include "session/tgeral.h"
+#include "session/turno.h"
 
 namespace quorvel {
 namespace {
 
 // The recall strip holds at most this many orders, the latest first.
 constexpr std::size_t kMaxDesfaz = 6;
+// Taps on lines that left the screen are answered for this many of them.
+constexpr std::size_t kMaxSairam = 64;
 
 std::string hhmm(const DateTime& t) {
     char b[8];
@@ -35,10 +38,14 @@ const char* classeDaEspera(orders::Espera e) {
     }
 }
 
-Html legendaDaLinha(const LinhaCozinha& l, bool cancelada) {
+Html legendaDaLinha(const LinhaCozinha& l, bool cancelada, bool alerta) {
     std::string h = R"(<span class="ck-qtd">)" + html::escape(formatBrShort(l.quantidade)) + "</span>";
     h += R"(<span class="ck-prato">)" + html::escape(l.descricao) + "</span>";
-    if (!l.notas.empty()) h += R"(<span class="ck-nota">)" + html::escape(l.notas) + "</span>";
+    if (alerta)
+        h += R"(<span class="ck-nota ck-alerta"><i class="fa fa-exclamation-triangle"></i> )" +
+             html::escape(l.notas) + "</span>";
+    else if (!l.notas.empty())
+        h += R"(<span class="ck-nota">)" + html::escape(l.notas) + "</span>";
     if (cancelada) h += R"(<span class="ck-cancelado">CANCELADO</span>)";
     return Html{h};
 }
@@ -117,13 +124,21 @@ void Tfcozinha::desenha(std::shared_ptr<const EstadoCozinha> lido) {
         return;
     }
     const DateTime agora = session().now();
+    minutoDesenhado_ = minutosLocais(agora);
     const orders::QuadroDaEstacao q = orders::montaQuadro(*estado, quadro_->cancelamentos(), estacoes_, rota_,
                                                           geral().cozinhas()->configuracao(), agora);
     ltitulo.setCaption(caption() + " — " + std::to_string(q.cartoes.size()) +
                        (q.cartoes.size() == 1 ? " pedido · " : " pedidos · ") + hhmm(agora));
     cartoes.freeOwnedChildren();
+    std::map<std::string, std::vector<LinhaCozinha>> antes = std::move(naTela_);
+    naTela_.clear();
     lvazio.setVisible(q.cartoes.empty());
     for (const orders::Cartao& c : q.cartoes) desenhaCartao(c);
+    for (auto& [nome, linhas] : antes) {
+        if (naTela_.count(nome)) continue;
+        sairam_.emplace_back(nome, std::move(linhas));
+        if (sairam_.size() > kMaxSairam) sairam_.pop_front();
+    }
     desenhaTotais(q);
     desenhaDesfaz();
 }
@@ -137,18 +152,23 @@ void Tfcozinha::desenhaCartao(const orders::Cartao& c) {
     auto& cabeca = cartao.add<ui::Button>("h_" + chave);
     cabeca.setStyleClass("CozinhaCabeca");
     std::string h = R"(<span class="ck-mesa">)" + html::escape(nomeDoPedido(c.numero, c.comanda)) + "</span>";
+    if (c.alerta)
+        h += R"(<span class="ck-alerta-pedido"><i class="fa fa-exclamation-triangle"></i> ATENÇÃO</span>)";
     h += R"(<span class="ck-tempo">)" + std::to_string(c.minutos) + " min</span>";
     h += R"(<span class="ck-info">Pedido )" + std::to_string(c.ncontrole) + " · " +
          html::escape(c.nomeVendedor) + " · " + hhmm(c.enviado) + "</span>";
     cabeca.setCaption(Html{h});
-    if (!aFazer.empty()) cabeca.onClick = [this, aFazer] { marca(aFazer); };
+    if (!aFazer.empty()) {
+        cabeca.onClick = [this, aFazer] { marca(aFazer); };
+        naTela_[cabeca.name()] = aFazer;
+    }
 
     for (const orders::ItemCartao& i : c.itens) {
         const LinhaCozinha& l = i.linha;
         if (i.cancelamento) {
             auto& b = cartao.add<ui::Button>("x_" + std::to_string(i.cancelamento));
             b.setStyleClass("CozinhaCancelada");
-            b.setCaption(legendaDaLinha(l, true));
+            b.setCaption(legendaDaLinha(l, true, false));
             // A tap says the cook saw it: it leaves every display.
             b.onClick = [this, id = i.cancelamento] {
                 quadro_->dispensa(id);
@@ -158,8 +178,9 @@ void Tfcozinha::desenhaCartao(const orders::Cartao& c) {
         }
         auto& b = cartao.add<ui::Button>("l_" + std::to_string(l.numero) + "_" + std::to_string(l.sequencia));
         b.setStyleClass("CozinhaLinha");
-        b.setCaption(legendaDaLinha(l, false));
+        b.setCaption(legendaDaLinha(l, false, i.alerta));
         b.onClick = [this, l] { marca({l}); };
+        naTela_[b.name()] = {l};
     }
 }
 
@@ -210,7 +231,19 @@ void Tfcozinha::bdesfazClick() {
 }
 
 void Tfcozinha::timerTimer() {
+    // Within the minute nothing shown has aged; a change of the orders is drawn when it comes.
+    if (minutosLocais(session().now()) == minutoDesenhado_) return;
     desenha(vista_ ? vista_->ultimo() : nullptr);
+}
+
+bool Tfcozinha::lateClick(std::string_view control) {
+    for (auto it = sairam_.rbegin(); it != sairam_.rend(); ++it)
+        if (it->first == control) {
+            const std::vector<LinhaCozinha> linhas = it->second;
+            marca(linhas);
+            return true;
+        }
+    return false;
 }
 
 void Tfcozinha::marca(const std::vector<LinhaCozinha>& linhas) {
@@ -224,7 +257,7 @@ void Tfcozinha::marca(const std::vector<LinhaCozinha>& linhas) {
     }
     if (!m.marcadas.empty()) {
         quadro_->pronto(m.marcadas);
-        avisaProntos(g, m.marcadas);
+        avisaProntos(g, m.marcadas, estacoes_, rota_);
         log::info(session().id(), std::to_string(m.marcadas.size()) + " line(s) of table " +
                                       std::to_string(m.marcadas.front().linha.numero) + " marked ready");
     }

@@ -25,7 +25,7 @@ Html itemMesa(const orders::ItemDaMesa& i) {
     // is on its way is quiet.
     switch (i.estado) {
         case orders::EstadoLinha::pronta:
-            s += R"(<br><span style="color:  #339966;">Pronto</span>)";
+            s += R"(<br><span class="q-linha-pronto" style="color:  #339966;">Pronto</span>)";
             break;
         case orders::EstadoLinha::naoImpressa:
             s +=
