@@ -70,4 +70,9 @@ std::vector<Variante> variantes(db::Connection& conn, std::int64_t produto) {
     return out;
 }
 
+bool temVariantes(db::Connection& conn, std::int64_t produto) {
+    const auto v = variantes(conn, produto);
+    return !v.empty() && !v.front().codigo.empty();
+}
+
 }  // namespace quorvel::orders

@@ -227,6 +227,11 @@ std::int64_t linhasNaoEnviadas(db::Connection& conexao, std::int64_t mesa) {
     return r.rows.empty() ? 0 : r.rows[0][0].asInteger();
 }
 
+AoSair comoEnviarAoSair(db::Connection& conexao, std::int64_t mesa, bool mesaac29) {
+    if (linhasNaoEnviadas(conexao, mesa) == 0) return AoSair::soPendentes;
+    return mesaac29 ? AoSair::enviaNovas : AoSair::pergunta;
+}
+
 ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bool comandaNoTicket,
                         DateTime agora, bool novas) {
     if (!novas) {

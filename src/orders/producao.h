@@ -57,6 +57,13 @@ class SemNumeroDeControle : public db::DbError {
 // How many lines of table `mesa` have no control number yet (not sent).
 std::int64_t linhasNaoEnviadas(db::Connection& conexao, std::int64_t mesa);
 
+// What leaving the product groups does for table `mesa` when the operator sends to production:
+// without new lines, only lines sent earlier whose tickets never reached the outbox go (a waiter
+// sent them already: no question); with new lines, they go at once when the operator sends
+// without asking (`mesaac29`), else the waiter is asked. DbError when the lines cannot be counted.
+enum class AoSair { soPendentes, pergunta, enviaNovas };
+AoSair comoEnviarAoSair(db::Connection& conexao, std::int64_t mesa, bool mesaac29);
+
 // Sends the lines of table `mesa` that wait for production: stamps the unsent ones with a new
 // control number and claims every stamped line no ticket has taken yet, each control number on
 // tickets of its own. `comandaNoTicket`: the number line reads "COMANDA"; without `novas` only

@@ -25,6 +25,15 @@ bool CabecalhoMapa::operator==(const CabecalhoMapa& o) const {
            comanda == o.comanda && listada == o.listada && aberta == o.aberta;
 }
 
+model::EstadoMesa estadoNoMapa(const CabecalhoMapa& c, std::int64_t limiteMinutos, const TimeOfDay& agora) {
+    using model::EstadoMesa;
+    if (c.numeromesajunta != 0) return EstadoMesa::junta;
+    if (c.mesafecha == model::kSim) return EstadoMesa::fechamento;
+    const long ultimo = c.hora.asTime().msSinceMidnight();
+    return ultimo + limiteMinutos * 60000 < agora.msSinceMidnight() ? EstadoMesa::ociosa
+                                                                    : EstadoMesa::ocupada;
+}
+
 const CabecalhoMapa* EstadoMesas::mesa(std::int64_t numero) const {
     auto it = porNumero_.find(numero);
     return it == porNumero_.end() ? nullptr : &cabecalhos[it->second];

@@ -105,6 +105,19 @@ std::optional<Atendente> leAtendente(db::Connection& conn, const std::string& co
     return Atendente{q.text("codigo"), q.text("codigoidentificacao")};
 }
 
+bool senhaConfere(Tgeral& g, const Operador& o, std::string_view digitada) {
+    const std::string t = trim(digitada);
+    // Each check starts with the scrambled form: a cipher comparison tried before (a mistyped
+    // password) must not turn the scrambled one into the cipher for the rest of the session.
+    g.criptografianovadeentrada = false;
+    if (t == trim(o.senha) || t == g.desembaralhaSenha(o.senhaOctetos)) return true;
+    g.criptografianovadeentrada = true;
+    if (!g.criptoentradasistema.Key().empty() && t == g.criptoentradasistema.CriptoHexToText(o.senha))
+        return true;
+    g.criptografianovadeentrada = false;
+    return false;
+}
+
 void carregaParametros(Tgeral& g, const std::string& usuario) {
     g.clientparam2 = ParametrosDeEntrada{};
     try {

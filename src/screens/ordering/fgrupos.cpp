@@ -117,20 +117,23 @@ void Tfgrupos::bsairmClick() {
 bool Tfgrupos::pesquisaItem() {
     Tgeral& g = geral();
     const std::int64_t mesa = toInteger(g.gnumeromesa());
-    std::int64_t itemproducao = 0;
+    orders::AoSair como;
     try {
-        itemproducao = orders::linhasNaoEnviadas(g.conexaousuarios, mesa);
+        como = orders::comoEnviarAoSair(g.conexaousuarios, mesa, g.parametros.mesaac29);
     } catch (const std::exception& e) {
         console(std::string(" Erro ao pesquisar item produção: ") + e.what());
         return true;
     }
-    const bool comanda = g.modoComanda();
-    // Lines sent earlier whose tickets never reached the outbox go now, without a question: a
-    // waiter already sent them.
-    if (itemproducao == 0) return enviaProducao(comanda, false);
-    if (!g.parametros.mesaac29) return pergunta();
     // A tab's tickets read "COMANDA" whether the waiter was asked or not.
-    return enviaProducao(comanda, true);
+    switch (como) {
+        case orders::AoSair::soPendentes:
+            return enviaProducao(g.modoComanda(), false);
+        case orders::AoSair::pergunta:
+            return pergunta();
+        case orders::AoSair::enviaNovas:
+            break;
+    }
+    return enviaProducao(g.modoComanda(), true);
 }
 
 bool Tfgrupos::pergunta() {

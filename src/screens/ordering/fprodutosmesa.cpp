@@ -190,8 +190,7 @@ void Tfprodutosmesa::adicionaDireto() {
     std::optional<orders::ProdutoDaLinha> produto;
     try {
         // A product with variants is chosen on the picker, as a tap does.
-        auto variantes = orders::variantes(g.conexaousuarios, *codigo);
-        if (!variantes.empty() && !variantes.front().codigo.empty()) return buscagrade();
+        if (orders::temVariantes(g.conexaousuarios, *codigo)) return buscagrade();
         produto = orders::produtoParaLinha(g.conexaousuarios, *codigo, false);
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar grade de Produtos ", e);
@@ -226,14 +225,14 @@ void Tfprodutosmesa::buscagrade() {
     // The code comes back out of the list; only a whole number is a product.
     auto produto = parseInteger(tcodigograde);
     if (!produto) return;
-    std::vector<orders::Variante> variantes;
+    bool comVariantes = false;
     try {
-        variantes = orders::variantes(g.conexaousuarios, *produto);
+        comVariantes = orders::temVariantes(g.conexaousuarios, *produto);
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar grade de Produtos ", e);
         return;
     }
-    if (!variantes.empty() && !variantes.front().codigo.empty()) {
+    if (comVariantes) {
         auto& picker = session().form<Tfgrade>();
         picker.tcodgrade = tcodigograde;
         picker.show();

@@ -45,9 +45,8 @@ void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesa
         session().errorReport("Erro ao carregar estado da mesa", e);
         return;
     }
-    // Times of day only: a line from before midnight is not idle just after it.
     const DateTime agoraCompleto = session().now();
-    const long agora = agoraCompleto.time.msSinceMidnight();
+    const TimeOfDay agora = agoraCompleto.time;
     for (std::int64_t n = 1; n <= mesas; ++n) {
         auto& b = grade->botao("teste" + std::to_string(n), static_cast<int>(n - 1));
 
@@ -55,15 +54,8 @@ void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesa
         Tile tile;
         tile.numero = n;
         if (c) {
-            const bool fechando = c->mesafecha == model::kSim;
             tile.junta = c->numeromesajunta;
-            tile.estado = tile.junta != 0 ? EstadoMesa::junta
-                          : fechando      ? EstadoMesa::fechamento
-                                          : EstadoMesa::ocupada;
-            const std::int64_t limite = toInteger(g.parametros.temposemconsumoTexto());
-            const long ultimo = c->hora.asTime().msSinceMidnight();
-            if (ultimo + limite * 60000 < agora && !fechando && tile.junta == 0)
-                tile.estado = EstadoMesa::ociosa;
+            tile.estado = estadoNoMapa(*c, toInteger(g.parametros.temposemconsumoTexto()), agora);
             tile.naoEnviadas = c->naoEnviadas;
             if (tile.junta == 0) tile.minutos = minutosDesdeUltima(*c, agoraCompleto);
         }

@@ -7,8 +7,6 @@
 #include "orders/params.h"
 #include "orders/routines.h"
 #include "platform/log.h"
-#include "printing/corta_papel.h"
-#include "printing/printer_error.h"
 #include "screens/avisa_falha.h"
 #include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrupos.h"
@@ -168,29 +166,11 @@ void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText)
     }
     MemoImprimirConta.clear();
     // Errors of the query, of the time and of the printer reach the waiter's message box.
-    const DateTime agora = session().now();
-    const orders::ContaParcial conta =
-        orders::leContaParcial(g.conexaousuarios, g.gnumeromesa(), g.gcodatendente, agora);
-    MemoImprimirConta = printing::linhasDaContaParcial(conta, *pessoas, agora.time);
-    std::string texto;
-    for (const std::string& linha : MemoImprimirConta) texto += linha + "\r\n";
-
+    MemoImprimirConta =
+        orders::linhasDaConta(g.conexaousuarios, g.gnumeromesa(), g.gcodatendente, *pessoas, session().now());
     printing::PosPrinter ACBrPosPrinter1 = g.novaImpressora();
-    try {
-        ACBrPosPrinter1.setPorta(g.parametros.caminhoimpressaomesa);
-        ACBrPosPrinter1.Ativar();
-        ACBrPosPrinter1.setModelo(printing::Modelo::ppTexto);
-        ACBrPosPrinter1.Imprimir(texto, false, true, true, 1);
-    } catch (const printing::PrinterError& e) {
-        throw printing::PrinterError(e.kind(), std::string("A conta parcial não foi impressa. ") + e.what());
-    }
-    try {
-        printing::cortaPapelSe(g.clientparam2.mesaac18, "DARUMA", g.parametros.caminhoimpressaomesa,
-                               g.impressoras());
-    } catch (const printing::PrinterError& e) {
-        throw printing::PrinterError(
-            e.kind(), std::string("A conta parcial foi impressa, mas o papel não foi cortado. ") + e.what());
-    }
+    orders::imprimeConta(ACBrPosPrinter1, MemoImprimirConta, g.parametros.caminhoimpressaomesa,
+                         g.clientparam2.mesaac18, g.impressoras());
     g.ExtAlerta("Conta", "Parcial impressa");
 }
 
