@@ -134,7 +134,9 @@ bool abreMesa(db::Connection& conn, std::int64_t numero, const CabecalhoMesa& c)
     return gravou;
 }
 
-void reabreMesa(db::Connection& conn, std::int64_t numero, bool comanda) {
+void reabreMesa(db::Connection& conn, const Mesa& mesa) {
+    const std::int64_t numero = mesa.numero;
+    const bool comanda = mesa.comanda();
     db::unitOfWork(conn, [&](db::Transaction& t) {
         // Gone, or its number now held by the other kind: says which.
         if (!travaParaAbrir(t, numero, comanda)) throw MesaMudou();

@@ -47,7 +47,7 @@ bool abreMesa(db::Connection& conn, std::int64_t numero, const CabecalhoMesa& c)
 
 // Takes header `numero` (of the kind `comanda`) out of closing. MesaMudou when it is gone or
 // held by the other kind.
-void reabreMesa(db::Connection& conn, std::int64_t numero, bool comanda);
+void reabreMesa(db::Connection& conn, const Mesa& mesa);
 
 // ---- tabs opened from the chooser ----
 

@@ -188,16 +188,18 @@ Troca trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova, std
     });
 }
 
-void fechaMesa(db::Connection& conn, std::int64_t numero, bool comanda) {
+void fechaMesa(db::Connection& conn, const Mesa& mesa) {
+    const std::int64_t numero = mesa.numero;
     db::unitOfWork(conn, [&](db::Transaction& t) {
-        confereCabecalho(t, numero, comanda);
+        confereCabecalho(t, numero, mesa.comanda());
         t.executeExactly(1, "update fecorca set mesafecha=? where numero=?",
                          {std::string(model::kSim), numero});
     });
 }
 
-void confereMesa(db::Connection& conn, std::int64_t numero, bool comanda) {
-    db::unitOfWork(conn, [&](db::Transaction& t) { confereCabecalho(t, numero, comanda, false); });
+void confereMesa(db::Connection& conn, const Mesa& mesa) {
+    db::unitOfWork(conn,
+                   [&](db::Transaction& t) { confereCabecalho(t, mesa.numero, mesa.comanda(), false); });
 }
 
 }  // namespace quorvel::orders

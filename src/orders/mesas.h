@@ -8,6 +8,7 @@
 #include <exception>
 #include <string>
 
+#include "orders/mesa.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
 
@@ -63,10 +64,10 @@ Troca trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova, std
 
 // Puts table or tab `numero` into closing (mesafecha "SIM"). MesaMudou when it is gone, joined or
 // of the other kind; DbError when the database fails.
-void fechaMesa(db::Connection& conn, std::int64_t numero, bool comanda);
+void fechaMesa(db::Connection& conn, const Mesa& mesa);
 
 // Checks, without a lock, that table or tab `numero` is still there as the waiter had it open
 // (MesaMudou otherwise): a table that is gone has no bill to print.
-void confereMesa(db::Connection& conn, std::int64_t numero, bool comanda);
+void confereMesa(db::Connection& conn, const Mesa& mesa);
 
 }  // namespace quorvel::orders

@@ -232,8 +232,9 @@ AoSair comoEnviarAoSair(db::Connection& conexao, std::int64_t mesa, bool mesaac2
     return mesaac29 ? AoSair::enviaNovas : AoSair::pergunta;
 }
 
-ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bool comandaNoTicket,
-                        DateTime agora, bool novas) {
+ResultadoProducao envia(ContextoProducao& c, const Mesa& m, DateTime agora, bool novas) {
+    const std::int64_t mesa = m.numero;
+    const bool comanda = m.comanda();
     if (!novas) {
         // Nothing new to stamp: a "Sair" that finds nothing left unclaimed either locks nothing.
         bool nada = false;
@@ -249,7 +250,7 @@ ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bo
         const int senha = senhaDoTicket(t, c, mesa, agora.date);
         MontaProducao monta(t, c.portas, c.parametros, c.sessao);
         for (std::int64_t ncontrole : controles) {
-            const auto pedido = printing::PedidoProducao::envio(mesa, ncontrole, comandaNoTicket);
+            const auto pedido = printing::PedidoProducao::envio(mesa, ncontrole, comanda);
             for (TicketProducao& ticket : monta.monta(pedido, 0, 0, agora, [senha] { return senha; })) {
                 reivindica(t, mesa, ncontrole, ticket.sequencias);
                 Testemunha w = testemunha(Testemunha::Tipo::producao, mesa);
@@ -261,9 +262,10 @@ ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bo
     return saida.entrega();
 }
 
-ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool comanda,
+ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, Tipo tipo,
                              const std::function<void(db::Transaction&, const std::string&)>& audita,
                              DateTime agora) {
+    const bool comanda = tipo == Tipo::comanda;
     if (!c.permissoes.excluirItem) {
         ResultadoExclusao recusa;
         recusa.semPermissao = true;
@@ -328,7 +330,9 @@ PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, Dat
     return p;
 }
 
-ResultadoCancelamento cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, DateTime agora) {
+ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& m, DateTime agora) {
+    const std::int64_t mesa = m.numero;
+    const bool comanda = m.comanda();
     if (!c.permissoes.cancelar) {
         ResultadoCancelamento recusa;
         recusa.semPermissao = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "orders/linhas.h"
+#include "orders/mesa.h"
 #include "orders/numeros.h"
 #include "orders/production_print.h"
 #include "platform/datetime.h"
@@ -64,13 +65,12 @@ std::int64_t linhasNaoEnviadas(db::Connection& conexao, std::int64_t mesa);
 enum class AoSair { soPendentes, pergunta, enviaNovas };
 AoSair comoEnviarAoSair(db::Connection& conexao, std::int64_t mesa, bool mesaac29);
 
-// Sends the lines of table `mesa` that wait for production: stamps the unsent ones with a new
-// control number and claims every stamped line no ticket has taken yet, each control number on
-// tickets of its own. `comandaNoTicket`: the number line reads "COMANDA"; without `novas` only
-// lines stamped earlier go. MesaMudou when the table is gone, joined or of the other kind;
-// db::DbError when the database fails (nothing sent).
-ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bool comandaNoTicket,
-                        DateTime agora, bool novas = true);
+// Sends the lines of table or tab `mesa` that wait for production: stamps the unsent ones with a
+// new control number and claims every stamped line no ticket has taken yet, each control number
+// on tickets of its own (a tab's number line reads "COMANDA"); without `novas` only lines stamped
+// earlier go. MesaMudou when the table is gone, joined or of the other kind; db::DbError when the
+// database fails (nothing sent).
+ResultadoProducao envia(ContextoProducao& c, const Mesa& mesa, DateTime agora, bool novas = true);
 
 struct ResultadoExclusao {
     bool semPermissao = false;  // the operator may not delete lines: nothing read or written
@@ -80,7 +80,7 @@ struct ResultadoExclusao {
 
 // Deletes one line with its cancellation ticket (for a line not produced), its audit entry
 // (`audita` writes it inside the unit, given the history text) and the header's new subtotal.
-ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool comanda,
+ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, Tipo tipo,
                              const std::function<void(db::Transaction&, const std::string&)>& audita,
                              DateTime agora);
 
@@ -107,7 +107,7 @@ struct ResultadoCancelamento {
     bool semPermissao = false;
     ResultadoProducao tickets;
 };
-ResultadoCancelamento cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, DateTime agora);
+ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& mesa, DateTime agora);
 
 // Decides an outbox entry whose unit of work may or may not have committed, by the rows of its
 // witness: `base` gives the user, password, port and charset of the database it names.

@@ -50,6 +50,7 @@ class Tgeral : public ui::SessionModule {
     // Tabs after the main menu's "Comanda" or a tap on the tab map, tables after a tap on the
     // table map (gcomanda "SIM" while on tabs).
     bool modoComanda() const { return tipo_ == orders::Tipo::comanda; }
+    orders::Tipo tipoAtual() const { return tipo_; }
     void trabalhaComComandas() { tipo_ = orders::Tipo::comanda; }
     void trabalhaComMesas() { tipo_ = orders::Tipo::mesa; }
     // The number a map or the chooser picked (gnumeromesa); none before, or for the new-tab button.

@@ -127,12 +127,11 @@ void Tfeditaritem::excluiAgora() {
 
 bool Tfeditaritem::excluir() {
     Tgeral& g = geral();
-    const bool tab = g.modoComanda();
     orders::ResultadoExclusao r;
     try {
         auto contexto = contextoProducao(g);
         r = orders::apagaLinha(
-            contexto, {chave.numero, chave.sequencia, chave.codigo}, tab,
+            contexto, {chave.numero, chave.sequencia, chave.codigo}, g.tipoAtual(),
             [&g](db::Transaction& t, const std::string& historico) { g.gravaAuditoria(t, historico); },
             session().now());
     } catch (const MesaMudou& e) {

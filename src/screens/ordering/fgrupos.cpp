@@ -127,22 +127,21 @@ bool Tfgrupos::pesquisaItem() {
     // A tab's tickets read "COMANDA" whether the waiter was asked or not.
     switch (como) {
         case orders::AoSair::soPendentes:
-            return enviaProducao(g.modoComanda(), false);
+            return enviaProducao(false);
         case orders::AoSair::pergunta:
             return pergunta();
         case orders::AoSair::enviaNovas:
             break;
     }
-    return enviaProducao(g.modoComanda(), true);
+    return enviaProducao(true);
 }
 
 bool Tfgrupos::pergunta() {
-    const bool comanda = geral().modoComanda();
-    return enviaProducao(comanda, session().ask("Deseja enviar para Produção?"_html));
+    return enviaProducao(session().ask("Deseja enviar para Produção?"_html));
 }
 
-bool Tfgrupos::enviaProducao(bool comanda, bool novas) {
-    const EnvioPedido r = enviaPedido(geral(), comanda, novas);
+bool Tfgrupos::enviaProducao(bool novas) {
+    const EnvioPedido r = enviaPedido(geral(), geral().tipoAtual(), novas);
     if (r.estado == EnvioPedido::naoEnviado) {
         atualizaEnviar();
         return false;
@@ -158,7 +157,7 @@ void Tfgrupos::benviarClick() {
 bool Tfgrupos::enviaAgora() {
     // The waiter asked for it: no question, whatever mesaac29 says. Lines stamped earlier whose
     // tickets never reached the outbox go with them.
-    if (!enviaProducao(geral().modoComanda(), true)) return false;
+    if (!enviaProducao(true)) return false;
     if (!isClosed()) close();
     return true;
 }

@@ -53,7 +53,7 @@ class Tfgrupos : public ui::Form {
     std::shared_ptr<void> ouve_;         // lines added from the product list
     // Sends the table's waiting lines to production (the new ones too when `novas`) and tells
     // the waiter how it went. False when nothing could be sent: the screen then stays open.
-    bool enviaProducao(bool comanda, bool novas);
+    bool enviaProducao(bool novas);
     void console(const std::string& texto);
 };
 

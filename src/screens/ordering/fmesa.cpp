@@ -73,20 +73,7 @@ Tgeral& Tfmesa::geral() const {
 void Tfmesa::onCreate() {
     fitToScreen(30);
     Tgeral& g = geral();
-    ouve_ = g.mudancas.escuta({
-        .redesenha =
-            [this, &g](const Mudancas::Mudanca& m) {
-                if (m.oque != Mudancas::Oque::linhas || !isShown() || g.modoComanda() ||
-                    g.numeroEscolhido() != m.mesa)
-                    return false;
-                buscaitens();
-                return true;
-            },
-        .mostra =
-            [this, &g](std::int64_t mesa, bool comanda) {
-                return isShown() && g.numeroEscolhido() == mesa && g.modoComanda() == comanda;
-            },
-    });
+    ouve_ = ouveLinhasDaMesa(g, *this, false, [this] { buscaitens(); });
 }
 
 void Tfmesa::onShow() {
@@ -137,7 +124,7 @@ void Tfmesa::badicionarClick() {
 }
 
 void Tfmesa::benviarClick() {
-    if (enviaPedido(geral(), false, true).estado == EnvioPedido::mesaMudou) return;
+    if (enviaPedido(geral(), orders::Tipo::mesa, true).estado == EnvioPedido::mesaMudou) return;
     buscaitens();
 }
 

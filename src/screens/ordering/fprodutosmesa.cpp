@@ -206,7 +206,7 @@ void Tfprodutosmesa::adicionaDireto() {
 }
 
 void Tfprodutosmesa::benviarClick() {
-    const EnvioPedido r = enviaPedido(geral(), geral().modoComanda(), true);
+    const EnvioPedido r = enviaPedido(geral(), geral().tipoAtual(), true);
     if (r.estado == EnvioPedido::naoEnviado) {
         mostraEnviar(geral(), benviar);
         return;

@@ -4,6 +4,7 @@
 #include "platform/format.h"
 #include "platform/log.h"
 #include "platform/ui/session.h"
+#include "session/tgeral.h"
 
 namespace quorvel {
 
@@ -67,6 +68,25 @@ ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::option
         out.total = out.total + i.totalItem;
     }
     return out;
+}
+
+std::shared_ptr<void> ouveLinhasDaMesa(Tgeral& g, const ui::Form& tela, bool comanda,
+                                       std::function<void()> redesenha) {
+    auto daTela = [&g, &tela, comanda](std::int64_t mesa) {
+        return tela.isShown() && g.modoComanda() == comanda && g.numeroEscolhido() == mesa;
+    };
+    return g.mudancas.escuta({
+        .redesenha =
+            [daTela, redesenha = std::move(redesenha)](const Mudancas::Mudanca& m) {
+                if (m.oque != Mudancas::Oque::linhas || !daTela(m.mesa)) return false;
+                redesenha();
+                return true;
+            },
+        .mostra =
+            [&g, &tela](std::int64_t mesa, bool comanda) {
+                return tela.isShown() && g.numeroEscolhido() == mesa && g.modoComanda() == comanda;
+            },
+    });
 }
 
 std::optional<ChaveItem> chaveDoItem(const ItensMesa& itens, int indice) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,8 @@
 #include "printing/print_queue.h"
 
 namespace quorvel {
+
+class Tgeral;
 
 // The order lines of a table or tab as HTML list items, shared by the table contents and the
 // chooser. Other screens cut a line's product code and number back out of an item's text, so
@@ -39,6 +43,11 @@ struct ItensMesa {
 // table) are marked with their sector.
 ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::optional<std::int64_t> numero,
                            const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {});
+
+// Listens, for a screen that lists the lines of the session's current table (or tab, when
+// `comanda`), to the kitchen's news of them: while `tela` is shown, `redesenha` reads them again.
+std::shared_ptr<void> ouveLinhasDaMesa(Tgeral& g, const ui::Form& tela, bool comanda,
+                                       std::function<void()> redesenha);
 
 // The line under list index `indice`, or nullopt when there is none.
 std::optional<ChaveItem> chaveDoItem(const ItensMesa& itens, int indice);

@@ -113,13 +113,14 @@ std::int64_t contaAEnviar(Tgeral& g) {
     return n;
 }
 
-EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas) {
+EnvioPedido enviaPedido(Tgeral& g, orders::Tipo tipo, bool novas) {
+    const bool comanda = tipo == orders::Tipo::comanda;
     ui::Session& s = g.session();
     orders::ResultadoProducao r;
     try {
         const std::int64_t mesa = g.mesaAtual().numero;
         auto contexto = contextoProducao(g);
-        r = orders::envia(contexto, mesa, comanda, comanda, s.now(), novas);
+        r = orders::envia(contexto, orders::Mesa{mesa, tipo}, s.now(), novas);
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao alterar ncontrole ", e);
         voltaAoMapa(s);

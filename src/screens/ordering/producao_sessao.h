@@ -27,7 +27,7 @@ struct EnvioPedido {
     enum Estado { enviado, naoEnviado, mesaMudou } estado = naoEnviado;
     bool construiu = false;  // a ticket was built
 };
-EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas);
+EnvioPedido enviaPedido(Tgeral& g, orders::Tipo tipo, bool novas);
 
 // The "Enviar" button of an ordering screen: shown when the operator sends to production, its
 // badge the number of lines not sent yet, enabled while there is one. Answers that number (-1

@@ -58,20 +58,7 @@ Tgeral& Tfescolhemesa::geral() const {
 
 void Tfescolhemesa::onCreate() {
     Tgeral& g = geral();
-    ouve_ = g.mudancas.escuta({
-        .redesenha =
-            [this, &g](const Mudancas::Mudanca& m) {
-                if (m.oque != Mudancas::Oque::linhas || !isShown() || !g.modoComanda() ||
-                    g.numeroEscolhido() != m.mesa)
-                    return false;
-                buscap();
-                return true;
-            },
-        .mostra =
-            [this, &g](std::int64_t mesa, bool comanda) {
-                return isShown() && g.numeroEscolhido() == mesa && g.modoComanda() == comanda;
-            },
-    });
+    ouve_ = ouveLinhasDaMesa(g, *this, true, [this] { buscap(); });
 }
 
 void Tfescolhemesa::onShow() {
@@ -119,7 +106,7 @@ void Tfescolhemesa::benviarClick() {
     auto n = numeroDigitado();
     if (!n) return;
     geral().escolheNumero(*n);
-    if (enviaPedido(geral(), geral().modoComanda(), true).estado == EnvioPedido::mesaMudou) return;
+    if (enviaPedido(geral(), geral().tipoAtual(), true).estado == EnvioPedido::mesaMudou) return;
     buscap();
 }
 

@@ -158,7 +158,7 @@ void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText)
     Tgeral& g = geral();
     // A table that is gone (cancelled, joined, renumbered) has no bill to print.
     try {
-        orders::confereMesa(g.conexaousuarios, g.mesaAtual().numero, g.modoComanda());
+        orders::confereMesa(g.conexaousuarios, g.mesaAtual());
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao imprimir a conta ", e);
         voltaAoMapa(session());
@@ -207,9 +207,9 @@ bool Tffuncoesmesa::deleteM() {
     // anywhere leaves the table as it was and prints nothing.
     orders::ResultadoCancelamento r;
     try {
-        const std::int64_t numero = g.mesaAtual().numero;
+        const orders::Mesa mesa = g.mesaAtual();
         auto contexto = contextoProducao(g);
-        r = orders::cancela(contexto, numero, comanda, session().now());
+        r = orders::cancela(contexto, mesa, session().now());
     } catch (const MesaMudou& e) {
         // A colleague cancelled, joined or renumbered it meanwhile.
         avisaFalha(g, "Erro ao cancelar ", e);
@@ -239,7 +239,7 @@ void Tffuncoesmesa::bfecharmesaClick() {
 void Tffuncoesmesa::fechaMesa() {
     Tgeral& g = geral();
     try {
-        orders::fechaMesa(g.conexaousuarios, g.mesaAtual().numero, g.modoComanda());
+        orders::fechaMesa(g.conexaousuarios, g.mesaAtual());
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao Fechar Mesa ", e);
         voltaAoMapa(session());

@@ -12,7 +12,7 @@ namespace quorvel {
 bool reabreMesa(ui::Session& s) {
     Tgeral& g = Tgeral::of(s);
     try {
-        orders::reabreMesa(g.conexaousuarios, g.mesaAtual().numero, g.modoComanda());
+        orders::reabreMesa(g.conexaousuarios, g.mesaAtual());
         return true;
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao Fechar Mesa ", e);
