@@ -319,7 +319,7 @@ PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, Dat
             {linha.numero, linha.sequencia, linha.codigo});
         if (r.rows.size() != 1) return;
         p.existe = true;
-        p.enviada = r.rows[0][0].asInteger() > 0;
+        p.enviada = estadoDaLinha(r.rows[0][0].asInteger(), "", "", false) != EstadoLinha::naoEnviada;
         p.descricao = r.rows[0][1].asString();
         // The same tickets the deletion builds, without a service number and never queued.
         const auto pedido = printing::PedidoProducao::cancelamentoDe(linha.numero);

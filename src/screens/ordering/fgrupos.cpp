@@ -115,7 +115,7 @@ void Tfgrupos::bsairmClick() {
 
 bool Tfgrupos::pesquisaItem() {
     Tgeral& g = geral();
-    const std::int64_t mesa = toInteger(g.gnumeromesa());
+    const std::int64_t mesa = g.mesaAtual().numero;
     orders::AoSair como;
     try {
         como = orders::comoEnviarAoSair(g.conexaousuarios, mesa, g.parametros.mesaac29);
