@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "orders/schema_text.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/schema_check.h"
@@ -20,7 +21,6 @@
 #include "server/settings.h"
 #include "server/settings_check.h"
 #include "server/tserver.h"
-#include "session/schema_text.h"
 
 namespace quorvel {
 namespace {

@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/check.h"
 #include "app/revoga.h"
+#include "orders/schema_text.h"
 #include "platform/db/connection.h"
 #include "platform/db/schema_check.h"
 #include "platform/format.h"
@@ -17,7 +18,6 @@
 #include "server/settings.h"
 #include "server/settings_check.h"
 #include "server/tserver.h"
-#include "session/schema_text.h"
 
 using namespace quorvel;
 
