@@ -222,6 +222,28 @@ TEST_F(Kitchen, TwoDisplaysMarkingOneLineMarkItOnce) {
     EXPECT_EQ(avisos(*b).size(), 1u);
 }
 
+TEST_F(Kitchen, ATapOnALineAColleagueMarkedAMomentAgoSaysSo) {
+    linha(5, 1, 10, "PICANHA NA CHAPA");
+    linha(5, 2, 11, "FILE A PARMEGIANA");
+    const std::string nc = envia(5);
+    auto um = tela("Cozinha");
+    auto dois = tela("Cozinha");
+    um->click("fcozinha", "l_5_1");
+    ASSERT_EQ(produziu(5, 1), "SIM");
+    // The second display has drawn the mark: its cook's tap was on its way from the old screen.
+    ate(*dois, [&] { return itens(*dois, "c_5_" + nc) == std::vector<std::string>{"l_5_2"}; });
+    ASSERT_EQ(itens(*dois, "c_5_" + nc), std::vector<std::string>{"l_5_2"});
+    avisos(*dois);
+    dois->click("fcozinha", "l_5_1");
+    auto a = avisos(*dois);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_NE(a[0].find("Já marcado como pronto em outra tela"), std::string::npos) << a[0];
+    // A name it never drew is dropped as before, and nothing else was marked.
+    dois->click("fcozinha", "l_5_9");
+    EXPECT_TRUE(avisos(*dois).empty());
+    EXPECT_EQ(produziu(5, 2), "<null>");
+}
+
 TEST_F(Kitchen, ALineCancelledOrMovedWhileOnADisplay) {
     db->exec("update param2 set mesaac05='TRUE' where codigo=1");
     db->exec("insert into fecorca(numero,mesaaberta) values(7,'SIM')");

@@ -13,6 +13,8 @@ namespace {
 
 // The recall strip holds at most this many orders, the latest first.
 constexpr std::size_t kMaxDesfaz = 6;
+// Taps on lines that left the screen are answered for this many of them.
+constexpr std::size_t kMaxSairam = 64;
 
 std::string hhmm(const DateTime& t) {
     char b[8];
@@ -122,8 +124,15 @@ void Tfcozinha::desenha(std::shared_ptr<const EstadoCozinha> lido) {
     ltitulo.setCaption(caption() + " — " + std::to_string(q.cartoes.size()) +
                        (q.cartoes.size() == 1 ? " pedido · " : " pedidos · ") + hhmm(agora));
     cartoes.freeOwnedChildren();
+    std::map<std::string, std::vector<LinhaCozinha>> antes = std::move(naTela_);
+    naTela_.clear();
     lvazio.setVisible(q.cartoes.empty());
     for (const orders::Cartao& c : q.cartoes) desenhaCartao(c);
+    for (auto& [nome, linhas] : antes) {
+        if (naTela_.count(nome)) continue;
+        sairam_.emplace_back(nome, std::move(linhas));
+        if (sairam_.size() > kMaxSairam) sairam_.pop_front();
+    }
     desenhaTotais(q);
     desenhaDesfaz();
 }
@@ -141,7 +150,10 @@ void Tfcozinha::desenhaCartao(const orders::Cartao& c) {
     h += R"(<span class="ck-info">Pedido )" + std::to_string(c.ncontrole) + " · " +
          html::escape(c.nomeVendedor) + " · " + hhmm(c.enviado) + "</span>";
     cabeca.setCaption(Html{h});
-    if (!aFazer.empty()) cabeca.onClick = [this, aFazer] { marca(aFazer); };
+    if (!aFazer.empty()) {
+        cabeca.onClick = [this, aFazer] { marca(aFazer); };
+        naTela_[cabeca.name()] = aFazer;
+    }
 
     for (const orders::ItemCartao& i : c.itens) {
         const LinhaCozinha& l = i.linha;
@@ -160,6 +172,7 @@ void Tfcozinha::desenhaCartao(const orders::Cartao& c) {
         b.setStyleClass("CozinhaLinha");
         b.setCaption(legendaDaLinha(l, false));
         b.onClick = [this, l] { marca({l}); };
+        naTela_[b.name()] = {l};
     }
 }
 
@@ -211,6 +224,16 @@ void Tfcozinha::bdesfazClick() {
 
 void Tfcozinha::timerTimer() {
     desenha(vista_ ? vista_->ultimo() : nullptr);
+}
+
+bool Tfcozinha::lateClick(std::string_view control) {
+    for (auto it = sairam_.rbegin(); it != sairam_.rend(); ++it)
+        if (it->first == control) {
+            const std::vector<LinhaCozinha> linhas = it->second;
+            marca(linhas);
+            return true;
+        }
+    return false;
 }
 
 void Tfcozinha::marca(const std::vector<LinhaCozinha>& linhas) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,7 @@ class Tfcozinha : public ui::Form {
 
   protected:
     void onCreate() override;
+    bool lateClick(std::string_view control) override;
 
   private:
     Tgeral& geral() const;
@@ -60,6 +63,11 @@ class Tfcozinha : public ui::Form {
     std::shared_ptr<QuadroCozinha> quadro_;
     std::unique_ptr<AoVivo> aoVivo_;
     bool desfazAberto_ = false;
+    // What each line and card head on the screen marks, and what the last redraws took away (the
+    // newest last, a few dozen at most): a tap that crossed a colleague's mark on its way still
+    // reaches the lines it meant, so the cook is told they are already done.
+    std::map<std::string, std::vector<LinhaCozinha>> naTela_;
+    std::deque<std::pair<std::string, std::vector<LinhaCozinha>>> sairam_;
 };
 
 }  // namespace quorvel
