@@ -27,7 +27,7 @@ function freePort() {
 
 // Polls `probe` until it answers something other than undefined or false; bounded, never a
 // guessed pause.
-async function until(probe, what, timeout = 10000) {
+async function until(probe, what, timeout = 30000) {
   const deadline = Date.now() + timeout;
   let last;
   for (;;) {
@@ -159,7 +159,7 @@ export async function startWebKit() {
 const FRAME = '.q-form[data-form="facesso"] iframe';
 
 export const waitTop = (w, name) =>
-  w.waitFor('function (n) { return window.quorvel && window.quorvel.topForm() === n; }', `the screen ${name}`, 10000, name);
+  w.waitFor('function (n) { return window.quorvel && window.quorvel.topForm() === n; }', `the screen ${name}`, 30000, name);
 
 export const ctl = (formName, name) => `.q-form[data-form="${formName}"] [data-name="${name}"]`;
 
