@@ -103,7 +103,8 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
         ConfiguracaoCozinha cozinha{.estacoes = {},
                                     .minutosAtencao = settings.kitchenWarnMinutes,
                                     .minutosAtraso = settings.kitchenLateMinutes,
-                                    .minutosDesfaz = settings.kitchenRecallMinutes};
+                                    .minutosDesfaz = settings.kitchenRecallMinutes,
+                                    .palavrasAlerta = settings.kitchenAlertWords};
         for (const auto& [nome, caminho] : settings.kitchenStations)
             cozinha.estacoes.push_back({nome, caminho});
         context->cozinhas = std::make_shared<Cozinhas>(std::move(cozinha), context->attachments,

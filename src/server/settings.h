@@ -84,6 +84,10 @@ struct Settings {
     int kitchenWarnMinutes = 10;   // an order waiting this long turns yellow ...
     int kitchenLateMinutes = 20;   // ... and this long red
     int kitchenRecallMinutes = 5;  // how long what was marked ready can be taken back
+    // A note holding one of these (case and accents folded) stands out on the cards.
+    std::vector<std::string> kitchenAlertWords{"ALERGIA",    "ALÉRGICO",    "ALÉRGICA",
+                                               "SEM GLÚTEN", "SEM LACTOSE", "CELÍACO",
+                                               "CELÍACA",    "INTOLERANTE", "INTOLERÂNCIA"};
 
     // [monitor]
     MonitorSettings monitor;

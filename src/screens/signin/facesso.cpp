@@ -47,6 +47,25 @@ void Tfacesso::onShow() {
     emaillogin = session().cookie("mesausuario");
     caminhobanco = session().cookie("mesacaminhobanco");
     if (!caminhobanco.empty()) mostraCaminho();
+    if (!emaillogin.empty()) mostraUsuario();
+}
+
+void Tfacesso::mostraUsuario() {
+    constexpr std::string_view campo = "id=\"emaillogin\" ";
+    std::string page = UnimURLFrame1.html().markup;
+    auto p = page.find(campo);
+    if (p == std::string::npos) return;
+    page.insert(p + campo.size(), "value=\"" + html::escape(emaillogin) + "\" ");
+    // The name is there: the next thing to type is the password.
+    constexpr std::string_view foco = "autocapitalize=\"none\" autofocus>";
+    constexpr std::string_view senha = "autocomplete=\"current-password\">";
+    auto f = page.find(foco);
+    auto s = page.find(senha);
+    if (f != std::string::npos && s != std::string::npos) {
+        page.replace(s, senha.size(), "autocomplete=\"current-password\" autofocus>");
+        page.replace(f, foco.size(), "autocapitalize=\"none\">");
+    }
+    UnimURLFrame1.setHtml(Html{page});
 }
 
 void Tfacesso::mostraCaminho() {

@@ -55,6 +55,8 @@ class Tfacesso : public ui::Form {
     std::string caminhoAceito_;  // ... on this database
     // Shows the remembered path in place of the page's placeholder.
     void mostraCaminho();
+    // Puts the remembered operator name in its field, and the focus on the password.
+    void mostraUsuario();
 };
 
 }  // namespace quorvel
