@@ -55,6 +55,8 @@ Tfprodutosmesa::Tfprodutosmesa(ui::Session& session) : ui::Form(session, "fprodu
     labelnenhumproduto.setVisible(false);
 
     grade.setAlign(ui::Align::client);
+    // Its items leave room on the right for their add button.
+    grade.setStyleClass("ListaProdutos");
     grade.setMask("Aguarde ...");
     grade.onClick = [this] { gradeClick(); };
 
