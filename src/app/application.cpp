@@ -84,14 +84,15 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
     retry.arquivo = printQueueFile(settings, processEnvironment());
     context->printQueue = std::make_shared<printing::PrintQueue>(retry);
     // Tickets whose unit of work may not have committed are decided by the database they name,
-    // attached with the installation's credentials.
+    // attached with the installation's credentials, on the sessions' pool (its calls are watched).
     db::ConnectParams base;
     base.port = settings.dbPort;
     base.user = settings.dbUser;
     base.password = settings.dbPassword;
     base.charset = settings.dbCharset;
-    context->printQueue->setResolvedor(
-        [base](const printing::Testemunha& w) { return orders::decide(w, base); });
+    context->printQueue->setResolvedor([base, pool = context->attachments](const printing::Testemunha& w) {
+        return orders::decide(w, base, pool);
+    });
     SignInGuard::Limits limits;
     limits.delayAfter = settings.signinDelayAfter;
     limits.lockAfter = settings.signinLockAfter;

@@ -154,8 +154,14 @@ std::string cannotKeep(const std::string& file, bool replaced) {
                " by this user (" + mensagemDeErro(errno) + ")";
     if (there && !replaced) return {};
     fs::path existing = folder;
-    while (!fs::exists(existing, ec) && existing.has_parent_path() && existing != existing.parent_path())
+    while (!fs::exists(existing, ec)) {
+        // A relative path none of whose folders exists yet is made from the current folder.
+        if (!existing.has_parent_path() || existing == existing.parent_path()) {
+            existing = ".";
+            break;
+        }
         existing = existing.parent_path();
+    }
     if (!fs::is_directory(existing, ec)) return existing.string() + " is not a folder";
     if (::access(existing.c_str(), W_OK | X_OK) != 0)
         return (existing == folder ? "the folder "

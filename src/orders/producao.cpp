@@ -27,6 +27,46 @@ void escreve(const ContextoProducao& c, const std::string& linha) {
     if (c.console) c.console(linha);
 }
 
+// The table as the outbox names it: its database and number.
+std::string chaveDaMesa(const ContextoProducao& c, std::int64_t mesa) {
+    return c.host + ":" + c.path + "|" + std::to_string(mesa);
+}
+
+using Consulta = std::function<db::ResultSet(const std::string&, const std::vector<db::Param>&)>;
+
+// Whether the unit of work a witness speaks for committed, by the rows it names.
+Decisao decidePelasLinhas(const Testemunha& w, const Consulta& select) {
+    if (w.tipo == Testemunha::Tipo::nenhuma || w.linhas.empty()) return Decisao::imprime;
+    const bool producao = w.tipo == Testemunha::Tipo::producao;
+    for (const auto& [sequencia, outro] : w.linhas) {
+        // Production: the claim committed when the line carries the control number and the mark.
+        // Cancellation: the deletion committed when the line is gone.
+        const auto r = producao
+                           ? select("select count(*) from orcamento where numero=? and sequencia=? and " +
+                                        linha_sql::doEnvio() + " and " + linha_sql::comTicket(),
+                                    {w.mesa, sequencia, outro})
+                           : select(
+                                 "select count(*) from orcamento where numero=? and sequencia=? and "
+                                 "codigo_produto=?",
+                                 {w.mesa, sequencia, outro});
+        if (!r.rows.empty() && r.rows[0][0].asInteger() > 0)
+            return producao ? Decisao::imprime : Decisao::descarta;
+    }
+    return producao ? Decisao::descarta : Decisao::imprime;
+}
+
+// Under the lock of table `mesa`'s header, before anything else of the unit: its tickets whose
+// commit gave no clear answer are decided by what the database holds now. That unit of work held
+// the same lock, so it has ended, and nothing changed the rows since; later (as the outbox would
+// ask) a deletion repeated by the waiter would make the first one look committed, and print twice.
+void decideOsIndecisos(db::Transaction& t, ContextoProducao& c, std::int64_t mesa) {
+    for (const auto& [id, testemunha] : c.fila.indecisos(chaveDaMesa(c, mesa)))
+        c.fila.decide(id, decidePelasLinhas(
+                              testemunha, [&t](const std::string& sql, const std::vector<db::Param>& params) {
+                                  return t.select(sql, params);
+                              }));
+}
+
 // The tickets of one operation on their way through the outbox: prepared inside the unit of work,
 // confirmed and tried after its commit, dropped when it rolls back.
 class Saida {
@@ -50,7 +90,7 @@ class Saida {
         i.erro = ticket.erro;
         testemunha.host = c_.host;
         testemunha.path = c_.path;
-        i.mesa = c_.host + ":" + c_.path + "|" + std::to_string(mesa);
+        i.mesa = chaveDaMesa(c_, mesa);
         if (ticket.job) {
             ticket.job->testemunha = testemunha;
             ticket.job->mesa = i.mesa;
@@ -142,9 +182,9 @@ void executa(ContextoProducao& c, Saida& saida, std::int64_t mesa,
                        },
                        {.inTurn = {mesa}});
     } catch (const db::DbError& e) {
-        // The work was done and the commit failed: a conflict rolled it back, anything else may
-        // have come after the database committed.
-        if (terminou && !e.isConflict())
+        // The work was done and the commit failed: refused, it rolled back; lost on the way (the
+        // link failed under it), the database may have committed it.
+        if (terminou && e.isLinkLost())
             saida.duvida();
         else
             saida.recomeca();
@@ -155,23 +195,25 @@ void executa(ContextoProducao& c, Saida& saida, std::int64_t mesa,
     }
 }
 
-// The service number for a ticket; its failure costs the number, never the ticket.
+// The service number for a ticket; a refusal of the database costs the number, never the ticket.
+// A conflict, or a link that failed under it, ends the unit of work like any other step's.
 int senhaDoTicket(db::Transaction& t, ContextoProducao& c, std::int64_t mesa, Date hoje) {
     try {
         return senhaDaMesa(t, mesa, 0, c.senha, hoje, c.sorteio);
     } catch (const db::DbError& e) {
-        if (e.isConflict()) throw;
+        if (e.isConflict() || e.isLinkLost()) throw;
         escreve(c, std::string(" Erro ao gerar senha de atendimento: ") + e.what());
         log::warn(c.sessao, "service number of table " + std::to_string(mesa) + " not issued: " + e.what());
         return 0;
     }
 }
 
+// The send's control number; a refusal of the database is told as the generator's own failure.
 std::int64_t numeroDeControle(db::Transaction& t) {
     try {
         return novoNumeroDeControle(t);
     } catch (const db::DbError& e) {
-        if (e.isConflict()) throw;
+        if (e.isConflict() || e.isLinkLost()) throw;
         throw SemNumeroDeControle(e);
     }
 }
@@ -245,6 +287,7 @@ ResultadoProducao envia(ContextoProducao& c, const Mesa& m, DateTime agora, bool
     Saida saida(c);
     executa(c, saida, mesa, [&](db::Transaction& t) {
         confereCabecalho(t, mesa, comanda);
+        decideOsIndecisos(t, c, mesa);
         if (novas) carimbaLinhas(t, mesa, numeroDeControle(t));
         const std::vector<std::int64_t> controles = controlesNaoImpressos(t, mesa);
         if (controles.empty()) return;
@@ -279,6 +322,7 @@ ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, Tipo
         r.apagada = false;
         depois = nullptr;
         confereCabecalho(t, linha.numero, comanda);
+        decideOsIndecisos(t, c, linha.numero);
         const std::vector<db::Param> chaves{linha.numero, linha.sequencia, linha.codigo};
         const db::ResultSet lida = t.select(kLeLinha, chaves);
         // Deleted or moved by a colleague since the waiter saw it: nothing to cancel.
@@ -343,6 +387,7 @@ ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& m, DateTime agora
     std::function<void()> depois;
     executa(c, saida, mesa, [&](db::Transaction& t) {
         confereCabecalho(t, mesa, comanda);
+        decideOsIndecisos(t, c, mesa);
         // Before the stamp: only what was sent before the cancellation was on its way.
         depois = c.antesDeApagar ? c.antesDeApagar(t, mesa, 0) : nullptr;
         carimbaLinhas(t, mesa, novoNumeroDeControle(t));
@@ -364,30 +409,17 @@ ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& m, DateTime agora
     return r;
 }
 
-Decisao decide(const Testemunha& w, const db::ConnectParams& base) {
+Decisao decide(const Testemunha& w, const db::ConnectParams& base, std::shared_ptr<db::AttachmentPool> pool) {
     if (w.tipo == Testemunha::Tipo::nenhuma || w.linhas.empty()) return Decisao::imprime;
     db::ConnectParams p = base;
     p.host = w.host;
     p.path = w.path;
-    const bool producao = w.tipo == Testemunha::Tipo::producao;
     try {
         db::Connection conexao(p);
-        for (const auto& [sequencia, outro] : w.linhas) {
-            // Production: the claim committed when the line carries the control number and the mark.
-            // Cancellation: the deletion committed when the line is gone.
-            const auto r = producao ? conexao.select(
-                                          "select count(*) from orcamento where numero=? and "
-                                          "sequencia=? and " +
-                                              linha_sql::doEnvio() + " and " + linha_sql::comTicket(),
-                                          {w.mesa, sequencia, outro})
-                                    : conexao.select(
-                                          "select count(*) from orcamento where numero=? and sequencia=? and "
-                                          "codigo_produto=?",
-                                          {w.mesa, sequencia, outro});
-            if (!r.rows.empty() && r.rows[0][0].asInteger() > 0)
-                return producao ? Decisao::imprime : Decisao::descarta;
-        }
-        return producao ? Decisao::descarta : Decisao::imprime;
+        if (pool) conexao.share(std::move(pool));
+        return decidePelasLinhas(w, [&conexao](const std::string& sql, const std::vector<db::Param>& params) {
+            return conexao.select(sql, params);
+        });
     } catch (const std::exception& e) {
         log::warn("", "a waiting ticket of table " + std::to_string(w.mesa) +
                           " could not be checked against its database yet: " + e.what());

@@ -7,6 +7,7 @@
 // the database.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,7 +53,8 @@ struct ContextoProducao {
 // The send could not take its control number (the generator failed): nothing was sent.
 class SemNumeroDeControle : public db::DbError {
   public:
-    explicit SemNumeroDeControle(const db::DbError& causa) : db::DbError(causa.what(), causa.sqlState()) {}
+    explicit SemNumeroDeControle(const db::DbError& causa)
+        : db::DbError(causa.what(), causa.sqlState(), causa.gdsCode()) {}
 };
 
 // How many lines of table `mesa` have no control number yet (not sent).
@@ -110,7 +112,10 @@ struct ResultadoCancelamento {
 ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& mesa, DateTime agora);
 
 // Decides an outbox entry whose unit of work may or may not have committed, by the rows of its
-// witness: `base` gives the user, password, port and charset of the database it names.
-printing::Decisao decide(const printing::Testemunha& w, const db::ConnectParams& base);
+// witness: `base` gives the user, password, port and charset of the database it names. On
+// attachments of `pool` when given, whose calls the server leaves unanswered are cut short: the
+// print queue's thread, which asks, must not hang on a database that stopped answering.
+printing::Decisao decide(const printing::Testemunha& w, const db::ConnectParams& base,
+                         std::shared_ptr<db::AttachmentPool> pool = {});
 
 }  // namespace quorvel::orders

@@ -542,26 +542,46 @@ void PrintQueue::resolve(bool todos) {
         }
         std::lock_guard lock(m_);
         if (parar_) return;
-        auto it = acha(id);
-        if (it == fila_.end() || it->estado != Estado::indeciso) continue;
-        const std::string nome = it->job.rotulo + " on " + it->job.porta.destino();
-        switch (d) {
-            case Decisao::imprime:
-                log::info("", "print confirmed by the database: " + nome);
-                it->estado = Estado::confirmado;
-                it->proxima = Clock::now();
-                grava();
-                break;
-            case Decisao::descarta:
-                log::info("", "print dropped, the database does not hold its order: " + nome);
-                fila_.erase(it);
-                grava();
-                break;
-            case Decisao::naoSabe:
-                it->proxima = Clock::now() + opcoes_.intervalo;
-                break;
-        }
+        aplicaDecisao(id, d);
     }
+}
+
+void PrintQueue::aplicaDecisao(std::size_t id, Decisao d) {
+    auto it = acha(id);
+    if (it == fila_.end() || it->estado != Estado::indeciso) return;
+    const std::string nome = it->job.rotulo + " on " + it->job.porta.destino();
+    switch (d) {
+        case Decisao::imprime:
+            log::info("", "print confirmed by the database: " + nome);
+            it->estado = Estado::confirmado;
+            it->proxima = Clock::now();
+            grava();
+            break;
+        case Decisao::descarta:
+            log::info("", "print dropped, the database does not hold its order: " + nome);
+            fila_.erase(it);
+            grava();
+            break;
+        case Decisao::naoSabe:
+            it->proxima = Clock::now() + opcoes_.intervalo;
+            break;
+    }
+}
+
+std::vector<std::pair<std::size_t, Testemunha>> PrintQueue::indecisos(const std::string& mesa) const {
+    std::lock_guard lock(m_);
+    std::vector<std::pair<std::size_t, Testemunha>> out;
+    for (const auto& e : fila_)
+        if (e.estado == Estado::indeciso && e.job.mesa == mesa) out.emplace_back(e.id, e.job.testemunha);
+    return out;
+}
+
+void PrintQueue::decide(std::size_t id, Decisao d) {
+    {
+        std::lock_guard lock(m_);
+        aplicaDecisao(id, d);
+    }
+    cv_.notify_all();
 }
 
 void PrintQueue::pass(bool todos) {

@@ -160,6 +160,7 @@ void readMonitor(Source& src, MonitorSettings& m) {
     src.boolean("monitor", "healthz", m.healthz);
     src.boolean("monitor", "metrics", m.metrics);
     src.text("monitor", "listen", m.listen);
+    src.integer("monitor", "database_timeout_seconds", m.databaseTimeoutSeconds, 1, 300);
     if (!m.listen.empty()) {
         auto colon = m.listen.rfind(':');
         auto port = colon == std::string::npos || colon == 0 ? std::nullopt

@@ -14,6 +14,8 @@ struct MonitorSettings {
     bool metrics = true;  // GET /metrics (Prometheus text format)
     // "ADDRESS:PORT" of a plain HTTP listener of their own; empty: the waiters' port.
     std::string listen;
+    // A probe of the database that has not answered by then makes /healthz say so.
+    int databaseTimeoutSeconds = 5;
 };
 
 // Settings of the installation: a TOML file given by --config, each key overridable by an

@@ -191,6 +191,11 @@ TEST_F(CheckTest, OwnFilesWhoseFolderCannotBeWrittenAreProblems) {
     const std::string later = (dir_ / "state" / "fila.txt").string();
     EXPECT_EQ(check(settingsFile(db, "", "[printers]\nqueue_file = '" + later + "'\n")), 0) << output_;
     EXPECT_TRUE(said("ok       print queue " + later)) << output_;
+    // So is one named from the current folder (the default "data/..." when run outside the service).
+    const std::string relativa = "quorvel-check-" + std::to_string(::getpid()) + "/nova/fila.txt";
+    EXPECT_EQ(check(settingsFile(db, "", "[printers]\nqueue_file = '" + relativa + "'\n")), 0) << output_;
+    EXPECT_TRUE(said("ok       print queue " + relativa)) << output_;
+    EXPECT_FALSE(fs::exists("quorvel-check-" + std::to_string(::getpid())));
 
     test::SmallFileSystem readOnly(64 * 1024, true);
     if (!readOnly.available()) GTEST_SKIP() << readOnly.why();

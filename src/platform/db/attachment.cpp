@@ -83,7 +83,14 @@ DbError timedOut(const DbError& e, const CallWatch* watch) {
     const auto limit = std::chrono::duration_cast<std::chrono::seconds>(watch->limit()).count();
     return DbError("The database server did not answer within " +
                        std::to_string(std::max<long long>(limit, 1)) + " s: " + e.what(),
-                   e.sqlState(), e.gdsCode());
+                   e.sqlState(), e.gdsCode(), false, true, true);
+}
+
+// A call on an attachment that lost its connection earlier (in the same unit of work, or a
+// reference kept past it): it fails as the lost connection did, never touching the server.
+DbError gone() {
+    return DbError("The connection to the database was lost: this attachment can run nothing more", "08006",
+                   isc_network_error, false, true);
 }
 
 void freeStatement(IStatement* stmt) {
@@ -197,6 +204,7 @@ void Attachment::detach() {
 }
 
 bool Attachment::alive() {
+    if (!att_) return false;
     CallWatch::Guard watching(watch_, att_);
     try {
         Status st;
@@ -427,6 +435,7 @@ DbError Attachment::recover(const FbException& e, Ref<ITransaction>& tra, IState
 // ---- a unit of work: a transaction of the caller's own
 
 ITransaction* Attachment::begin() {
+    if (!att_) throw gone();
     CallWatch::Guard watching(watch_, att_);
     try {
         Status st;
@@ -441,8 +450,9 @@ ITransaction* Attachment::begin() {
 
 void Attachment::finish(ITransaction* tra, bool commit) {
     if (!tra) return;
-    if (!att_) {  // died with its attachment
+    if (!att_) {  // died with its attachment: what it did is gone, never committed
         tra->release();
+        if (commit) throw gone();
         return;
     }
     CallWatch::Guard watching(watch_, att_);
@@ -480,6 +490,7 @@ StatementResult Attachment::run(const std::string& sql, const std::vector<Param>
 
 StatementResult Attachment::execute(const std::string& sql, const std::vector<Param>& params, bool read,
                                     ITransaction* outer) {
+    if (!att_) throw gone();
     if (outer) read = false;
     StatementResult out;
     Ref<ITransaction> tra;     // the statement's own transaction, when it writes

@@ -41,7 +41,10 @@ class Attachment {
     fb::ITransaction* begin();
     StatementResult runIn(fb::ITransaction* tra, const std::string& sql, const std::vector<Param>& params);
     // Commits or rolls back; the transaction is released either way (also when the attachment
-    // is gone). Errors of the commit are DbError.
+    // is gone, when a commit fails). Errors of the commit are DbError.
+    //
+    // Once the connection is lost the attachment forgets it: every later call (a statement, a
+    // begin, a commit) fails with a DbError that isLinkLost, without a word to the server.
     void finish(fb::ITransaction* tra, bool commit);
 
     // Calls that wait on the server from now on are watched by `watch` (none: not watched).

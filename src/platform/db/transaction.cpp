@@ -1,6 +1,7 @@
 #include "platform/db/transaction.h"
 
 #include <chrono>
+#include <exception>
 #include <random>
 #include <thread>
 
@@ -13,13 +14,41 @@ struct Transaction::Handle {
     fb::ITransaction* p = nullptr;
 };
 
+// Tells the pool's watcher of units of a call once it has ended, whichever way.
+class Transaction::Told {
+  public:
+    Told(const Connection& conn, UnitCall::Kind kind, std::string_view sql = {})
+        : conn_(conn), call_{kind, sql, true}, exceptions_(std::uncaught_exceptions()) {}
+    ~Told() {
+        call_.failed = std::uncaught_exceptions() > exceptions_;
+        conn_.unitCalled(call_);
+    }
+    Told(const Told&) = delete;
+    Told& operator=(const Told&) = delete;
+
+  private:
+    const Connection& conn_;
+    UnitCall call_;
+    int exceptions_;
+};
+
 Transaction::Transaction(Connection& conn) : conn_(&conn), tra_(std::make_unique<Handle>()) {
-    att_ = conn.borrow();
-    try {
-        tra_->p = att_->begin();
-    } catch (...) {
-        conn_->giveBack(std::move(att_));
-        throw;
+    for (int attempt = 1;; ++attempt) {
+        bool reused = false;
+        att_ = conn.borrow(reused);
+        try {
+            Told told(*conn_, UnitCall::Kind::begin);
+            tra_->p = att_->begin();
+            return;
+        } catch (const DbError& e) {
+            // An idle attachment that lost its server meanwhile: nothing was begun, another goes.
+            const bool again = reused && !att_->attached() && !e.isTimeout() && attempt == 1;
+            conn_->giveBack(std::move(att_));
+            if (!again) throw;
+        } catch (...) {
+            conn_->giveBack(std::move(att_));
+            throw;
+        }
     }
 }
 
@@ -33,12 +62,14 @@ bool Transaction::active() const {
 
 ResultSet Transaction::select(const std::string& sql, const std::vector<Param>& params) {
     if (!active()) throw DbError("The transaction has already ended");
+    Told told(*conn_, UnitCall::Kind::statement, sql);
     metrics::Timed timed(conn_->statementTimes());
     return att_->runIn(tra_->p, sql, params).rows;
 }
 
 std::uint64_t Transaction::execute(const std::string& sql, const std::vector<Param>& params) {
     if (!active()) throw DbError("The transaction has already ended");
+    Told told(*conn_, UnitCall::Kind::statement, sql);
     metrics::Timed timed(conn_->statementTimes());
     return att_->runIn(tra_->p, sql, params).affected;
 }
@@ -58,6 +89,7 @@ void Transaction::commit() {
         std::unique_ptr<Attachment>& att;
         ~Back() { conn->giveBack(std::move(att)); }
     } back{conn_, att_};
+    Told told(*conn_, UnitCall::Kind::commit);
     metrics::Timed timed(conn_->statementTimes());
     att_->finish(t, true);
     turns_ = {};

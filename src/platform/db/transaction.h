@@ -62,6 +62,7 @@ class Transaction {
     void headersLocked() { turns_ = {}; }
 
   private:
+    class Told;
     Connection* conn_;
     std::unique_ptr<Attachment> att_;
     struct Handle;
