@@ -28,6 +28,7 @@ struct ItemDaMesa {
     LinhaDaMesa chave;
     std::string sequencia, codigoProduto, descricao, quantidade, unidade, data, hora, codvendedor,
         nomevendedor, produziu;
+    std::string notas;  // texto_servico, trimmed: the waiter's notes for the kitchen
     Fixed precoVenda, totalItem;
     std::int64_t ncontrole = 0;
     std::string naoImpresso;  // the sector whose production ticket for it has not printed; empty when none
@@ -42,6 +43,11 @@ std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero);
 struct DetalheDaLinha {
     std::string sequencia, codigo, descricao, unidade;
     Fixed precoVenda;
+    Fixed quantidade;
+    std::string notas;  // trimmed
+    std::string produziu;
+    std::int64_t ncontrole = 0;
+    bool impressa = false;  // a ticket took it (imprimiuproducao): it can be printed again
 };
 std::optional<DetalheDaLinha> leLinha(db::Connection& conn, const LinhaDaMesa& linha);
 

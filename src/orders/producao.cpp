@@ -1,6 +1,9 @@
 #include "orders/producao.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/format.h"
@@ -332,6 +335,66 @@ ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, 
     });
     ResultadoProducao r = saida.entrega();
     if (depois) depois();
+    return r;
+}
+
+ResultadoReimpressao reimprime(ContextoProducao& c, const PedidoReimpressao& pedido,
+                               const std::function<void(db::Transaction&, const std::string&)>& audita,
+                               DateTime agora) {
+    ResultadoReimpressao r;
+    if (!pedido.permitido) {
+        r.como = ResultadoReimpressao::Como::semPermissao;
+        return r;
+    }
+    Saida saida(c);
+    executa(c, saida, pedido.mesa, [&](db::Transaction& t) {
+        r = {};
+        confereCabecalho(t, pedido.mesa, pedido.comanda);
+        // The sends the lines went with, and which of their lines were asked for.
+        std::map<std::int64_t, std::set<std::int64_t>> envios;
+        bool algumaAinda = false;
+        for (const LinhaDaMesa& l : pedido.linhas) {
+            const db::ResultSet lida = t.select(
+                "select coalesce(ncontrole,0), coalesce(imprimiuproducao,'') from orcamento where numero=? "
+                "and sequencia=? and codigo_produto=?",
+                {pedido.mesa, l.sequencia, l.codigo});
+            if (lida.rows.size() != 1) continue;
+            algumaAinda = true;
+            const std::int64_t ncontrole = lida.rows[0][0].asInteger();
+            if (ncontrole > 0 && trim(lida.rows[0][1].asString()) == model::kSim)
+                envios[ncontrole].insert(l.sequencia);
+        }
+        if (envios.empty()) {
+            r.como = algumaAinda ? ResultadoReimpressao::Como::naoEnviada
+                                 : ResultadoReimpressao::Como::naoEncontrada;
+            return;
+        }
+        r.como = ResultadoReimpressao::Como::semPapel;
+        const int senha = senhaDoTicket(t, c, pedido.mesa, agora.date);
+        printing::MontaProducao monta(t, c.portas, c.parametros, c.sessao);
+        std::string historico;
+        for (const auto& [ncontrole, pedidas] : envios) {
+            printing::PedidoProducao copia{pedido.mesa, "", ncontrole, false, true, false, pedido.comanda};
+            copia.reimpressao = true;
+            for (TicketProducao& ticket : monta.monta(copia, 0, 0, agora, [senha] { return senha; })) {
+                const bool pedida = std::any_of(ticket.sequencias.begin(), ticket.sequencias.end(),
+                                                [&](std::int64_t s) { return pedidas.count(s) > 0; });
+                // A sector without a printer had no ticket to lose.
+                if (!pedida || (!ticket.job && ticket.erro.empty())) continue;
+                historico += (historico.empty() ? "Reimprimiu pedido Nº: " : ", pedido Nº: ") +
+                             std::to_string(ncontrole) + " setor: " + ticket.setor;
+                r.setores.push_back(ticket.setor);
+                // What the waiter asked for prints whatever became of the audit entry: a copy
+                // that may repeat is marked as one.
+                saida.prepara(std::move(ticket), testemunha(Testemunha::Tipo::nenhuma, pedido.mesa),
+                              pedido.mesa);
+            }
+        }
+        if (r.setores.empty()) return;
+        audita(t, historico + " nº comanda: " + std::to_string(pedido.mesa) + " (Quorvelmobile)");
+        r.como = ResultadoReimpressao::Como::reimpressa;
+    });
+    r.tickets = saida.entrega();
     return r;
 }
 

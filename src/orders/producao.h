@@ -78,6 +78,38 @@ struct PreviaExclusao {
 };
 PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, DateTime agora);
 
+// A production ticket asked again ("Reimprimir", on a sent line's details or on a kitchen card):
+// the lines as the waiter or the cook saw them, of table or tab `mesa`.
+struct PedidoReimpressao {
+    std::int64_t mesa = 0;
+    bool comanda = false;
+    std::vector<LinhaDaMesa> linhas;
+    // The operator may delete lines (mesaac05): who may cancel an order may ask for its ticket again.
+    bool permitido = false;
+};
+
+struct ResultadoReimpressao {
+    enum class Como {
+        reimpressa,     // the tickets went to the outbox again, as "2ª VIA"
+        semPermissao,   // nothing read or written
+        naoEncontrada,  // none of the lines is there any more as it was seen
+        naoEnviada,     // none of them is on a ticket yet (not sent, or its send is under way)
+        semPapel,       // their sectors print nowhere: no printer path
+    } como = Como::naoEncontrada;
+    std::vector<std::string> setores;  // the sectors whose ticket was asked again
+    printing::ResultadoProducao tickets;
+};
+
+// Prints again, each headed "2ª VIA *VERIFIQUE SE JÁ FOI PRODUZIDO *", the production tickets that
+// carried the lines asked for: for each line still there and on a ticket, the ticket of its send
+// (control number) for its sector, with every line that ticket took and that is still there, made
+// or not. One unit of work under the header's lock writes the audit entry (`audita`, given the
+// history text) and hands the copies to the outbox, which prints them after the commit as any
+// ticket. MesaMudou when the table is gone, joined or of the other kind.
+ResultadoReimpressao reimprime(ContextoProducao& c, const PedidoReimpressao& pedido,
+                               const std::function<void(db::Transaction&, const std::string&)>& audita,
+                               DateTime agora);
+
 // Cancels table or tab `mesa`: stamps its unsent lines, prints the cancellation of every line not
 // produced, and deletes its lines and headers (its own and those of tables joined into it).
 printing::ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, DateTime agora);

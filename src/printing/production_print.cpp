@@ -66,8 +66,10 @@ std::vector<ItemProducao> MontaProducao::itens(const PedidoProducao& pedido, std
         sql += " and orcamento.sequencia=?";
         params.emplace_back(nitem);
     }
-    sql += " and coalesce(orcamento.produziu,'')=cast(? as varchar(20))";
-    params.emplace_back(pedido.tproduzidos);
+    if (!pedido.reimpressao) {
+        sql += " and coalesce(orcamento.produziu,'')=cast(? as varchar(20))";
+        params.emplace_back(pedido.tproduzidos);
+    }
     if (nitem > 0) {
         sql += " order by orcamento.ncontrole,orcamento.sequencia";
     } else {
@@ -79,8 +81,11 @@ std::vector<ItemProducao> MontaProducao::itens(const PedidoProducao& pedido, std
             sql += " and coalesce(orcamento.ncontrole,0)=? ";
             params.emplace_back(pedido.ncontrole);
             // A send takes only lines no ticket has taken yet: sending a control number again
-            // after some of its tickets went out prints only the rest.
-            if (!pedido.cancelamento) {
+            // after some of its tickets went out prints only the rest. A copy takes exactly those.
+            if (pedido.reimpressao) {
+                sql += " and orcamento.imprimiuproducao=cast(? as varchar(3)) ";
+                params.emplace_back(std::string(db::kSim));
+            } else if (!pedido.cancelamento) {
                 sql += " and coalesce(orcamento.imprimiuproducao,'')<>cast(? as varchar(3)) ";
                 params.emplace_back(std::string(db::kSim));
             }
@@ -182,12 +187,13 @@ TicketProducao MontaProducao::ticket(Destino destino, const std::vector<std::str
     if (destino.setor.empty()) destino.setor = kImpressoraProducao;
     TicketProducao t;
     t.setor = destino.setor;
+    t.caminho = destino.caminho;
     t.sequencias = std::move(sequencias);
     // A house without a printer for it: the ticket is left out on purpose.
     if (destino.caminho.empty()) return t;
     const auto corpo = corpoDoTicket(destino.cabecalho, texto, pedido.cancelamento);
-    const std::string rotulo =
-        (pedido.comanda ? "Comanda " : "Mesa ") + std::to_string(pedido.mesa) + ", " + destino.setor;
+    const std::string rotulo = (pedido.comanda ? "Comanda " : "Mesa ") + std::to_string(pedido.mesa) + ", " +
+                               destino.setor + (pedido.segundavia ? " (2ª via)" : "");
     PosPrinter impressora(ports_);
     impressora.setSessao(sessao_);
     impressora.setPorta(destino.caminho);

@@ -42,6 +42,7 @@ struct ResultadoProducao {
 // One ticket of a run, built and not yet handed to the outbox.
 struct TicketProducao {
     std::string setor;                     // for the waiter: the group's name, or "impressora de produção"
+    std::string caminho;                   // the printer path as stored (trimmed); empty: none anywhere
     std::vector<std::int64_t> sequencias;  // its lines
     // The print, with its port resolved. Empty when there is nothing to queue: no printer path
     // anywhere (left out on purpose), or a port that can never work as configured (`erro`).

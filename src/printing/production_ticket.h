@@ -23,6 +23,9 @@ struct PedidoProducao {
     bool segundavia = false;
     bool entrega = false;
     bool comanda = false;
+    // A ticket asked again: the lines of `ncontrole` its ticket took, made or not, whatever
+    // `tproduzidos` says.
+    bool reimpressao = false;
 };
 
 // The header row of the table or tab, its service number and the moment of printing.

@@ -1,6 +1,7 @@
 // The kitchen display: what each station shows of a send, marking lines ready (once, whoever taps
 // first) and what the waiters' phones hear of it, lines cancelled or moved while on a display,
 // taking a mark back, the display's sign-in, and a server with the display off.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -67,9 +68,10 @@ class Kitchen : public test::OrderingSuite {
             if (c.rfind("c_", 0) == 0) out.push_back(c);
         return out;
     }
+    // (its lines, without the head and the reprint at the foot)
     static std::vector<std::string> itens(const TestBrowser& d, const std::string& cartao) {
         auto c = d.children("fcozinha", cartao);
-        if (!c.empty()) c.erase(c.begin());
+        std::erase_if(c, [](const std::string& n) { return n.rfind("h_", 0) == 0 || n.rfind("r_", 0) == 0; });
         return c;
     }
     static std::string legenda(const TestBrowser& d, const std::string& controle) {
@@ -226,6 +228,32 @@ TEST_F(Kitchen, AReadyNoticeIsHeadedByTheStationThatMadeIt) {
     EXPECT_EQ(recebidos,
               (std::vector<std::string>{R"(Ext.example.msg("Bar","Mesa 5: COCA-COLA LATA pronto");)",
                                         R"(Ext.example.msg("Cozinha","Mesa 5: PICANHA NA CHAPA pronto");)"}));
+}
+
+// "Reimprimir" on a card: the order's ticket for the card's sector once more, as a second copy;
+// the other sector's ticket of the same order is not asked for.
+TEST_F(Kitchen, ACardsTicketCanBeAskedAgain) {
+    db->exec("update param2 set mesaac05='TRUE' where codigo=1");
+    db->exec("delete from auditoria");
+    linha(5, 1, 10, "PICANHA NA CHAPA");
+    linha(5, 2, 1, "COCA-COLA LATA");
+    const std::string nc = envia(5);
+    const auto segundaVia = [](const std::string& impressora) {
+        const auto l = linhas(impressora);
+        return std::count(l.begin(), l.end(), "2ª VIA  *VERIFIQUE SE JÁ FOI PRODUZIDO *");
+    };
+    ASSERT_EQ(segundaVia("COZINHA"), 0);
+    auto d = tela("Cozinha");
+    avisos(*d);
+    d->click("fcozinha", "r_5_" + nc);
+    EXPECT_EQ(segundaVia("COZINHA"), 1);
+    EXPECT_EQ(segundaVia("BAR"), 0);
+    EXPECT_EQ(avisos(*d),
+              std::vector<std::string>{R"(Ext.example.msg("Reimprimir","2ª via enviada — PRATOS");)"});
+    EXPECT_EQ(itens(*d, "c_5_" + nc), std::vector<std::string>{"l_5_1"});  // nothing marked
+    EXPECT_NE(
+        db->scalar("select historico from auditoria").find("Reimprimiu pedido Nº: " + nc + " setor: PRATOS"),
+        std::string::npos);
 }
 
 TEST_F(Kitchen, TwoDisplaysMarkingOneLineMarkItOnce) {

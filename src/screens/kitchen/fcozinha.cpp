@@ -6,6 +6,7 @@
 #include "platform/html.h"
 #include "platform/log.h"
 #include "screens/kitchen/avisos_garcom.h"
+#include "screens/ordering/producao_sessao.h"
 #include "session/tgeral.h"
 #include "session/turno.h"
 
@@ -182,6 +183,20 @@ void Tfcozinha::desenhaCartao(const orders::Cartao& c) {
         b.onClick = [this, l] { marca({l}); };
         naTela_[b.name()] = {l};
     }
+    if (aFazer.empty()) return;
+    // The order's ticket again, for a jam or a ticket lost at the pass.
+    auto& r = cartao.add<ui::Button>("r_" + chave);
+    r.setStyleClass("CozinhaReimprimir");
+    r.setCaption(R"(<i class="fa fa-print"></i> Reimprimir)"_html);
+    r.onClick = [this, numero = c.numero, comanda = c.comanda, aFazer] {
+        reimprime(numero, comanda, aFazer);
+    };
+}
+
+void Tfcozinha::reimprime(std::int64_t numero, bool comanda, const std::vector<LinhaCozinha>& linhas) {
+    std::vector<orders::LinhaDaMesa> chaves;
+    for (const LinhaCozinha& l : linhas) chaves.push_back({l.numero, l.sequencia, l.codigo});
+    reimprimePedido(geral(), numero, comanda, std::move(chaves), true);
 }
 
 void Tfcozinha::desenhaTotais(const orders::QuadroDaEstacao& q) {

@@ -29,12 +29,18 @@ Tfeditaritem::Tfeditaritem(ui::Session& session) : ui::Form(session, "feditarite
     setCaption("Ítem");
     setTitleBar(true);
     setCloseButton("Voltar");
-    setSize(320, 300);
+    setSize(320, 420);
     UnimPanel2.setAlign(ui::Align::top);
     memodescricao.setAlign(ui::Align::client);
     memodescricao.setReadOnly(true);
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setColor("#ffffff");
+    breimprime.setCaption(R"(<i class="fa fa-print fa-1x"></i> Reimprimir)"_html);
+    breimprime.setStyleClass("BotaoAzul");
+    breimprime.setUi("action");
+    breimprime.setMask("Imprimindo ...");
+    breimprime.setVisible(false);
+    breimprime.onClick = [this] { breimprimeClick(); };
     btransfere.setCaption("Transferir Produto"_html);
     btransfere.setStyleClass("BotaoVerde");
     btransfere.setUi("action");
@@ -74,6 +80,18 @@ void Tfeditaritem::onShow() {
     memodescricao.addLine("#" + linha->sequencia + " - Cód : " + linha->codigo);
     memodescricao.addLine("Descrição: " + linha->descricao);
     memodescricao.addLine("Unidade: " + linha->unidade + " x " + formatBr(linha->precoVenda, 2));
+    memodescricao.addLine("Quantidade: " + formatBrShort(linha->quantidade));
+    if (!linha->notas.empty()) memodescricao.addLine("Observações: " + linha->notas);
+    std::string naoImpresso;
+    for (const auto& f : geral().linhasNaoImpressas(std::to_string(chave.numero)))
+        if (f.sequencia == chave.sequencia && f.ncontrole == linha->ncontrole && linha->ncontrole > 0)
+            naoImpresso = f.setor;
+    memodescricao.addLine("Situação: " + situacaoDaLinha(linha->produziu, linha->ncontrole, naoImpresso));
+    breimprime.setVisible(linha->impressa);
+}
+
+void Tfeditaritem::breimprimeClick() {
+    reimprimePedido(geral(), chave.numero, geral().modoComanda(), {chave}, false);
 }
 
 void Tfeditaritem::btransfereClick() {

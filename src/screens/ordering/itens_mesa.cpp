@@ -15,6 +15,8 @@ Html itemMesa(const orders::ItemDaMesa& i) {
     s += R"(<form><p><span style="color:  #3366ff;">#)" + texto(i.sequencia);
     s += " - Cód : " + texto(i.codigoProduto) + "<span>" + "<br>";
     s += R"(<span style="color:  #000000";><b>)" + texto(i.descricao) + "</b></span>" + "<br>";
+    // The note goes to the kitchen with the line: the waiter sees what was asked.
+    if (!i.notas.empty()) s += R"(<span class="q-linha-nota">Obs: )" + texto(i.notas) + "</span><br>";
     s += R"(<span style="color:  #000000";>)" + texto(i.quantidade) + " " + texto(i.unidade) + "  x  R$ " +
          valor(i.precoVenda);
     s += "  =  <b>R$ " + valor(i.totalItem) + "</b></span>" + "<br>";
@@ -24,15 +26,23 @@ Html itemMesa(const orders::ItemDaMesa& i) {
          texto(i.nomevendedor) + "</span>";
     // Where the line stands. What needs the waiter (not sent, ticket not printed) is loud; what
     // is on its way is quiet.
+    const std::string situacao = texto(situacaoDaLinha(i.produziu, i.ncontrole, i.naoImpresso));
     if (upper(trim(i.produziu)) == model::kSim)
-        s += R"(<br><span class="q-linha-pronto" style="color:  #339966;">Pronto</span>)";
+        s += R"(<br><span class="q-linha-pronto" style="color:  #339966;">)" + situacao + "</span>";
     else if (!i.naoImpresso.empty())
-        s += R"(<br><span class="q-linha-naoimpresso">Não impresso — )" + texto(i.naoImpresso) + "</span>";
+        s += R"(<br><span class="q-linha-naoimpresso">)" + situacao + "</span>";
     else if (i.ncontrole > 0)
-        s += R"(<br><span class="q-linha-producao">Em produção</span>)";
+        s += R"(<br><span class="q-linha-producao">)" + situacao + "</span>";
     else
-        s += R"(<br><span class="q-linha-naoenviado">Não enviado</span>)";
+        s += R"(<br><span class="q-linha-naoenviado">)" + situacao + "</span>";
     return Html{std::move(s)};
+}
+
+std::string situacaoDaLinha(std::string_view produziu, std::int64_t ncontrole, std::string_view naoImpresso) {
+    if (upper(trim(produziu)) == model::kSim) return "Pronto";
+    if (!naoImpresso.empty()) return "Não impresso — " + std::string(naoImpresso);
+    if (ncontrole > 0) return "Em produção";
+    return "Não enviado";
 }
 
 ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::string_view numero,

@@ -21,6 +21,10 @@ namespace quorvel {
 // The list item of a line.
 Html itemMesa(const orders::ItemDaMesa& item);
 
+// Where a line stands, in the waiter's words: "Pronto", "Não impresso — BEBIDAS" (`naoImpresso`:
+// the sector whose ticket did not print), "Em produção", "Não enviado".
+std::string situacaoDaLinha(std::string_view produziu, std::int64_t ncontrole, std::string_view naoImpresso);
+
 // The keys of a listed line, kept beside the list's items in the same order: a tapped item's
 // line is found by its index, not by reading the item's text.
 using ChaveItem = orders::LinhaDaMesa;

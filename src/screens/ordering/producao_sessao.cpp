@@ -105,6 +105,66 @@ std::int64_t mostraEnviar(Tgeral& g, ui::Button& enviar) {
     return n;
 }
 
+Reimpressao reimprimePedido(Tgeral& g, std::int64_t mesa, bool comanda,
+                            std::vector<orders::LinhaDaMesa> linhas, bool naCozinha) {
+    ui::Session& s = g.session();
+    auto diz = [&](const std::string& texto) {
+        if (naCozinha)
+            s.notice("Reimprimir", texto);
+        else
+            s.showMessage(Html{"<center>" + html::escape(texto) + "</center>"});
+    };
+    orders::ResultadoReimpressao r;
+    try {
+        auto contexto = contextoProducao(g);
+        const orders::PedidoReimpressao pedido{mesa, comanda, std::move(linhas),
+                                               flagOnTrimmed(g.clientparam2.text("mesaac05"))};
+        r = orders::reimprime(
+            contexto, pedido,
+            [&g](db::Transaction& t, const std::string& historico) { g.gravaAuditoria(t, historico); },
+            s.now());
+    } catch (const MesaMudou& e) {
+        if (naCozinha) {
+            diz(std::string(e.what()) + ": nada foi impresso.");
+            return Reimpressao::nada;
+        }
+        avisaFalha(g, "Erro ao reimprimir o pedido", e);
+        voltaAoMapa(s);
+        return Reimpressao::mesaMudou;
+    } catch (const std::exception& e) {
+        // Rolled back whole: no copy went to the outbox, no audit entry was written.
+        log::warn(s.id(), "production ticket of " + std::to_string(mesa) + " not printed again: " + e.what());
+        diz("Erro ao reimprimir o pedido: " + std::string(e.what()) + ". Nada foi impresso.");
+        return Reimpressao::nada;
+    }
+    using Como = orders::ResultadoReimpressao::Como;
+    switch (r.como) {
+        case Como::semPermissao:
+            diz("Você não tem permissão para reimprimir um pedido");
+            return Reimpressao::nada;
+        case Como::naoEncontrada:
+            diz("Este pedido não está mais na mesa (apagado, transferido ou cancelado): nada foi impresso.");
+            return Reimpressao::nada;
+        case Como::naoEnviada:
+            diz("Este ítem ainda não foi impresso na produção: toque em Enviar.");
+            return Reimpressao::nada;
+        case Como::semPapel:
+            diz("O setor deste pedido não tem impressora: nada foi impresso.");
+            return Reimpressao::nada;
+        case Como::reimpressa:
+            break;
+    }
+    log::info(s.id(), "production ticket of " + std::to_string(mesa) + " printed again by " + g.gusuario);
+    if (!r.tickets.falhas.empty()) {
+        avisaFalhasProducao(g, r.tickets.falhas, mesa, comanda);
+        return Reimpressao::feita;
+    }
+    std::string setores;
+    for (const std::string& setor : r.setores) setores += (setores.empty() ? "" : ", ") + setor;
+    s.notice("Reimprimir", "2ª via enviada — " + setores);
+    return Reimpressao::feita;
+}
+
 EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas) {
     ui::Session& s = g.session();
     printing::ResultadoProducao r;

@@ -29,6 +29,14 @@ struct EnvioPedido {
 };
 EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas);
 
+// "Reimprimir" on a sent line's details or on a kitchen card: asks the tickets of `linhas` (of
+// table or tab `mesa`) again as second copies. Tells how it went: a passing notice naming the
+// sectors, what did not print, or why nothing was printed (a message on a phone, a passing notice
+// on a kitchen display, `naCozinha`). `mesaMudou` when the table is gone (the phone was told).
+enum class Reimpressao { feita, nada, mesaMudou };
+Reimpressao reimprimePedido(Tgeral& g, std::int64_t mesa, bool comanda,
+                            std::vector<orders::LinhaDaMesa> linhas, bool naCozinha);
+
 // The "Enviar" button of an ordering screen: shown when the operator sends to production, its
 // badge the number of lines not sent yet, enabled while there is one. Answers that number (-1
 // when it could not be read: the button then stays enabled and the send itself tells).
