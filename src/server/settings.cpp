@@ -256,6 +256,7 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.integer("security", "shift_ends_at_hour", s.shiftEndsAtHour, 0, 23);
     src.integer("security", "shift_idle_hours", s.shiftIdleHours, 0, 24);
     src.text("security", "shift_key_file", s.shiftKeyFile);
+    src.text("security", "shift_revoked_file", s.shiftRevokedFile);
     src.integer("printers", "timeout_seconds", s.printerTimeoutSeconds, 1, 3600);
     src.integer("printers", "retry_minutes", s.printerRetryMinutes, 0, 7 * 24 * 60);
     src.text("printers", "queue_file", s.printerQueueFile);
@@ -361,6 +362,10 @@ std::string printQueueFile(const Settings& s, const std::map<std::string, std::s
 
 std::string shiftKeyFile(const Settings& s, const std::map<std::string, std::string>& env) {
     return s.shiftKeyFile.empty() ? stateFile(s, env, "chave-turno") : s.shiftKeyFile;
+}
+
+std::string shiftRevokedFile(const Settings& s, const std::map<std::string, std::string>& env) {
+    return s.shiftRevokedFile.empty() ? stateFile(s, env, "turnos-revogados.txt") : s.shiftRevokedFile;
 }
 
 db::ConnectParams databaseParams(const Settings& s) {
