@@ -42,8 +42,8 @@ TEST_F(TableContents, EachLineIsOneItemOfFixedPieces) {
     db->exec(
         "insert into "
         "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,totalitem,"
-        "data,hora,vendedor) values(5,7,123,'X-BURGUER <DUPLO> & O''QUE - MAIS','UN',10,2,20,'2024-05-10',"
-        "'12:34:56',2)");
+        "data,hora,vendedor,texto_servico) values(5,7,123,'X-BURGUER <DUPLO> & O''QUE - MAIS','UN',10,2,20,"
+        "'2024-05-10','12:34:56',2,' sem <cebola> ')");
     db->exec(
         "insert into "
         "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,totalitem,"
@@ -63,6 +63,7 @@ TEST_F(TableContents, EachLineIsOneItemOfFixedPieces) {
         R"(<span style="color:  #000000";>2 UN  x  R$ 10,00  =  <b>R$ 20,00</b></span><br>)"
         R"(<span style="color: #000000;">Data: 10/05/2024   Hora: 12:34:56</span><br>)"
         R"(<span style="color: #000000;">Vendedor(a): 2 - JOÃO PEDRO</span>)"
+        R"(<br><span class="q-linha-nota">Obs: sem &lt;cebola&gt;</span>)"
         R"(<br><span class="q-linha-naoenviado">Não enviado</span>)",
         R"(<form><p><span style="color:  #3366ff;">#8 - Cód : 7<span><br>)"
         R"(<span style="color:  #000000";><b>CHOPP PILSEN (LITRO)</b></span><br>)"

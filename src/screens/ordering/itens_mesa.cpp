@@ -15,8 +15,6 @@ Html itemMesa(const orders::ItemDaMesa& i) {
     s += R"(<form><p><span style="color:  #3366ff;">#)" + texto(i.sequencia);
     s += " - Cód : " + texto(i.codigoProduto) + "<span>" + "<br>";
     s += R"(<span style="color:  #000000";><b>)" + texto(i.descricao) + "</b></span>" + "<br>";
-    // The note goes to the kitchen with the line: the waiter sees what was asked.
-    if (!i.notas.empty()) s += R"(<span class="q-linha-nota">Obs: )" + texto(i.notas) + "</span><br>";
     s += R"(<span style="color:  #000000";>)" + texto(i.quantidade) + " " + texto(i.unidade) + "  x  R$ " +
          valor(i.precoVenda);
     s += "  =  <b>R$ " + valor(i.totalItem) + "</b></span>" + "<br>";
@@ -24,6 +22,8 @@ Html itemMesa(const orders::ItemDaMesa& i) {
          "<br>";
     s += R"(<span style="color: #000000;">Vendedor(a): )" + texto(i.codvendedor) + " - " +
          texto(i.nomevendedor) + "</span>";
+    // The note goes to the kitchen with the line: the waiter sees what was asked.
+    if (!i.notas.empty()) s += R"(<br><span class="q-linha-nota">Obs: )" + texto(i.notas) + "</span>";
     // Where the line stands. What needs the waiter (not sent, ticket not printed) is loud; what
     // is on its way is quiet.
     const std::string situacao = texto(situacaoDaLinha(i.produziu, i.ncontrole, i.naoImpresso));
