@@ -1,9 +1,14 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "orders/linhas.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 #include "printing/bill.h"
+#include "printing/port.h"
 
 // The partial bill's data: what the store, the header and the lines of a table say, read for the
 // bill printed in printing/bill.h.
@@ -29,5 +34,24 @@ ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const s
 // The same through a query of its own.
 ContaParcial leContaParcial(db::Connection& conn, const std::string& numeromesa,
                             const std::string& codatendente, const DateTime& agora);
+
+// The bill of the lines `sequencias` of `mesa` alone (a guest pays for what he had): those lines,
+// in line order, with the table's service charge in proportion to their share of the table's
+// lines (rounded to the cent); freight and price reduction belong to the table's bill and are
+// left out. `itensDaMesa` counts the table's lines.
+ContaParcial contaDosItens(const ContaParcial& mesa, const std::vector<std::int64_t>& sequencias);
+
+// Reads the bill of table `numeromesa` and keeps the lines `escolhidas` (as the waiter saw them)
+// alone; nullopt when one of them is no longer on the table as it was chosen (deleted or moved
+// meanwhile). Throws as leContaParcial.
+std::optional<ContaParcial> leContaDosItens(db::Connection& conn, const std::string& numeromesa,
+                                            const std::string& codatendente, const DateTime& agora,
+                                            const std::vector<LinhaDaMesa>& escolhidas);
+
+// Prints the bill's lines on the bill printer `caminho` (as the back office stores it), with the
+// paper cut when the operator's mesaac18 asks for it. PrinterError, its message saying in the
+// waiter's words whether the bill came out.
+void imprimeConta(const printing::PrinterPorts& portas, const std::string& sessao, const std::string& caminho,
+                  const std::string& mesaac18, const std::vector<std::string>& linhas);
 
 }  // namespace quorvel::orders

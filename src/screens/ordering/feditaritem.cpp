@@ -30,7 +30,8 @@ Tfeditaritem::Tfeditaritem(ui::Session& session) : ui::Form(session, "feditarite
     setTitleBar(true);
     setCloseButton("Voltar");
     setSize(320, 420);
-    UnimPanel2.setAlign(ui::Align::top);
+    // The line's rows take what the buttons leave: its note may be long.
+    UnimPanel2.setAlign(ui::Align::client);
     memodescricao.setAlign(ui::Align::client);
     memodescricao.setReadOnly(true);
     UnimPanel3.setAlign(ui::Align::bottom);

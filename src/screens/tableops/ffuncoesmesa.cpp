@@ -3,8 +3,6 @@
 #include "orders/conta.h"
 #include "orders/mesas.h"
 #include "platform/log.h"
-#include "printing/corta_papel.h"
-#include "printing/printer_error.h"
 #include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrupos.h"
 #include "screens/ordering/producao_sessao.h"
@@ -12,6 +10,7 @@
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fmapamesas.h"
 #include "screens/selection/volta_mapa.h"
+#include "screens/tableops/fcontaitens.h"
 #include "screens/tableops/fjuntamesa.h"
 #include "screens/tableops/fliberarmesa.h"
 #include "screens/tableops/fnumtrocarmesa.h"
@@ -53,6 +52,8 @@ Tffuncoesmesa::Tffuncoesmesa(ui::Session& session) : ui::Form(session, "ffuncoes
          &Tffuncoesmesa::bcancelamesaClick},
         {bfecharmesa, R"(<i class="fa fa-check-square-o fa-2x "></i><br> Fechar<br>Mesa )", "BotaoAzul", 3, 2,
          &Tffuncoesmesa::bfecharmesaClick},
+        {bparcialitens, R"(<i class="fa fa-list-ul fa-2x "></i><br>Parcial<br>por item)", "BotaoEscuro", 4, 1,
+         &Tffuncoesmesa::bparcialitensClick},
         {brelatoriosm, R"(<i class="fa fa-print fa-2x "></i><br>Parcial )", "BotaoEscuro", 4, 2,
          &Tffuncoesmesa::brelatoriosmClick},
     };
@@ -62,7 +63,7 @@ Tffuncoesmesa::Tffuncoesmesa(ui::Session& session) : ui::Form(session, "ffuncoes
         it.button.setSize(115, 95);
         it.button.setUi("action");
         it.button.setGridCell(it.row, it.column);
-        if (&it.button != &brelatoriosm) it.button.setMask("Aguarde ...");
+        if (&it.button != &brelatoriosm && &it.button != &bparcialitens) it.button.setMask("Aguarde ...");
         auto handler = it.handler;
         it.button.onClick = [this, handler] { (this->*handler)(); };
     }
@@ -142,6 +143,14 @@ void Tffuncoesmesa::brelatoriosmClick() {
         [this](bool ok, std::string text) { ImprimirContaParcial(ok, text); }, ui::Keypad::numeric);
 }
 
+void Tffuncoesmesa::bparcialitensClick() {
+    try {
+        session().form<Tfcontaitens>().show();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar tela de conta parcial", e);
+    }
+}
+
 void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText) {
     if (!AResult) return;
     const auto pessoas = printing::pessoasDaConta(AText);
@@ -164,25 +173,8 @@ void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText)
     const orders::ContaParcial conta =
         orders::leContaParcial(g.conexaousuarios, g.gnumeromesa, g.gcodatendente, agora);
     MemoImprimirConta = printing::linhasDaContaParcial(conta, *pessoas, agora.time);
-    std::string texto;
-    for (const std::string& linha : MemoImprimirConta) texto += linha + "\r\n";
-
-    printing::PosPrinter ACBrPosPrinter1 = g.novaImpressora();
-    try {
-        ACBrPosPrinter1.setPorta(g.caminhoimpressaomesa);
-        ACBrPosPrinter1.Ativar();
-        ACBrPosPrinter1.setModelo(printing::Modelo::ppTexto);
-        ACBrPosPrinter1.Imprimir(texto, false, true, true, 1);
-    } catch (const printing::PrinterError& e) {
-        throw printing::PrinterError(e.kind(), std::string("A conta parcial não foi impressa. ") + e.what());
-    }
-    try {
-        printing::CortaPapel("DARUMA", g.caminhoimpressaomesa, g.clientparam2.text("mesaac18"),
-                             g.impressoras());
-    } catch (const printing::PrinterError& e) {
-        throw printing::PrinterError(
-            e.kind(), std::string("A conta parcial foi impressa, mas o papel não foi cortado. ") + e.what());
-    }
+    orders::imprimeConta(g.impressoras(), session().id(), g.caminhoimpressaomesa,
+                         g.clientparam2.text("mesaac18"), MemoImprimirConta);
     g.ExtAlerta("Conta", "Parcial impressa");
 }
 
