@@ -115,7 +115,7 @@ void order(Phone& w, Run& run) {
 void backToGroups(Phone& w) {
     std::lock_guard turn(w.acts);
     TestBrowser& b = *w.browser;
-    b.takeScripts();
+    b.takeNotices();
     b.click("fmapamesas", "teste" + std::to_string(w.table));
     b.click("fmesa", "bconfirma");
     b.click("ffuncoesmesa", "bnovoorcamentom");
@@ -226,7 +226,8 @@ int kitchenScenario(const Options& o, const fs::path& dir, const fs::path& db) {
         listeners.push_back(listener(*w, run, [&run](Phone& p) {
             const std::string heard = "Mesa " + std::to_string(p.table) + ": ";
             bool got = false;
-            for (const auto& s : p.browser->takeScripts()) got = got || s.find(heard) != std::string::npos;
+            for (const auto& n : p.browser->takeNotices())
+                got = got || n.message.find(heard) != std::string::npos;
             std::lock_guard g(run.lock);
             Order& order = run.orders[p.table];
             if (got && order.seen && !order.heard && order.tapped != Clock::time_point{}) {

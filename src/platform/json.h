@@ -4,7 +4,4 @@
 
 namespace quorvel {
 namespace json = boost::json;
-
-// A JSON string literal of `text`, ready to paste into a client script.
-std::string jsonQuote(std::string_view text);
 }  // namespace quorvel

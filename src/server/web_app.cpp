@@ -188,6 +188,10 @@ std::string WebApp::fillErrorPage(std::string page, const std::string& message, 
 }
 
 void WebApp::handle(http::Request req, http::Respond respond) {
+    respond = [inner = std::move(respond)](http::Response r) {
+        r.headers.emplace_back("Content-Security-Policy", std::string(kContentSecurityPolicy));
+        inner(std::move(r));
+    };
     std::string path = req.target.substr(0, req.target.find('?'));
     if (req.method == "POST" && path == "/api/session") return createSession(req, std::move(respond));
     if (req.method == "POST" && path == "/api/event") return postEvent(req, std::move(respond));

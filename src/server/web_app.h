@@ -23,8 +23,17 @@ namespace quorvel {
 //                               screens, or a new one with {ended: "inactivity"} when it timed out
 //   POST /api/event             an event of the session named by the X-Quorvel-Session header
 //   POST /api/poll              the push channel of that session: held until its screens change
+// Every answer carries kContentSecurityPolicy.
 class WebApp {
   public:
+    // Pages run scripts only from the server's own files: no inline script, no handler in an
+    // attribute, no eval (the client and the frames' pages are written so; srcdoc frames inherit
+    // this). Styles may be inline (screens and pages set style attributes). Nothing loads from
+    // another site.
+    static constexpr std::string_view kContentSecurityPolicy =
+        "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+        "font-src 'self' data:; object-src 'none'; base-uri 'self'; form-action 'self'";
+
     // `secureCookies`: the server speaks TLS, so its cookies are never sent over plain HTTP.
     // `metrics` (may be null) gets every event's kind and the time until its answer went out.
     WebApp(std::filesystem::path webRoot, ui::SessionRegistry& sessions, bool secureCookies = false,

@@ -116,11 +116,18 @@ export async function launch() {
   return browser;
 }
 
+// Errors of the page and of its frames' pages, for tests to find empty: uncaught exceptions, and
+// whatever the Content-Security-Policy refused (an inline script or handler, an eval).
+function recordErrors(page) {
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  page.on('console', (m) => { if (/Content Security Policy/i.test(m.text())) page.errors.push(m.text()); });
+}
+
 export async function phone(browser) {
   const context = await browser.newContext({ viewport: { width: 360, height: 740 }, isMobile: true, hasTouch: true });
   const page = await context.newPage();
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
+  recordErrors(page);
   return page;
 }
 
@@ -185,8 +192,7 @@ export async function signInKitchen(display, server, page = '/cozinha', { user =
 export async function tablet(browser, width = 1280, height = 800) {
   const context = await browser.newContext({ viewport: { width, height }, hasTouch: true });
   const page = await context.newPage();
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
+  recordErrors(page);
   // An operation the client could not apply is only written to the console.
   page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
   return page;

@@ -73,3 +73,35 @@ test('a restart of Quorvel brings a signed-in phone back to its main menu, no si
   assert.equal(await page.evaluate(() => document.cookie.includes('quorvel_')), false);
   assert.deepEqual(page.errors, []);
 });
+
+test('pages run only the server\'s own script files: eval and inline script are refused', async () => {
+  const page = await phone(browser);
+  for (const path of ['/', '/client/signin.js']) {
+    const answer = await page.request.get(server.url.replace(/\/$/, '') + path);
+    const policy = answer.headers()['content-security-policy'] || '';
+    assert.equal(policy.split(';').map((d) => d.trim()).find((d) => d.startsWith('script-src')), "script-src 'self'", path);
+  }
+  await page.goto(server.url);
+  const f = page.frameLocator('.q-form[data-form="facesso"] iframe');
+  await f.locator('#emaillogin').waitFor();
+  // Tried in the page and in the sign-in frame's page, which inherits the page's policy: a string
+  // given to the timer is code made from text (the page's own turn, not the test's), and an
+  // element with a script in it.
+  const tries = () => new Promise((done) => {
+    setTimeout('window.quorvelTextRan = true;', 0);
+    const s = document.createElement('script');
+    s.textContent = 'window.quorvelInlineRan = true;';
+    document.body.appendChild(s);
+    // Timers run in the order they were set: the text's (had it been allowed) before this one.
+    setTimeout(() => done({ text: !!window.quorvelTextRan, inline: !!window.quorvelInlineRan }), 0);
+  });
+  const frame = page.frames().find((x) => x !== page.mainFrame());
+  for (const where of [page.mainFrame(), frame])
+    assert.deepEqual(await where.evaluate(tries), { text: false, inline: false });
+  assert.ok(page.errors.length >= 4 && page.errors.every((e) => /Content Security Policy/i.test(e)), page.errors.join('\n'));
+  page.errors.length = 0;
+
+  // The whole sign-in works under it (the waiter dialog is opened by a named call into the page).
+  await signIn(page, server);
+  assert.deepEqual(page.errors, []);
+});

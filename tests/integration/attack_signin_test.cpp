@@ -14,7 +14,7 @@ using test::TestBrowser;
 
 namespace {
 
-const std::string kAbreModal = "facesso.UnimURLFrame1.iframe.contentWindow.abremodal();";
+const test::TestBrowser::FrameCall kAbreModal{"facesso", "UnimURLFrame1", "abremodal", {}};
 const std::string kNaoAchei =
     "<center>Não achei nenhum Atendente/Garçom com esta identificação,tente novamente<center>";
 const std::string kMuitas =
@@ -103,7 +103,7 @@ TEST_F(SignInAttack, MistypedPasswordDoesNotLockOutTheScrambledForm) {
     EXPECT_EQ(b->takeMessages(), std::vector<std::string>{"Senha inválida"});
     test::enter(*b, "DORA", "G;ato");
     EXPECT_TRUE(b->takeMessages().empty());
-    EXPECT_EQ(b->takeScripts(), std::vector<std::string>{kAbreModal});
+    EXPECT_EQ(b->takeFrameCalls(), std::vector<test::TestBrowser::FrameCall>{kAbreModal});
 }
 
 TEST_F(SignInAttack, OperatorParametersAreThoseOfTheExactUserName) {
@@ -153,11 +153,11 @@ TEST_F(SignInAttack, GuessersLockTheirOwnAddressesNotTheWaiters) {
         auto b = from(address);
         test::enter(*b, "DEMO", "demo");
         EXPECT_EQ(b->takeMessages(), std::vector<std::string>{kMuitas}) << address;
-        EXPECT_TRUE(b->takeScripts().empty()) << address;
+        EXPECT_TRUE(b->takeFrameCalls().empty()) << address;
     }
     auto colleague = from(guessers[1]);
     test::enter(*colleague, "JOAO", "x");
-    EXPECT_EQ(colleague->takeScripts(), std::vector<std::string>{kAbreModal});
+    EXPECT_EQ(colleague->takeFrameCalls(), std::vector<test::TestBrowser::FrameCall>{kAbreModal});
 
     auto fourth = from("127.0.0.5");
     regular->open();

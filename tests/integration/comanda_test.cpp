@@ -453,7 +453,7 @@ TEST_F(Comandas, ACustomerPickServesOneOpeningAndTheListIsEscaped) {
     EXPECT_NE(pagina.find("<td>11.222.333/0001-81</td><td>CONSTRUTORA HORIZONTE LTDA</td>"),
               std::string::npos);
     EXPECT_LT(pagina.find("ANA PAULA"), pagina.find("CONSTRUTORA"));
-    EXPECT_NE(pagina.find(R"x(onclick="confirmacliente(1)")x"), std::string::npos);
+    EXPECT_NE(pagina.find(R"x(data-codigo="1")x"), std::string::npos);
 
     // Searches: name, phone as stored, and text that must stay text.
     const std::tuple<const char*, std::vector<const char*>> buscas[] = {

@@ -78,12 +78,7 @@ class Kitchen : public test::OrderingSuite {
         return d.caption("fcozinha", controle);
     }
     // The passing notices a phone got since the last call.
-    static std::vector<std::string> avisos(TestBrowser& t) {
-        std::vector<std::string> out;
-        for (const auto& s : t.takeScripts())
-            if (s.rfind("Ext.example.msg(", 0) == 0) out.push_back(s);
-        return out;
-    }
+    static std::vector<TestBrowser::Notice> avisos(TestBrowser& t) { return t.takeNotices(); }
     static std::string produziu(int mesa, int sequencia) {
         return db->scalar("select coalesce(produziu,'<null>') from orcamento where numero=" +
                           std::to_string(mesa) + " and sequencia=" + std::to_string(sequencia));
@@ -175,8 +170,7 @@ TEST_F(Kitchen, AMarkReachesTheWaitersPhoneTheMapAndTheTableContents) {
     // The waiter who ordered it hears it; every map marks the table.
     ate(*b, [&] { return b->text("fmapamesas", "teste5", "badge") == "1"; });
     EXPECT_EQ(b->text("fmapamesas", "teste5", "badge"), "1");
-    EXPECT_EQ(avisos(*b),
-              std::vector<std::string>{R"(Ext.example.msg("Cozinha","Mesa 5: PICANHA NA CHAPA pronto");)"});
+    EXPECT_EQ(avisos(*b), (std::vector<TestBrowser::Notice>{{"Cozinha", "Mesa 5: PICANHA NA CHAPA pronto"}}));
     ate(outro, [&] { return outro.text("fmapamesas", "teste5", "badge") == "1"; });
     EXPECT_EQ(outro.text("fmapamesas", "teste5", "badge"), "1");
     EXPECT_TRUE(avisos(outro).empty());
@@ -199,16 +193,16 @@ TEST_F(Kitchen, AMarkReachesTheWaitersPhoneTheMapAndTheTableContents) {
     avisos(junto);
     d->click("fcozinha", "h_5_" + nc);
     EXPECT_TRUE(cartoes(*d).empty());
-    const std::string aviso = R"(Ext.example.msg("Cozinha","Mesa 5: FILE A PARMEGIANA pronto");)";
+    const TestBrowser::Notice aviso{"Cozinha", "Mesa 5: FILE A PARMEGIANA pronto"};
     ate(junto, [&] { return junto.items("fmesa", "grade")[1].find(">Pronto<") != std::string::npos; });
     EXPECT_NE(junto.items("fmesa", "grade")[1].find(">Pronto<"), std::string::npos);
-    EXPECT_EQ(avisos(junto), std::vector<std::string>{aviso});
-    std::vector<std::string> doGarcom;
+    EXPECT_EQ(avisos(junto), std::vector<TestBrowser::Notice>{aviso});
+    std::vector<TestBrowser::Notice> doGarcom;
     ate(*b, [&] {
         for (auto& a : avisos(*b)) doGarcom.push_back(a);
         return !doGarcom.empty();
     });
-    EXPECT_EQ(doGarcom, std::vector<std::string>{aviso});
+    EXPECT_EQ(doGarcom, std::vector<TestBrowser::Notice>{aviso});
     outro.sync();
     EXPECT_TRUE(avisos(outro).empty());
 }
@@ -220,14 +214,13 @@ TEST_F(Kitchen, AReadyNoticeIsHeadedByTheStationThatMadeIt) {
     avisos(*b);
     auto d = tela("Cozinha,Bar");
     d->click("fcozinha", "h_5_" + nc);
-    std::vector<std::string> recebidos;
+    std::vector<TestBrowser::Notice> recebidos;
     ate(*b, [&] {
         for (auto& a : avisos(*b)) recebidos.push_back(a);
         return recebidos.size() >= 2;
     });
-    EXPECT_EQ(recebidos,
-              (std::vector<std::string>{R"(Ext.example.msg("Bar","Mesa 5: COCA-COLA LATA pronto");)",
-                                        R"(Ext.example.msg("Cozinha","Mesa 5: PICANHA NA CHAPA pronto");)"}));
+    EXPECT_EQ(recebidos, (std::vector<TestBrowser::Notice>{{"Bar", "Mesa 5: COCA-COLA LATA pronto"},
+                                                           {"Cozinha", "Mesa 5: PICANHA NA CHAPA pronto"}}));
 }
 
 // "Reimprimir" on a card: the order's ticket for the card's sector once more, as a second copy;
@@ -268,7 +261,7 @@ TEST_F(Kitchen, TwoDisplaysMarkingOneLineMarkItOnce) {
     int colegas = 0;
     for (TestBrowser* d : {um.get(), dois.get()})
         for (const auto& a : avisos(*d))
-            colegas += a.find("Já marcado como pronto em outra tela") != std::string::npos;
+            colegas += a.message.find("Já marcado como pronto em outra tela") != std::string::npos;
     EXPECT_EQ(colegas, 1);
     ate(*b, [&] { return b->text("fmapamesas", "teste5", "badge") == "1"; });
     EXPECT_EQ(avisos(*b).size(), 1u);
@@ -289,7 +282,7 @@ TEST_F(Kitchen, ATapOnALineAColleagueMarkedAMomentAgoSaysSo) {
     dois->click("fcozinha", "l_5_1");
     auto a = avisos(*dois);
     ASSERT_EQ(a.size(), 1u);
-    EXPECT_NE(a[0].find("Já marcado como pronto em outra tela"), std::string::npos) << a[0];
+    EXPECT_NE(a[0].message.find("Já marcado como pronto em outra tela"), std::string::npos) << a[0];
     // A name it never drew is dropped as before, and nothing else was marked.
     dois->click("fcozinha", "l_5_9");
     EXPECT_TRUE(avisos(*dois).empty());
@@ -338,7 +331,7 @@ TEST_F(Kitchen, ALineCancelledOrMovedWhileOnADisplay) {
     d->click("fcozinha", "l_5_3");
     auto a = avisos(*d);
     ASSERT_EQ(a.size(), 1u);
-    EXPECT_NE(a[0].find("não está mais no pedido"), std::string::npos) << a[0];
+    EXPECT_NE(a[0].message.find("não está mais no pedido"), std::string::npos) << a[0];
     EXPECT_EQ(db->scalar("select count(*) from orcamento where produziu='SIM'"), "0");
     EXPECT_EQ(cartoes(*d), std::vector<std::string>{"c_7_" + nc});
 
@@ -408,7 +401,7 @@ TEST_F(Kitchen, TheDisplaysSignInRefusesWhatItCannotShow) {
         test::signInKitchen(d, db->path(), c.pagina, {.password = c.senha});
         EXPECT_EQ(d.takeMessages(), std::vector<std::string>{c.mensagem});
         EXPECT_EQ(d.top(), "facesso");
-        EXPECT_TRUE(d.takeScripts().empty());  // no waiter dialog either
+        EXPECT_TRUE(d.takeFrameCalls().empty());  // no waiter dialog either
     }
 }
 

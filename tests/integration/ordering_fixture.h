@@ -184,12 +184,7 @@ class OrderingSuite : public ::testing::Test {
         return std::find(v.begin(), v.end(), s) != v.end();
     }
     // Console lines the session wrote since the last call.
-    std::vector<std::string> consoleLines() {
-        std::vector<std::string> out;
-        for (const auto& s : b->takeScripts())
-            if (s.rfind("console.log(", 0) == 0) out.push_back(s);
-        return out;
-    }
+    std::vector<std::string> consoleLines() { return b->takeConsoleLines(); }
 
     static inline std::filesystem::path pasta;
     static inline std::unique_ptr<Relogio> relogio;

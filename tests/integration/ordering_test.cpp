@@ -75,8 +75,7 @@ TEST_F(Ordering, FromAFreeTableToTheKitchenAndBarTickets) {
     EXPECT_EQ(b->top(), "fmapamesas");
     EXPECT_TRUE(b->takeMessages().empty());
     auto lines = consoleLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), R"(console.log(" Imprimiu");)"), 2)
-        << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), " Imprimiu"), 2) << ::testing::PrintToString(lines);
 
     const std::string ncontrole = db->scalar("select max(ncontrole) from orcamento where numero=5");
     EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=5 and ncontrole=" + ncontrole +

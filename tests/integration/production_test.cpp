@@ -249,9 +249,7 @@ TEST_F(Production, ADeadPrinterTellsTheWaiterAndItsTicketComesOutOnceItIsBack) {
     EXPECT_NE(msgs[0].find("assim que ela voltar"), std::string::npos) << msgs[0];
     auto lines = consoleLines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) {
-                                return l.rfind(R"(console.log(" Erro ao imprimir ítem: )", 0) == 0;
-                            }),
+                            [](const std::string& l) { return l.rfind(" Erro ao imprimir ítem: ", 0) == 0; }),
               1);
     // Marked as the send goes on; the queue holds the ticket.
     EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=11 and imprimiuproducao='SIM'"), "2");
@@ -341,7 +339,7 @@ TEST_F(Production, ASendCutByADatabaseErrorGoesOutWithTheNextSair) {
                          "imprimiuproducao is null"),
               "2");
 
-    b->takeScripts();
+    b->takeNotices();
     b->click("fgrupos", "bsairm");
     b->answer(true);
     EXPECT_EQ(b->top(), "fmapamesas");
@@ -353,10 +351,10 @@ TEST_F(Production, ASendCutByADatabaseErrorGoesOutWithTheNextSair) {
     EXPECT_TRUE(contem(cozinha, "PEDIDO: " + n));
     EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=8 and imprimiuproducao='SIM'"), "2");
     // The waiter sees what went where.
-    auto scripts = b->takeScripts();
-    EXPECT_TRUE(std::any_of(scripts.begin(), scripts.end(), [](const std::string& s) {
-        return s.rfind("Ext.example.msg(", 0) == 0 && s.find("BEBIDAS: 1") != std::string::npos &&
-               s.find("PRATOS: 1") != std::string::npos;
+    auto avisos = b->takeNotices();
+    EXPECT_TRUE(std::any_of(avisos.begin(), avisos.end(), [](const test::TestBrowser::Notice& n) {
+        return n.message.find("BEBIDAS: 1") != std::string::npos &&
+               n.message.find("PRATOS: 1") != std::string::npos;
     }));
 
     // And a later "Sair" has nothing to send.

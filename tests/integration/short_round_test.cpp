@@ -36,10 +36,10 @@ class ShortRound : public test::OrderingSuite {
         ASSERT_GE(i, 0) << produto;
         t.listAction("fprodutosmesa", "grade", i, "adiciona");
     }
+    // The messages of the passing notices a phone got since the last call.
     static std::vector<std::string> avisos(TestBrowser& t) {
         std::vector<std::string> out;
-        for (const auto& s : t.takeScripts())
-            if (s.rfind("Ext.example.msg(", 0) == 0) out.push_back(s);
+        for (const auto& n : t.takeNotices()) out.push_back(n.message);
         return out;
     }
     // Tickets a printer got: each has one sector line.

@@ -88,8 +88,8 @@ TEST_F(SignIn, PathTestConnectsAndIsRemembered) {
               std::string::npos);
     test::enter(again, "demo", "demo");
     EXPECT_TRUE(again.takeMessages().empty());
-    ASSERT_EQ(again.takeScripts(),
-              std::vector<std::string>{"facesso.UnimURLFrame1.iframe.contentWindow.abremodal();"});
+    ASSERT_EQ(again.takeFrameCalls(),
+              (std::vector<TestBrowser::FrameCall>{{"facesso", "UnimURLFrame1", "abremodal", {}}}));
 }
 
 TEST_F(SignIn, OperatorAndPasswordCases) {
@@ -119,7 +119,7 @@ TEST_F(SignIn, OperatorAndPasswordCases) {
         messages();
         test::enter(*b, c.user, c.password);
         auto m = messages();
-        auto scripts = b->takeScripts();
+        auto scripts = b->takeFrameCalls();
         if (std::string(c.message).empty()) {
             EXPECT_TRUE(m.empty()) << c.user << ": " << (m.empty() ? "" : m[0]);
             EXPECT_EQ(scripts.size(), 1u) << c.user;

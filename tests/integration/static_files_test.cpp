@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 
 #include "app/application.h"
 #include "fresh_db.h"
@@ -109,6 +111,34 @@ TEST(ErrorPage, SaysWhatHappenedInPortugueseWithTheMessageAsText) {
     for (const char* parte : {"Ocorreu um erro na aplicação:", "&lt;b&gt;falhou&lt;/b&gt; &amp; parou",
                               R"(href="/?a=1&amp;b=2">Reinicie a aplicação<)"})
         EXPECT_NE(page.find(parte), std::string::npos) << parte;
+}
+
+// The browser runs only the server's own script files: every answer forbids inline script and
+// eval (frames' pages, set as srcdoc, inherit the policy of the page), and the pages the frames
+// show are written to live with that.
+TEST_F(StaticFiles, PagesRunOnlyTheServersOwnScriptFiles) {
+    test::TestBrowser b(server->port());
+    auto scriptSources = [&] {
+        const std::string policy = b.lastHeader("content-security-policy");
+        auto at = policy.find("script-src ");
+        return at == std::string::npos ? std::string("(none)") : policy.substr(at, policy.find(';', at) - at);
+    };
+    for (const char* target : {"/", "/client/client.js", "/nada.html"}) {
+        b.get(target);
+        EXPECT_EQ(scriptSources(), "script-src 'self'") << target;
+    }
+    b.createRaw();
+    EXPECT_EQ(scriptSources(), "script-src 'self'");
+
+    const std::regex inlineScript(R"(<script(?![^>]*\bsrc=)[^>]*>)", std::regex::icase);
+    const std::regex handler(R"(<[^>]*\son[a-z]+\s*=)", std::regex::icase);
+    for (const char* page : {"signin.html", "cliente.html", "error.html"}) {
+        std::ifstream in(test::FreshDatabase::sourceDir() + "/web/templates/" + page);
+        const std::string html{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(html.empty()) << page;
+        EXPECT_FALSE(std::regex_search(html, inlineScript)) << page;
+        EXPECT_FALSE(std::regex_search(html, handler)) << page;
+    }
 }
 
 TEST_F(StaticFiles, OtherMethodsAreRefused) {

@@ -5,7 +5,9 @@
 #include <boost/beast/http.hpp>
 
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/ui/protocol.h"
 #include "server/gzip.h"
@@ -296,8 +298,15 @@ void TestBrowser::applyOp(const json::object& op) {
         messages_.push_back(str(op, "html"));
     } else if (kind == wire::op::ask || kind == wire::op::prompt) {
         dialogs_.push_back(Dialog{kind, static_cast<int>(op.at("id").as_int64()), str(op, "html")});
-    } else if (kind == wire::op::script) {
-        scripts_.push_back(str(op, "js"));
+    } else if (kind == wire::op::notice) {
+        notices_.push_back(Notice{str(op, "title"), str(op, "message")});
+    } else if (kind == wire::op::console) {
+        consoleLines_.push_back(str(op, "line"));
+    } else if (kind == wire::op::call) {
+        auto args = op.find("args");
+        frameCalls_.push_back(FrameCall{
+            formName, str(op, "frame"), str(op, "function"),
+            args != op.end() && args->value().is_array() ? args->value().as_array() : json::array()});
     } else if (kind == wire::op::end || kind == wire::op::fatal) {
         ended_ = true;
     }
@@ -444,10 +453,25 @@ std::vector<std::string> TestBrowser::takeMessages() {
     return m;
 }
 
-std::vector<std::string> TestBrowser::takeScripts() {
-    auto s = std::move(scripts_);
-    scripts_.clear();
-    return s;
+std::vector<TestBrowser::Notice> TestBrowser::takeNotices() {
+    return std::exchange(notices_, {});
+}
+
+std::vector<std::string> TestBrowser::takeConsoleLines() {
+    return std::exchange(consoleLines_, {});
+}
+
+std::vector<TestBrowser::FrameCall> TestBrowser::takeFrameCalls() {
+    return std::exchange(frameCalls_, {});
+}
+
+std::ostream& operator<<(std::ostream& out, const TestBrowser::Notice& n) {
+    return out << "notice(" << json::serialize(json::string(n.title)) << ", "
+               << json::serialize(json::string(n.message)) << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const TestBrowser::FrameCall& c) {
+    return out << c.form << "." << c.frame << "." << c.function << json::serialize(c.args);
 }
 
 std::string TestBrowser::cookie(const std::string& name) const {

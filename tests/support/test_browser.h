@@ -1,5 +1,6 @@
 #pragma once
 #include <future>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,17 @@ class TestBrowser {
         std::string kind;  // ask or prompt
         int id = 0;
         std::string html;
+    };
+    // A passing notice.
+    struct Notice {
+        std::string title, message;
+        bool operator==(const Notice&) const = default;
+    };
+    // A call of a function of the page in a URL frame, with its arguments.
+    struct FrameCall {
+        std::string form, frame, function;
+        json::array args;
+        bool operator==(const FrameCall&) const = default;
     };
 
     explicit TestBrowser(int port, int width = 360, int height = 740);
@@ -109,7 +121,11 @@ class TestBrowser {
     // Message boxes since the last call (their HTML), then forgotten.
     std::vector<std::string> takeMessages();
     const std::vector<Dialog>& dialogs() const { return dialogs_; }
-    std::vector<std::string> takeScripts();
+    // Passing notices, console lines and calls into frames' pages since the last call of each,
+    // then forgotten.
+    std::vector<Notice> takeNotices();
+    std::vector<std::string> takeConsoleLines();
+    std::vector<FrameCall> takeFrameCalls();
     std::string cookie(const std::string& name) const;
     void setCookie(const std::string& name, const std::string& value) { cookies_[name] = value; }
 
@@ -147,7 +163,9 @@ class TestBrowser {
     std::map<std::string, Form> forms_;
     std::vector<std::string> stack_;
     std::map<std::string, json::object> typed_;  // form -> control -> text
-    std::vector<std::string> messages_, scripts_;
+    std::vector<std::string> messages_, consoleLines_;
+    std::vector<Notice> notices_;
+    std::vector<FrameCall> frameCalls_;
     std::vector<Dialog> dialogs_;
     std::map<std::string, std::string> cookies_;
     std::string cookieHeader() const;  // what a browser sends of its cookies
@@ -158,5 +176,9 @@ class TestBrowser {
     std::map<std::string, std::string> lastHeaders_;
     json::array lastOps_;
 };
+
+// For the failure messages of tests.
+std::ostream& operator<<(std::ostream& out, const TestBrowser::Notice& n);
+std::ostream& operator<<(std::ostream& out, const TestBrowser::FrameCall& c);
 
 }  // namespace quorvel::test

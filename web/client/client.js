@@ -6,11 +6,14 @@
 //   POST /api/event {seq, form, control, event, params, values}, header X-Quorvel-Session
 //                                                       -> {ops}
 //   POST /api/poll {}, same header (held until the screens change) -> {changed}
-//   operations: form, formset, add, set, remove, close, stack, message, ask, prompt, script,
-//               end, fatal (and "gone", the client's own for a 410)
+//   operations: form, formset, add, set, remove, close, stack, message, ask, prompt, notice,
+//               console, call, end, fatal (and "gone", the client's own for a 410)
 //   events:     click, dblclick, change, exit, ajax, timer, close, answer, resize, ack, sync
 // One event is in flight at a time. A lost answer makes the client send the same event with the
 // same seq again; the server never runs it twice and answers it with what the first one got.
+// The page runs no code the server sends (its Content-Security-Policy forbids eval and inline
+// script): a notice, a console line and a call of a frame's page function are operations with
+// plain data.
 // The push channel only says "changed": the difference comes as the answer to a "sync" event, in
 // line with the others, so that answers are applied in the order the server made them.
 (function () {
@@ -50,7 +53,7 @@
     dialogs: [],        // message boxes and questions, shown one at a time
     dialogOpen: false,
     pendingLoads: 0,    // frames whose page is loading
-    deferredScripts: [],
+    deferredCalls: [],  // calls into frames' pages, waiting for them to load
     timers: {},         // "form/name" -> interval id
     offline: null,
     ended: false
@@ -256,7 +259,9 @@
       case 'message': queueDialog({ kind: 'message', html: op.html }); break;
       case 'ask': queueDialog({ kind: 'ask', html: op.html, id: op.id }); break;
       case 'prompt': queueDialog({ kind: 'prompt', html: op.html, id: op.id, value: op.value, numeric: !!op.numeric }); break;
-      case 'script': runScript(op.js); break;
+      case 'notice': window.Ext.example.msg(op.title, op.message); break;
+      case 'console': if (window.console) console.log(String(op.line)); break;
+      case 'call': state.deferredCalls.push(op); runDeferred(); break;
       case 'end': saveSid(null); endSession(); break;
       case 'gone': endSession(); break;
       case 'fatal': fatal(op.html || op.message); break;
@@ -750,23 +755,29 @@
     if (input) setTimeout(function () { input.focus(); }, timing.focusDelay);
   }
 
-  // ---------------------------------------------------------------- scripts
+  // ---------------------------------------------------------------- calls into frames' pages
 
-  function runScript(js) {
-    state.deferredScripts.push(js);
-    runDeferred();
-  }
-
-  // Scripts may call into a frame's page: they wait until the pages have loaded.
+  // A call waits until the frames' pages have loaded (a page set in the same answer must be there
+  // to be called). It calls a function of the page by name with JSON arguments: nothing the server
+  // sends is run as code. A page without the function (another page loaded meanwhile) is left
+  // alone.
   function runDeferred() {
     if (state.pendingLoads > 0) return;
-    var scripts = state.deferredScripts;
-    state.deferredScripts = [];
-    scripts.forEach(function (js) {
+    var calls = state.deferredCalls;
+    state.deferredCalls = [];
+    calls.forEach(function (op) {
+      var f = state.forms[op.form];
+      var ctl = f && f.controls[op.frame];
+      var page = ctl && ctl.kind === 'urlframe' ? ctl.el.contentWindow : null;
+      var fn = page && typeof op['function'] === 'string' ? page[op['function']] : null;
+      if (typeof fn !== 'function') {
+        if (window.console) console.warn('Quorvel: the page has no function ' + op['function']);
+        return;
+      }
       try {
-        (0, eval)(js);
+        fn.apply(page, Array.isArray(op.args) ? op.args : []);
       } catch (e) {
-        if (window.console) console.error('Quorvel: script failed', e);
+        if (window.console) console.error('Quorvel: ' + op['function'] + ' failed', e);
       }
     });
   }

@@ -21,6 +21,11 @@
 // brings the difference. The client polls again at once, after a pause when the request failed;
 // the screens' own timers keep working whether the channel is up or not.
 //
+// The page runs only the server's own script files: every page is served with a
+// Content-Security-Policy without inline script or eval (server/web_app.h), and what a screen
+// asks of the browser beyond its forms (a notice, a console line, a call into a frame's page)
+// is a named operation below with its data as JSON.
+//
 // `seq` numbers a session's events, so that a repeat is safe: when an answer is lost on the way
 // the client sends the same event with the same `seq` again, and the session never runs it twice.
 // It answers the repeat with what the first one got (once that is ready, if it still runs); a
@@ -42,9 +47,15 @@ inline constexpr std::string_view stack = "stack";      // the shown forms, bott
 inline constexpr std::string_view message = "message";  // a message box with an OK button
 inline constexpr std::string_view ask = "ask";          // a yes/no question, answered by `answer`
 inline constexpr std::string_view prompt = "prompt";    // a text prompt (`numeric`: the digit keypad)
-inline constexpr std::string_view script = "script";    // a script to run once frames have loaded
-inline constexpr std::string_view end = "end";          // the session is over: reload the page
-inline constexpr std::string_view fatal = "fatal";      // the session stopped on an error: its page
+// The page runs no code the server sends: what a screen does in the browser beyond its forms is
+// one of these named operations, each with plain JSON data.
+inline constexpr std::string_view notice = "notice";    // a passing notice: `title` and `message`
+inline constexpr std::string_view console = "console";  // a line for the browser's console: `line`
+// A call of the function `function` of the page in URL frame `frame` of form `form`, with the JSON
+// values `args`, once the frames' pages have loaded; a page without that function is left alone.
+inline constexpr std::string_view call = "call";
+inline constexpr std::string_view end = "end";      // the session is over: reload the page
+inline constexpr std::string_view fatal = "fatal";  // the session stopped on an error: its page
 }  // namespace op
 
 // Event kinds the client sends.

@@ -600,12 +600,20 @@ void Session::prompt(const Html& text, std::string value, std::function<void(boo
     openDialog(std::move(op), std::move(answer));
 }
 
-void Session::script(std::string js) {
-    outbox_.push_back(json::object{{"op", wire::op::script}, {"js", std::move(js)}});
+void Session::notice(std::string_view title, std::string_view message) {
+    outbox_.push_back(json::object{{"op", wire::op::notice}, {"title", title}, {"message", message}});
 }
 
-void Session::notice(std::string_view title, std::string_view message) {
-    script("Ext.example.msg(" + jsonQuote(title) + "," + jsonQuote(message) + ");");
+void Session::consoleLog(std::string_view line) {
+    outbox_.push_back(json::object{{"op", wire::op::console}, {"line", line}});
+}
+
+void Session::callFrame(const Control& frame, std::string_view function, json::array args) {
+    outbox_.push_back(json::object{{"op", wire::op::call},
+                                   {"form", frame.form().name()},
+                                   {"frame", frame.name()},
+                                   {"function", function},
+                                   {"args", std::move(args)}});
 }
 
 std::string Session::cookie(const std::string& name) const {

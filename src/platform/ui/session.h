@@ -188,10 +188,13 @@ class Session : public std::enable_shared_from_this<Session> {
     // A text prompt with OK and Cancel; `answer` gets the button (true for OK) and the text.
     void prompt(const Html& text, std::string value, std::function<void(bool ok, std::string text)> answer,
                 Keypad keypad = Keypad::text);
-    // Runs a script in the browser.
-    void script(std::string js);
-    // The passing notice Ext.example.msg(title, message).
+    // The passing notice, as Ext.example.msg(title, message) shows it.
     void notice(std::string_view title, std::string_view message);
+    // A line in the browser's console (console.log).
+    void consoleLog(std::string_view line);
+    // Calls `function` of the page in URL frame `frame` with `args` once the page has loaded;
+    // nothing happens when the page has no such function. The browser runs no script we send.
+    void callFrame(const Control& frame, std::string_view function, json::array args = {});
 
     std::string cookie(const std::string& name) const;
     void setCookie(const std::string& name, const std::string& value, int days);

@@ -3,7 +3,6 @@
 #include "orders/cardapio.h"
 #include "platform/format.h"
 #include "platform/html.h"
-#include "platform/json.h"
 #include "platform/log.h"
 #include "screens/ordering/fprodutosmesa.h"
 #include "screens/ordering/producao_sessao.h"
@@ -51,7 +50,7 @@ Tgeral& Tfgrupos::geral() const {
 }
 
 void Tfgrupos::console(const std::string& texto) {
-    session().script("console.log(" + jsonQuote(texto) + ");");
+    session().consoleLog(texto);
 }
 
 void Tfgrupos::onShow() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/html.h"
-#include "platform/json.h"
 #include "platform/log.h"
 #include "screens/kitchen/avisos_garcom.h"
 #include "screens/selection/volta_mapa.h"
@@ -58,7 +57,7 @@ orders::ContextoProducao contextoProducao(Tgeral& g) {
         .path = g.tcaminhobanco,
         .sessao = s.id(),
         .sorteio = g.sorteio,
-        .console = [&s](const std::string& linha) { s.script("console.log(" + jsonQuote(linha) + ");"); },
+        .console = [&s](const std::string& linha) { s.consoleLog(linha); },
         .antesDeApagar = antesDeApagar(g),
     };
 }
@@ -182,7 +181,7 @@ EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas) {
     } catch (const std::exception& e) {
         // Nothing was stamped or claimed: the lines wait for the next send as they were.
         log::warn(s.id(), "production send of " + g.gnumeromesa + " not done: " + e.what());
-        s.script("console.log(" + jsonQuote(std::string(" Erro ao imprimir ítem: ") + e.what()) + ");");
+        s.consoleLog(std::string(" Erro ao imprimir ítem: ") + e.what());
         avisaFalha(g, "Erro ao enviar para a produção ", e,
                    Html{"<center><b>Pedido não enviado!</b></center>" +
                         html::escape((comanda ? "Comanda " : "Mesa ") + g.gnumeromesa) +

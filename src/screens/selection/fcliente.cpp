@@ -58,10 +58,11 @@ Html Tfcliente::PreencherTabelaCliente() {
     for (std::size_t i = 0; i < mostrados; ++i) {
         const orders::ClienteDaLista& c = clientes_[i];
         const std::string& doc = c.cpf.empty() ? c.cnpj : c.cpf;
-        // The code is a whole number from the database: written as digits it stays one.
+        // The code is a whole number from the database: written as digits it stays one. The page's
+        // own script calls confirmacliente with it (the page runs no inline handler).
         corpo += "<tr><td>" + html::escape(doc) + "</td><td>" + html::escape(c.nome) +
-                 R"(</td><td><button class="btn btn-success btn-xs" onclick="confirmacliente()" +
-                 std::to_string(c.codigo) + R"x()"><i class="fas fa-check"></i></button></td></tr>)x";
+                 R"(</td><td><button class="btn btn-success btn-xs" data-codigo=")" +
+                 std::to_string(c.codigo) + R"("><i class="fas fa-check"></i></button></td></tr>)";
     }
     if (clientes_.size() > mostrados)
         corpo += "<tr><td colspan=\"3\"><i>Mais de " + std::to_string(kMaxClientes) +
@@ -134,8 +135,7 @@ void Tfcliente::UnimURLFrame1AjaxEvent(const std::string& EventName,
         pesquisacliente(param(Params, "textopesquisa"));
         const std::int64_t pedido = parseInteger(param(Params, "pedido")).value_or(0);
         std::string linhas = PreencherTabelaCliente().markup.substr(kCorpo.size());
-        session().script("try{fcliente.UnimURLFrame1.iframe.contentWindow.mostraClientes(" +
-                         std::to_string(pedido) + "," + jsonQuote(linhas) + ");}catch(e){}");
+        session().callFrame(UnimURLFrame1, "mostraClientes", json::array{pedido, json::string(linhas)});
     }
 }
 

@@ -232,7 +232,7 @@ void Tfacesso::ValidaLogin() {
     senhaAceita_ = true;
     caminhoAceito_ = g.tcaminhobanco;
     if (senhaBasta) return senhaBasta(s);
-    session().script("facesso.UnimURLFrame1.iframe.contentWindow.abremodal();");
+    session().callFrame(UnimURLFrame1, "abremodal");
 }
 
 void Tfacesso::ValidaAtendente(const std::string& senha) {
