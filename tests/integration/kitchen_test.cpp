@@ -241,8 +241,7 @@ TEST_F(Kitchen, ACardsTicketCanBeAskedAgain) {
     d->click("fcozinha", "r_5_" + nc);
     EXPECT_EQ(segundaVia("COZINHA"), 1);
     EXPECT_EQ(segundaVia("BAR"), 0);
-    EXPECT_EQ(avisos(*d),
-              std::vector<std::string>{R"(Ext.example.msg("Reimprimir","2ª via enviada — PRATOS");)"});
+    EXPECT_EQ(avisos(*d), (std::vector<TestBrowser::Notice>{{"Reimprimir", "2ª via enviada — PRATOS"}}));
     EXPECT_EQ(itens(*d, "c_5_" + nc), std::vector<std::string>{"l_5_1"});  // nothing marked
     EXPECT_NE(
         db->scalar("select historico from auditoria").find("Reimprimiu pedido Nº: " + nc + " setor: PRATOS"),

@@ -46,7 +46,7 @@ class Reprint : public test::OrderingSuite {
 TEST_F(Reprint, ASentLinesTicketComesOutOnceAsASecondCopy) {
     abreItem(0);
     EXPECT_TRUE(b->flag("feditaritem", "breimprime", "visible"));
-    b->takeScripts();
+    b->takeNotices();
     b->click("feditaritem", "breimprime");
     EXPECT_TRUE(b->takeMessages().empty());
 
@@ -66,10 +66,8 @@ TEST_F(Reprint, ASentLinesTicketComesOutOnceAsASecondCopy) {
     EXPECT_EQ(db->scalar("select count(*) from auditoria"), "1");
     const std::string h = db->scalar("select historico from auditoria");
     EXPECT_TRUE(h.ends_with(" - Reimprimiu pedido Nº: 44 setor: PRATOS nº comanda: 12 (Quorvelmobile)")) << h;
-    bool avisou = false;
-    for (const auto& s : b->takeScripts())
-        avisou = avisou || s.find("2ª via enviada — PRATOS") != std::string::npos;
-    EXPECT_TRUE(avisou);
+    EXPECT_EQ(b->takeNotices(),
+              (std::vector<test::TestBrowser::Notice>{{"Reimprimir", "2ª via enviada — PRATOS"}}));
     // The lines themselves are as they were.
     EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=12 and imprimiuproducao='SIM'"), "4");
     EXPECT_EQ(db->scalar("select coalesce(produziu,'') from orcamento where numero=12 and sequencia=1"), "");
