@@ -50,6 +50,7 @@ class Saida {
     void prepara(TicketProducao ticket, Testemunha testemunha, std::int64_t mesa) {
         Item i;
         i.setor = ticket.setor;
+        i.soTela = ticket.soTela;
         i.linhas = static_cast<int>(ticket.sequencias.size());
         i.erro = ticket.erro;
         testemunha.host = c_.host;
@@ -83,6 +84,10 @@ class Saida {
         for (const Item& i : itens_)
             if (i.id) c_.fila.confirma(*i.id);
         for (const Item& i : itens_) {
+            if (!i.soTela.empty()) {
+                r.naTela.emplace_back(i.setor, i.linhas, i.soTela);
+                continue;
+            }
             if (!i.id && i.erro.empty()) {
                 c_.fila.avisaUmaVez("production ticket of " + i.setor +
                                     " left out: neither the group nor the operator has a printer path");
@@ -115,6 +120,7 @@ class Saida {
         std::string setor;
         int linhas = 0;
         std::string erro;
+        std::string soTela;               // the display-only station that shows it: nothing to print
         std::string mesa;                 // as the outbox names the table
         printing::Testemunha testemunha;  // of a ticket that could not be queued
     };
@@ -308,7 +314,10 @@ PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, Dat
         const printing::PedidoProducao pedido{linha.numero, "", 0, true, false, false, false};
         printing::MontaProducao monta(t, c.portas, c.parametros, c.sessao);
         for (const TicketProducao& ticket : monta.monta(pedido, linha.sequencia, 0, agora, [] { return 0; }))
-            if (ticket.job || !ticket.erro.empty()) p.setores.push_back(ticket.setor);
+            if (!ticket.soTela.empty())
+                p.telas.push_back(ticket.soTela);
+            else if (ticket.job || !ticket.erro.empty())
+                p.setores.push_back(ticket.setor);
     });
     return p;
 }
@@ -379,8 +388,10 @@ ResultadoReimpressao reimprime(ContextoProducao& c, const PedidoReimpressao& ped
             for (TicketProducao& ticket : monta.monta(copia, 0, 0, agora, [senha] { return senha; })) {
                 const bool pedida = std::any_of(ticket.sequencias.begin(), ticket.sequencias.end(),
                                                 [&](std::int64_t s) { return pedidas.count(s) > 0; });
-                // A sector without a printer had no ticket to lose.
-                if (!pedida || (!ticket.job && ticket.erro.empty())) continue;
+                if (!pedida) continue;
+                // A sector without a printer, or without paper, had no ticket to lose.
+                if (!ticket.soTela.empty()) r.como = ResultadoReimpressao::Como::soNaTela;
+                if (!ticket.job && ticket.erro.empty()) continue;
                 historico += (historico.empty() ? "Reimprimiu pedido Nº: " : ", pedido Nº: ") +
                              std::to_string(ncontrole) + " setor: " + ticket.setor;
                 r.setores.push_back(ticket.setor);

@@ -75,6 +75,7 @@ struct PreviaExclusao {
     bool enviada = false;              // it went to production (it has a control number)
     std::string descricao;             // as the line reads
     std::vector<std::string> setores;  // the sectors whose printers would get its cancellation
+    std::vector<std::string> telas;    // the display-only stations that would show it instead
 };
 PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, DateTime agora);
 
@@ -95,6 +96,7 @@ struct ResultadoReimpressao {
         naoEncontrada,  // none of the lines is there any more as it was seen
         naoEnviada,     // none of them is on a ticket yet (not sent, or its send is under way)
         semPapel,       // their sectors print nowhere: no printer path
+        soNaTela,       // their sectors read them off a kitchen display: no paper to print again
     } como = Como::naoEncontrada;
     std::vector<std::string> setores;  // the sectors whose ticket was asked again
     printing::ResultadoProducao tickets;

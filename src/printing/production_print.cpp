@@ -191,6 +191,11 @@ TicketProducao MontaProducao::ticket(Destino destino, const std::vector<std::str
     t.sequencias = std::move(sequencias);
     // A house without a printer for it: the ticket is left out on purpose.
     if (destino.caminho.empty()) return t;
+    // A station that reads its orders off a display: no paper, and so no port to resolve.
+    if (auto it = parametros_.soTela.find(upper(destino.caminho)); it != parametros_.soTela.end()) {
+        t.soTela = it->second;
+        return t;
+    }
     const auto corpo = corpoDoTicket(destino.cabecalho, texto, pedido.cancelamento);
     const std::string rotulo = (pedido.comanda ? "Comanda " : "Mesa ") + std::to_string(pedido.mesa) + ", " +
                                destino.setor + (pedido.segundavia ? " (2ª via)" : "");

@@ -24,6 +24,7 @@ namespace quorvel {
 struct EstacaoCozinha {
     std::string nome;
     std::string caminho;
+    bool soTela = false;  // shown on the display instead of paper: its tickets are never printed
 };
 
 struct ConfiguracaoCozinha {

@@ -248,6 +248,45 @@ TEST_F(Kitchen, ACardsTicketCanBeAskedAgain) {
         std::string::npos);
 }
 
+// A station without paper: its lines are claimed and shown, never printed, and the waiter is told
+// where they are; the other sectors print as before.
+TEST_F(Kitchen, ADisplayOnlyStationGetsNoPaper) {
+    novoServidor({}, [](Settings& s) {
+        comCozinha(s);
+        s.kitchenDisplayOnly = {"Cozinha"};
+    });
+    b = std::make_unique<TestBrowser>(server->port());
+    db->exec("update param2 set mesaac05='TRUE' where codigo=1");
+    linha(5, 1, 10, "PICANHA NA CHAPA");
+    linha(5, 2, 1, "COCA-COLA LATA");
+    auto d = tela("Cozinha");
+    abreGrupos(5);
+    b->takeNotices();
+    b->click("fgrupos", "benviar");
+    EXPECT_TRUE(b->takeMessages().empty());
+    EXPECT_EQ(b->takeNotices(),
+              (std::vector<TestBrowser::Notice>{
+                  {"Pedido enviado", "Pedido enviado — BEBIDAS: 1, PRATOS: 1 na tela Cozinha"}}));
+    EXPECT_FALSE(imprimiu("COZINHA"));
+    EXPECT_TRUE(contem(linhas("BAR"), "02     1,000  COCA-COLA LATA"));
+    EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=5 and imprimiuproducao='SIM'"), "2");
+    const std::string nc = db->scalar("select max(ncontrole) from orcamento where numero=5");
+    ate(*d, [&] { return cartoes(*d).size() == 1; });
+    EXPECT_EQ(itens(*d, "c_5_" + nc), std::vector<std::string>{"l_5_1"});
+    EXPECT_FALSE(d->has("fcozinha", "r_5_" + nc));  // no paper to ask again
+    // The waiter's list has nothing that did not print.
+    b->click("fmapamesas", "teste5");
+    ASSERT_EQ(b->top(), "fmesa");
+    EXPECT_NE(b->items("fmesa", "grade")[0].find(">Em produção<"), std::string::npos);
+    // Its deletion says where the cancellation shows.
+    b->listClick("fmesa", "grade", 0);
+    b->click("feditaritem", "bexclui");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    EXPECT_NE(b->dialogs()[0].html.find("O cancelamento aparece na tela <b>Cozinha</b>."), std::string::npos)
+        << b->dialogs()[0].html;
+    b->answer(false);
+}
+
 TEST_F(Kitchen, TwoDisplaysMarkingOneLineMarkItOnce) {
     linha(5, 1, 10, "PICANHA NA CHAPA");
     envia(5);

@@ -1,5 +1,6 @@
 #include "screens/kitchen/fcozinha.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/format.h"
@@ -183,8 +184,10 @@ void Tfcozinha::desenhaCartao(const orders::Cartao& c) {
         b.onClick = [this, l] { marca({l}); };
         naTela_[b.name()] = {l};
     }
-    if (aFazer.empty()) return;
-    // The order's ticket again, for a jam or a ticket lost at the pass.
+    // The order's ticket again, for a jam or a ticket lost at the pass; a station without paper has none.
+    if (std::all_of(aFazer.begin(), aFazer.end(),
+                    [&](const LinhaCozinha& l) { return orders::soNaTela(l, estacoes_, rota_); }))
+        return;
     auto& r = cartao.add<ui::Button>("r_" + chave);
     r.setStyleClass("CozinhaReimprimir");
     r.setCaption(R"(<i class="fa fa-print"></i> Reimprimir)"_html);

@@ -132,12 +132,21 @@ void Tfeditaritem::bexcluiClick() {
 }
 
 Html perguntaExclusao(const orders::PreviaExclusao& p) {
-    std::string setores;
-    for (std::size_t i = 0; i < p.setores.size(); ++i)
-        setores += (i == 0 ? "" : i + 1 == p.setores.size() ? " e " : ", ") + p.setores[i];
+    auto junta = [](const std::vector<std::string>& nomes) {
+        std::string s;
+        for (std::size_t i = 0; i < nomes.size(); ++i)
+            s += (i == 0 ? "" : i + 1 == nomes.size() ? " e " : ", ") + nomes[i];
+        return s;
+    };
+    const std::string setores = junta(p.setores), telas = junta(p.telas);
     std::string texto = "<center>Excluir <b>" + html::escape(trim(p.descricao)) + "</b>?<br>";
-    texto += setores.empty() ? "Nenhum cancelamento será impresso."
-                             : "O cancelamento será impresso em <b>" + html::escape(setores) + "</b>.";
+    if (!setores.empty())
+        texto += "O cancelamento será impresso em <b>" + html::escape(setores) + "</b>.";
+    else if (telas.empty())
+        texto += "Nenhum cancelamento será impresso.";
+    if (!telas.empty())
+        texto += std::string(setores.empty() ? "" : "<br>") + "O cancelamento aparece na tela <b>" +
+                 html::escape(telas) + "</b>.";
     return Html{texto + "</center>"};
 }
 

@@ -26,10 +26,23 @@ void avisaEnvio(Tgeral& g, const printing::ResultadoProducao& resultado) {
         else
             it->second += n;
     }
-    if (setores.empty()) return;
     std::string texto;
     for (const auto& [setor, n] : setores)
         texto += (texto.empty() ? "" : ", ") + setor + ": " + std::to_string(n);
+    // No paper there: the waiter knows the sector reads it off its display.
+    std::vector<std::tuple<std::string, int, std::string>> naTela;
+    for (const auto& [setor, n, estacao] : resultado.naTela) {
+        auto it = std::find_if(naTela.begin(), naTela.end(), [&](const auto& t) {
+            return std::get<0>(t) == setor && std::get<2>(t) == estacao;
+        });
+        if (it == naTela.end())
+            naTela.emplace_back(setor, n, estacao);
+        else
+            std::get<1>(*it) += n;
+    }
+    for (const auto& [setor, n, estacao] : naTela)
+        texto += (texto.empty() ? "" : ", ") + setor + ": " + std::to_string(n) + " na tela " + estacao;
+    if (texto.empty()) return;
     g.ExtAlerta("Pedido enviado", "Pedido enviado — " + texto);
 }
 }  // namespace
@@ -41,6 +54,9 @@ orders::ContextoProducao contextoProducao(Tgeral& g) {
     parametros.caminhoProducao = g.clientparam2.text("caminhoimpressaomesaproducao");
     parametros.modeloProducao = g.clientparam2.text("modeloimpressoramesaproducao");
     parametros.mesaac18 = g.clientparam2.text("mesaac18");
+    if (const Cozinhas* cozinhas = g.cozinhas())
+        for (const EstacaoCozinha& e : cozinhas->configuracao().estacoes)
+            if (e.soTela) parametros.soTela.emplace(upper(trim(e.caminho)), e.nome);
     RegraSenha senha;
     if (!g.clientparam2.isEmpty()) {
         senha.ligada = flagOn(g.clientparam2.text("param77"));
@@ -149,6 +165,9 @@ Reimpressao reimprimePedido(Tgeral& g, std::int64_t mesa, bool comanda,
             return Reimpressao::nada;
         case Como::semPapel:
             diz("O setor deste pedido não tem impressora: nada foi impresso.");
+            return Reimpressao::nada;
+        case Como::soNaTela:
+            diz("Este pedido está na tela da cozinha, sem papel: nada a reimprimir.");
             return Reimpressao::nada;
         case Como::reimpressa:
             break;
