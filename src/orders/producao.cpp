@@ -240,11 +240,14 @@ ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bo
         if (nada) return {};
     }
     Saida saida(c);
+    std::int64_t ultimoControle = 0;
     executa(c, saida, mesa, [&](db::Transaction& t) {
+        ultimoControle = 0;
         confereCabecalho(t, mesa, comanda);
         if (novas) carimbaLinhas(t, mesa, numeroDeControle(t));
         const std::vector<std::int64_t> controles = controlesNaoImpressos(t, mesa);
         if (controles.empty()) return;
+        ultimoControle = controles.back();
         const int senha = senhaDoTicket(t, c, mesa, agora.date);
         printing::MontaProducao monta(t, c.portas, c.parametros, c.sessao);
         for (std::int64_t ncontrole : controles) {
@@ -257,7 +260,11 @@ ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bo
             }
         }
     });
-    return saida.entrega();
+    ResultadoProducao r = saida.entrega();
+    if (r.construiu && c.envios)
+        c.envios->registra(c.host + ":" + c.path + "|" + std::to_string(mesa),
+                           {ultimoControle, c.vendedor, agora});
+    return r;
 }
 
 ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool comanda,

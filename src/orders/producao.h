@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "orders/envios.h"
 #include "orders/linhas.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
@@ -39,6 +40,9 @@ struct ContextoProducao {
     // May be empty, and so may its answer.
     std::function<std::function<void()>(db::Transaction&, std::int64_t mesa, std::int64_t sequencia)>
         antesDeApagar;
+    // Where a send is remembered with its waiter (`vendedor`, vendedor.codigo); may be null.
+    UltimosEnvios* envios = nullptr;
+    std::int64_t vendedor = 0;
 };
 
 // The send could not take its control number (the generator failed): nothing was sent.

@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "screens/ordering/mesa_ao_vivo.h"
 
 namespace quorvel {
 
@@ -40,6 +43,8 @@ class Tfgrupos : public ui::Form {
     void atualizaEnviar();
 
   protected:
+    // "Enviar" tapped as a colleague's send left nothing to send: says who sent it.
+    bool lateClick(std::string_view control) override;
     void onShow() override;
     void onClose() override;
 
@@ -49,6 +54,9 @@ class Tfgrupos : public ui::Form {
     // the waiter how it went. False when nothing could be sent: the screen then stays open.
     bool enviaProducao(bool comanda, bool novas);
     void console(const std::string& texto);
+
+    // Redraws the badge of "Enviar" when a colleague adds or sends on the table.
+    std::unique_ptr<MesaAoVivo> aoVivo_;
 };
 
 }  // namespace quorvel

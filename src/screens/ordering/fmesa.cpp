@@ -76,16 +76,20 @@ void Tfmesa::onCreate() {
 
 void Tfmesa::onShow() {
     setCaption("Mesa " + geral().gnumeromesa);
+    if (!aoVivo_)
+        aoVivo_ = segueMesa(
+            geral(), [this] { return parseInteger(geral().gnumeromesa); }, [this] { buscaitens(); });
     buscaitens();
     geral().avisaImpressoesDesistidas();
 }
 
 void Tfmesa::buscaitens() {
+    if (aoVivo_) aoVivo_->desenha();
     itens_ = carregaItensMesa(geral().conexaousuarios, grade, geral().gnumeromesa,
-                              geral().linhasNaoImpressas(geral().gnumeromesa));
+                              geral().linhasNaoImpressas(geral().gnumeromesa), &itens_);
     ltotal.setCaption(rodapeItens(itens_));
     // Here only while something waits: most tables have nothing to send.
-    const bool enviar = mostraEnviar(geral(), benviar) != 0 && flagOn(geral().gproducao);
+    const bool enviar = mostraEnviar(geral(), benviar, aoVivo_.get()) != 0 && flagOn(geral().gproducao);
     benviar.setVisible(enviar);
     UnimPanelPedido.setColumns(enviar ? 2 : 1);
     if (auto n = parseInteger(geral().gnumeromesa)) mesaVista(geral(), *n);
@@ -104,6 +108,10 @@ void Tfmesa::gradeClick() {
     // One tap opens the line. The browser drops the second tap of a habitual double tap, whose
     // first tap was on this screen, once the details are on top.
     gradeDblClick();
+}
+
+bool Tfmesa::lateClick(std::string_view control) {
+    return enviarJaFeito(geral(), control, benviar, parseInteger(geral().gnumeromesa));
 }
 
 void Tfmesa::bconfirmaClick() {

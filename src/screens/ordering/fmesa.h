@@ -1,9 +1,12 @@
 #pragma once
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "screens/ordering/itens_mesa.h"
+#include "screens/ordering/mesa_ao_vivo.h"
 
 namespace quorvel {
 
@@ -56,6 +59,8 @@ class Tfmesa : public ui::Form {
     void benviarClick();
 
   protected:
+    // "Enviar" tapped as a colleague's send left nothing to send: says who sent it.
+    bool lateClick(std::string_view control) override;
     void onCreate() override;
     void onShow() override;
     void onClose() override;
@@ -65,6 +70,9 @@ class Tfmesa : public ui::Form {
     // situacaodaMesa, going on to the product groups when `pedir`, else to the table functions.
     void abreMesa(bool pedir);
     ItensMesa itens_;  // the keys of the listed lines, in the list's order
+    // Redraws the list and the badge when a colleague, the kitchen or the back office changes the
+    // table.
+    std::unique_ptr<MesaAoVivo> aoVivo_;
 };
 
 }  // namespace quorvel

@@ -85,9 +85,17 @@ void Tfprodutosmesa::onCreate() {
 void Tfprodutosmesa::onShow() {
     Tgeral& g = geral();
     setCaption((g.modoComanda() ? "Adicionar a Comanda " : "Adicionar a Mesa ") + g.gnumeromesa);
+    if (!aoVivo_)
+        aoVivo_ = segueMesa(
+            g, [this] { return parseInteger(geral().gnumeromesa); },
+            [this] {
+                aoVivo_->desenha();
+                mostraEnviar(geral(), benviar, aoVivo_.get());
+            });
     mostraGrupos();
     buscaProdutos();
-    mostraEnviar(g, benviar);
+    if (aoVivo_) aoVivo_->desenha();
+    mostraEnviar(g, benviar, aoVivo_.get());
 }
 
 void Tfprodutosmesa::mostraGrupos() {
@@ -205,7 +213,8 @@ void Tfprodutosmesa::adicionaDireto() {
 
 void Tfprodutosmesa::adicionou(const std::string& descricao, Fixed quantidade) {
     Tgeral& g = geral();
-    const std::int64_t n = mostraEnviar(g, benviar);
+    if (aoVivo_) aoVivo_->desenha();
+    const std::int64_t n = mostraEnviar(g, benviar, aoVivo_.get());
     if (auto* grupos = session().findForm<Tfgrupos>(); grupos && !grupos->isClosed())
         grupos->atualizaEnviar();
     std::string texto = formatBrShort(quantidade) + " × " + descricao;
@@ -221,11 +230,16 @@ void Tfprodutosmesa::benviarClick() {
         return;
     }
     const EnvioPedido r = enviaPedido(geral(), geral().modoComanda(), true);
-    if (r.estado == EnvioPedido::naoEnviado) {
-        mostraEnviar(geral(), benviar);
+    if (r.estado == EnvioPedido::naoEnviado || r.estado == EnvioPedido::nada) {
+        if (aoVivo_) aoVivo_->desenha();
+        mostraEnviar(geral(), benviar, aoVivo_.get());
         return;
     }
     if (!isClosed()) close();
+}
+
+bool Tfprodutosmesa::lateClick(std::string_view control) {
+    return enviarJaFeito(geral(), control, benviar, parseInteger(geral().gnumeromesa));
 }
 
 void Tfprodutosmesa::buscagrade() {

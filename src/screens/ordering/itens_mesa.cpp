@@ -46,32 +46,34 @@ std::string situacaoDaLinha(std::string_view produziu, std::int64_t ncontrole, s
 }
 
 ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::string_view numero,
-                           const std::vector<printing::LinhaNaoImpressa>& naoImpressas) {
+                           const std::vector<printing::LinhaNaoImpressa>& naoImpressas,
+                           const ItensMesa* anterior) {
     ItensMesa out;
-    lista.clear();
     // Only a whole number is a table: anything else could not have been read, like a statement
     // that fails.
     auto n = parseInteger(numero);
-    if (!n) return out;
     std::vector<orders::ItemDaMesa> itens;
-    try {
-        itens = orders::itensDaMesa(conn, *n);
-    } catch (const std::exception& e) {
-        // The list just stays empty for the waiter; the owner finds why in the log.
-        log::warn(lista.form().session().id(),
-                  "order lines of " + std::to_string(*n) + " not read: " + e.what());
-        return out;
-    }
+    if (n) try {
+            itens = orders::itensDaMesa(conn, *n);
+        } catch (const std::exception& e) {
+            // The list just stays empty for the waiter; the owner finds why in the log.
+            log::warn(lista.form().session().id(),
+                      "order lines of " + std::to_string(*n) + " not read: " + e.what());
+            itens.clear();
+        }
     for (orders::ItemDaMesa& i : itens) {
         // The same line of the same send: a line numbered like one whose ticket failed, but sent
         // again or added later, is not it.
         for (const auto& f : naoImpressas)
             if (f.sequencia == i.chave.sequencia && f.ncontrole == i.ncontrole && i.ncontrole > 0)
                 i.naoImpresso = f.setor;
-        lista.add(itemMesa(i));
+        out.html.push_back(itemMesa(i).markup);
         out.chaves.push_back(i.chave);
         out.total = out.total + i.totalItem;
     }
+    if (anterior && anterior->html == out.html && lista.count() == out.html.size()) return out;
+    lista.clear();
+    for (const std::string& h : out.html) lista.add(Html{h});
     return out;
 }
 

@@ -33,13 +33,17 @@ using ChaveItem = orders::LinhaDaMesa;
 struct ItensMesa {
     std::vector<ChaveItem> chaves;
     Fixed total;
+    std::vector<std::string> html;  // the items as listed
 };
 
 // Empties `lista` and fills it with the lines of header `numero`. A number that is not a whole
 // number, a failing read or a header without lines leave the list empty; nothing is reported.
 // The lines in `naoImpressas` (the print queue's, for this table) are marked with their sector.
+// When `anterior` (what the list shows now) already holds exactly these items the list is left as
+// it is: a redraw that changes nothing costs the browser nothing and keeps a tap on its way valid.
 ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::string_view numero,
-                           const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {});
+                           const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {},
+                           const ItensMesa* anterior = nullptr);
 
 // The line under list index `indice`, or nullopt when there is none.
 std::optional<ChaveItem> chaveDoItem(const ItensMesa& itens, int indice);

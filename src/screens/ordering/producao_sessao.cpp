@@ -1,10 +1,12 @@
 #include "screens/ordering/producao_sessao.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/html.h"
 #include "platform/log.h"
 #include "screens/kitchen/avisos_garcom.h"
+#include "screens/ordering/mesa_ao_vivo.h"
 #include "screens/selection/volta_mapa.h"
 #include "session/cabecalho_travado.h"
 #include "session/params.h"
@@ -45,7 +47,39 @@ void avisaEnvio(Tgeral& g, const printing::ResultadoProducao& resultado) {
     if (texto.empty()) return;
     g.ExtAlerta("Pedido enviado", "Pedido enviado — " + texto);
 }
+// "Enviar" found nothing left to send: who sent it, when this server knows.
+void avisaJaEnviado(Tgeral& g, std::int64_t mesa, bool comanda) {
+    ui::Session& s = g.session();
+    const auto envio = g.ultimosEnvios().ultimo(g.bancoAtual() + "|" + std::to_string(mesa));
+    std::string texto;
+    if (envio) {
+        std::string nome;
+        try {
+            nome = orders::nomeDoVendedor(g.conexaousuarios, envio->vendedor);
+        } catch (const std::exception& e) {
+            log::warn(s.id(), std::string("name of the waiter who sent not read: ") + e.what());
+        }
+        if (nome.empty()) nome = "o garçom " + std::to_string(envio->vendedor);
+        char hora[8];
+        std::snprintf(hora, sizeof hora, "%02d:%02d", envio->quando.time.hour % 100,
+                      envio->quando.time.minute % 100);
+        texto = "Já enviado por " + nome + " às " + hora;
+    } else {
+        texto = std::string("Nada a enviar: ") + (comanda ? "esta comanda" : "esta mesa") +
+                " não tem itens esperando.";
+    }
+    log::info(s.id(), "send of " + std::to_string(mesa) + " found nothing left: " + texto);
+    s.showMessage(Html{"<center>" + html::escape(texto) + "</center>"});
+}
+
 }  // namespace
+
+bool enviarJaFeito(Tgeral& g, std::string_view control, const ui::Button& enviar,
+                   std::optional<std::int64_t> mesa) {
+    if (control != enviar.name() || !flagOn(g.gproducao) || !mesa) return false;
+    avisaJaEnviado(g, *mesa, g.modoComanda());
+    return true;
+}
 
 orders::ContextoProducao contextoProducao(Tgeral& g) {
     printing::ParametrosProducao parametros;
@@ -75,6 +109,8 @@ orders::ContextoProducao contextoProducao(Tgeral& g) {
         .sorteio = g.sorteio,
         .console = [&s](const std::string& linha) { s.consoleLog(linha); },
         .antesDeApagar = antesDeApagar(g),
+        .envios = &g.ultimosEnvios(),
+        .vendedor = parseInteger(trim(g.codvendedor)).value_or(0),
     };
 }
 
@@ -112,11 +148,17 @@ void avisaFalhasProducao(Tgeral& g, const std::vector<printing::FalhaProducao>& 
     g.session().showMessage(Html{texto});
 }
 
-std::int64_t mostraEnviar(Tgeral& g, ui::Button& enviar) {
+std::int64_t mostraEnviar(Tgeral& g, ui::Button& enviar, MesaAoVivo* vivo) {
     const bool producao = flagOn(g.gproducao);
     enviar.setVisible(producao);
     if (!producao) return 0;
     std::int64_t n = -1;
+    if (auto daVista = vivo ? vivo->naoEnviadas() : std::nullopt) {
+        n = *daVista;
+        enviar.setBadge(n > 0 ? std::to_string(n) : "");
+        enviar.setEnabled(n != 0);
+        return n;
+    }
     try {
         if (auto mesa = parseInteger(g.gnumeromesa)) n = orders::linhasNaoEnviadas(g.conexaousuarios, *mesa);
     } catch (const std::exception& e) {
@@ -225,6 +267,10 @@ EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas) {
                         "produção. Toque em Enviar de novo para enviá-lo; se não der certo, chame o "
                         "responsável."});
         return {};
+    }
+    if (novas && !r.construiu) {
+        avisaJaEnviado(g, toInteger(g.gnumeromesa), comanda);
+        return {EnvioPedido::nada, false};
     }
     avisaFalhasProducao(g, r.falhas, toInteger(g.gnumeromesa), comanda);
     avisaEnvio(g, r);

@@ -71,6 +71,9 @@ void Tfescolhemesa::onShow() {
         bconfirma.setCaption(R"(<i class="fa fa-check fa-1x"></i> Confirmar Mesa)"_html);
     }
     tnumeromesa.setText(geral().gnumeromesa);
+    if (!aoVivo_)
+        aoVivo_ = segueMesa(
+            geral(), [this] { return numeroDigitado(); }, [this] { buscap(); });
     tnumeromesaExit();
 }
 
@@ -88,13 +91,14 @@ void Tfescolhemesa::tnumeromesaExit() {
 }
 
 void Tfescolhemesa::buscap() {
+    if (aoVivo_) aoVivo_->desenha();
     itens_ = carregaItensMesa(geral().conexaousuarios, grade, tnumeromesa.text(),
-                              geral().linhasNaoImpressas(tnumeromesa.text()));
+                              geral().linhasNaoImpressas(tnumeromesa.text()), &itens_);
     if (auto n = parseInteger(tnumeromesa.text()); n && !itens_.chaves.empty()) mesaVista(geral(), *n);
     // Only while lines of the number shown wait: most numbers have nothing to send.
     const bool numeroAtual = numeroDigitado() && geral().gnumeromesa == std::to_string(*numeroDigitado());
-    benviar.setVisible(numeroAtual && !itens_.chaves.empty() && mostraEnviar(geral(), benviar) != 0 &&
-                       flagOn(geral().gproducao));
+    benviar.setVisible(numeroAtual && !itens_.chaves.empty() &&
+                       mostraEnviar(geral(), benviar, aoVivo_.get()) != 0 && flagOn(geral().gproducao));
 }
 
 void Tfescolhemesa::benviarClick() {
@@ -105,6 +109,10 @@ void Tfescolhemesa::benviarClick() {
     geral().gnumeromesa = std::to_string(*n);
     if (enviaPedido(geral(), geral().modoComanda(), true).estado == EnvioPedido::mesaMudou) return;
     buscap();
+}
+
+bool Tfescolhemesa::lateClick(std::string_view control) {
+    return enviarJaFeito(geral(), control, benviar, numeroDigitado());
 }
 
 void Tfescolhemesa::limpa() {

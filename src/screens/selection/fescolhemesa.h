@@ -1,11 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "screens/ordering/itens_mesa.h"
+#include "screens/ordering/mesa_ao_vivo.h"
 
 namespace quorvel {
 
@@ -53,6 +56,8 @@ class Tfescolhemesa : public ui::Form {
     std::optional<std::int64_t> numeroDigitado() const;
 
   protected:
+    // "Enviar" tapped as a colleague's send left nothing to send: says who sent it.
+    bool lateClick(std::string_view control) override;
     void onShow() override;
     void onClose() override;
 
@@ -62,6 +67,8 @@ class Tfescolhemesa : public ui::Form {
     void recusa(const std::string& texto);
 
     ItensMesa itens_;  // the keys of the listed lines, in the list's order
+    // Redraws the list when the number shown changes elsewhere.
+    std::unique_ptr<MesaAoVivo> aoVivo_;
 };
 
 }  // namespace quorvel
