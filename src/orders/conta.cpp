@@ -6,7 +6,6 @@
 #include "platform/format.h"
 #include "platform/int128.h"
 #include "printing/corta_papel.h"
-#include "printing/pos_printer.h"
 #include "printing/printer_error.h"
 
 namespace quorvel::orders {
@@ -204,14 +203,24 @@ std::optional<ContaParcial> leContaDosItens(db::Connection& conn, const std::str
     return contaDosItens(mesa, sequencias);
 }
 
-void imprimeConta(const printing::PrinterPorts& portas, const std::string& sessao, const std::string& caminho,
-                  const std::string& mesaac18, const std::vector<std::string>& linhas) {
+ContaParcial leContaParcial(db::Connection& conn, const std::string& numeromesa,
+                            const std::string& codatendente, const DateTime& agora) {
+    db::Query q(conn, "sqlImprimirConta");
+    return leContaParcial(q, numeromesa, codatendente, agora);
+}
+
+std::vector<std::string> linhasDaConta(db::Connection& conn, const std::string& numeromesa,
+                                       const std::string& codatendente, int pessoas, const DateTime& agora) {
+    return printing::linhasDaContaParcial(leContaParcial(conn, numeromesa, codatendente, agora), pessoas,
+                                          agora.time);
+}
+
+void imprimeConta(printing::PosPrinter& impressora, const std::vector<std::string>& linhas,
+                  const std::string& porta, bool corta, const printing::PrinterPorts& portas) {
     std::string texto;
     for (const std::string& linha : linhas) texto += linha + "\r\n";
-    printing::PosPrinter impressora(portas);
-    impressora.setSessao(sessao);
     try {
-        impressora.setPorta(caminho);
+        impressora.setPorta(porta);
         impressora.Ativar();
         impressora.setModelo(printing::Modelo::ppTexto);
         impressora.Imprimir(texto, false, true, true, 1);
@@ -219,17 +228,11 @@ void imprimeConta(const printing::PrinterPorts& portas, const std::string& sessa
         throw printing::PrinterError(e.kind(), std::string("A conta parcial não foi impressa. ") + e.what());
     }
     try {
-        printing::CortaPapel("DARUMA", caminho, mesaac18, portas);
+        printing::cortaPapelSe(corta, "DARUMA", porta, portas);
     } catch (const printing::PrinterError& e) {
         throw printing::PrinterError(
             e.kind(), std::string("A conta parcial foi impressa, mas o papel não foi cortado. ") + e.what());
     }
-}
-
-ContaParcial leContaParcial(db::Connection& conn, const std::string& numeromesa,
-                            const std::string& codatendente, const DateTime& agora) {
-    db::Query q(conn, "sqlImprimirConta");
-    return leContaParcial(q, numeromesa, codatendente, agora);
 }
 
 }  // namespace quorvel::orders

@@ -9,6 +9,7 @@
 #include "platform/db/query.h"
 #include "printing/bill.h"
 #include "printing/port.h"
+#include "printing/pos_printer.h"
 
 // The partial bill's data: what the store, the header and the lines of a table say, read for the
 // bill printed in printing/bill.h.
@@ -35,6 +36,16 @@ ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const s
 ContaParcial leContaParcial(db::Connection& conn, const std::string& numeromesa,
                             const std::string& codatendente, const DateTime& agora);
 
+// The lines of the partial bill of table `numeromesa` for `pessoas` people, as waiter
+// `codatendente` prints it at `agora`. Throws as leContaParcial.
+std::vector<std::string> linhasDaConta(db::Connection& conn, const std::string& numeromesa,
+                                       const std::string& codatendente, int pessoas, const DateTime& agora);
+
+// Prints `linhas` on the bill printer `porta` through `impressora` (plain text), then the paper
+// cut of the bill printer (the Daruma's) when `corta`. A PrinterError says which of the two failed.
+void imprimeConta(printing::PosPrinter& impressora, const std::vector<std::string>& linhas,
+                  const std::string& porta, bool corta, const printing::PrinterPorts& portas);
+
 // The bill of the lines `sequencias` of `mesa` alone (a guest pays for what he had): those lines,
 // in line order, with the table's service charge in proportion to their share of the table's
 // lines (rounded to the cent); freight and price reduction belong to the table's bill and are
@@ -47,11 +58,5 @@ ContaParcial contaDosItens(const ContaParcial& mesa, const std::vector<std::int6
 std::optional<ContaParcial> leContaDosItens(db::Connection& conn, const std::string& numeromesa,
                                             const std::string& codatendente, const DateTime& agora,
                                             const std::vector<LinhaDaMesa>& escolhidas);
-
-// Prints the bill's lines on the bill printer `caminho` (as the back office stores it), with the
-// paper cut when the operator's mesaac18 asks for it. PrinterError, its message saying in the
-// waiter's words whether the bill came out.
-void imprimeConta(const printing::PrinterPorts& portas, const std::string& sessao, const std::string& caminho,
-                  const std::string& mesaac18, const std::vector<std::string>& linhas);
 
 }  // namespace quorvel::orders

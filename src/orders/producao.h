@@ -13,21 +13,29 @@
 
 #include "orders/envios.h"
 #include "orders/linhas.h"
+#include "orders/mesa.h"
+#include "orders/numeros.h"
+#include "orders/production_print.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "printing/port.h"
 #include "printing/print_queue.h"
-#include "printing/production_print.h"
-#include "session/numeros.h"
 
 namespace quorvel::orders {
+
+// What the operator may do to what was ordered (param2.mesaac05, mesaac07).
+struct Permissoes {
+    bool excluirItem = false;
+    bool cancelar = false;
+};
 
 // Where a production operation runs and with which of the operator's parameters.
 struct ContextoProducao {
     db::Connection& conexao;
+    Permissoes permissoes;
     const printing::PrinterPorts& portas;
     printing::PrintQueue& fila;
-    printing::ParametrosProducao parametros;
+    ParametrosProducao parametros;
     RegraSenha senha;
     std::string host;  // the database, as the outbox's witness names it
     std::string path;
@@ -54,27 +62,36 @@ class SemNumeroDeControle : public db::DbError {
 // How many lines of table `mesa` have no control number yet (not sent).
 std::int64_t linhasNaoEnviadas(db::Connection& conexao, std::int64_t mesa);
 
-// Sends the lines of table `mesa` that wait for production: stamps the unsent ones with a new
-// control number and claims every stamped line no ticket has taken yet, each control number on
-// tickets of its own. `comandaNoTicket`: the number line reads "COMANDA"; without `novas` only
-// lines stamped earlier go. MesaMudou when the table is gone, joined or of the other kind;
-// db::DbError when the database fails (nothing sent).
-printing::ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bool comandaNoTicket,
-                                  DateTime agora, bool novas = true);
+// What leaving the product groups does for table `mesa` when the operator sends to production:
+// without new lines, only lines sent earlier whose tickets never reached the outbox go (a waiter
+// sent them already: no question); with new lines, they go at once when the operator sends
+// without asking (`mesaac29`), else the waiter is asked. DbError when the lines cannot be counted.
+enum class AoSair { soPendentes, pergunta, enviaNovas };
+AoSair comoEnviarAoSair(db::Connection& conexao, std::int64_t mesa, bool mesaac29);
+
+// Sends the lines of table or tab `mesa` that wait for production: stamps the unsent ones with a
+// new control number and claims every stamped line no ticket has taken yet, each control number
+// on tickets of its own (a tab's number line reads "COMANDA"); without `novas` only lines stamped
+// earlier go. MesaMudou when the table is gone, joined or of the other kind; db::DbError when the
+// database fails (nothing sent).
+ResultadoProducao envia(ContextoProducao& c, const Mesa& mesa, DateTime agora, bool novas = true);
 
 struct ResultadoExclusao {
-    bool apagada = false;  // false: the line was no longer there as the waiter saw it
-    printing::ResultadoProducao tickets;
+    bool semPermissao = false;  // the operator may not delete lines: nothing read or written
+    bool apagada = false;       // false: the line was no longer there as the waiter saw it
+    ResultadoProducao tickets;
 };
 
 // Deletes one line with its cancellation ticket (for a line not produced), its audit entry
 // (`audita` writes it inside the unit, given the history text) and the header's new subtotal.
-ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool comanda,
+ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, Tipo tipo,
                              const std::function<void(db::Transaction&, const std::string&)>& audita,
                              DateTime agora);
 
-// What deleting a line would print, for the question the waiter answers first. Reads only.
+// What deleting a line would print, for the question the waiter answers first. Reads only
+// (nothing when the operator may not delete: the deletion itself says so).
 struct PreviaExclusao {
+    bool permitida = false;            // the operator may delete lines
     bool existe = false;               // the line is still there as the waiter saw it
     bool enviada = false;              // it went to production (it has a control number)
     std::string descricao;             // as the line reads
@@ -83,42 +100,44 @@ struct PreviaExclusao {
 };
 PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, DateTime agora);
 
-// A production ticket asked again ("Reimprimir", on a sent line's details or on a kitchen card):
-// the lines as the waiter or the cook saw them, of table or tab `mesa`.
-struct PedidoReimpressao {
-    std::int64_t mesa = 0;
-    bool comanda = false;
-    std::vector<LinhaDaMesa> linhas;
-    // The operator may delete lines (mesaac05): who may cancel an order may ask for its ticket again.
-    bool permitido = false;
-};
+// Whether the operator may cancel a table or tab: the waiter is asked only then.
+inline bool podeCancelar(const ContextoProducao& c) {
+    return c.permissoes.cancelar;
+}
 
 struct ResultadoReimpressao {
     enum class Como {
         reimpressa,     // the tickets went to the outbox again, as "2ª VIA"
-        semPermissao,   // nothing read or written
+        semPermissao,   // the operator may not delete lines: nothing read or written
         naoEncontrada,  // none of the lines is there any more as it was seen
         naoEnviada,     // none of them is on a ticket yet (not sent, or its send is under way)
         semPapel,       // their sectors print nowhere: no printer path
         soNaTela,       // their sectors read them off a kitchen display: no paper to print again
     } como = Como::naoEncontrada;
     std::vector<std::string> setores;  // the sectors whose ticket was asked again
-    printing::ResultadoProducao tickets;
+    ResultadoProducao tickets;
 };
 
-// Prints again, each headed "2ª VIA *VERIFIQUE SE JÁ FOI PRODUZIDO *", the production tickets that
-// carried the lines asked for: for each line still there and on a ticket, the ticket of its send
-// (control number) for its sector, with every line that ticket took and that is still there, made
-// or not. One unit of work under the header's lock writes the audit entry (`audita`, given the
-// history text) and hands the copies to the outbox, which prints them after the commit as any
-// ticket. MesaMudou when the table is gone, joined or of the other kind.
-ResultadoReimpressao reimprime(ContextoProducao& c, const PedidoReimpressao& pedido,
+// "Reimprimir", on a sent line's details or on a kitchen card: prints again, each headed "2ª VIA
+// *VERIFIQUE SE JÁ FOI PRODUZIDO *", the production tickets that carried `linhas` (as the waiter
+// or the cook saw them) of table or tab `mesa`: for each line still there and on a ticket, the
+// ticket of its send (control number) for its sector, with every line that ticket took and that
+// is still there, made or not. Who may delete a line (mesaac05) may ask: who may cancel an order
+// may have its ticket printed again. One unit of work under the header's lock writes the audit
+// entry (`audita`, given the history text) and hands the copies to the outbox, which prints them
+// after the commit as any ticket. MesaMudou when the table is gone, joined or of the other kind.
+ResultadoReimpressao reimprime(ContextoProducao& c, const Mesa& mesa, const std::vector<LinhaDaMesa>& linhas,
                                const std::function<void(db::Transaction&, const std::string&)>& audita,
                                DateTime agora);
 
 // Cancels table or tab `mesa`: stamps its unsent lines, prints the cancellation of every line not
 // produced, and deletes its lines and headers (its own and those of tables joined into it).
-printing::ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, DateTime agora);
+// Without the permission nothing is read or written (semPermissao).
+struct ResultadoCancelamento {
+    bool semPermissao = false;
+    ResultadoProducao tickets;
+};
+ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& mesa, DateTime agora);
 
 // Decides an outbox entry whose unit of work may or may not have committed, by the rows of its
 // witness: `base` gives the user, password, port and charset of the database it names.

@@ -26,6 +26,31 @@ struct PedidoProducao {
     // A ticket asked again: the lines of `ncontrole` its ticket took, made or not, whatever
     // `tproduzidos` says.
     bool reimpressao = false;
+
+    // What a send to production of table (or tab) `mesa` prints: the lines of control number
+    // `ncontrole`, the number line reading "COMANDA" for a tab.
+    static PedidoProducao envio(std::int64_t mesa, std::int64_t ncontrole, bool comanda) {
+        PedidoProducao p;
+        p.mesa = mesa;
+        p.ncontrole = ncontrole;
+        p.comanda = comanda;
+        return p;
+    }
+    // The cancellation of lines of table (or tab) `mesa`.
+    static PedidoProducao cancelamentoDe(std::int64_t mesa) {
+        PedidoProducao p;
+        p.mesa = mesa;
+        p.cancelamento = true;
+        return p;
+    }
+    // The second copy of the ticket of control number `ncontrole` of table (or tab) `mesa`, asked
+    // again.
+    static PedidoProducao reimpressaoDe(std::int64_t mesa, std::int64_t ncontrole, bool comanda) {
+        PedidoProducao p = envio(mesa, ncontrole, comanda);
+        p.segundavia = true;
+        p.reimpressao = true;
+        return p;
+    }
 };
 
 // The header row of the table or tab, its service number and the moment of printing.

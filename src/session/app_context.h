@@ -4,6 +4,7 @@
 #include <string>
 
 #include "orders/envios.h"
+#include "orders/vista_mesas.h"
 #include "platform/db/connection.h"
 #include "printing/port.h"
 #include "printing/print_queue.h"
@@ -12,7 +13,6 @@
 #include "session/signin_guard.h"
 #include "session/turno.h"
 #include "session/turnos_revogados.h"
-#include "session/vista_mesas.h"
 
 namespace quorvel {
 

@@ -72,6 +72,10 @@ class Form : public Control {
     virtual void onCreate() {}
     virtual void onShow() {}
     virtual void onClose() {}
+    // The form above it left the screen (closed or hidden) and this one is on top again: a form
+    // that shows what others change draws itself anew from the state here. While the stack
+    // unwinds (Session::unwindTo) only the form it stops at is told.
+    virtual void onUncovered() {}
     // A tap on a control this form drew earlier but has removed, hidden or disabled since: a
     // change another session pushed a moment before the tap arrived (the line a colleague marked a
     // moment ago, the "Enviar" a colleague's send left with nothing to send). The session offers it

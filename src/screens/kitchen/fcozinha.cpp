@@ -191,15 +191,14 @@ void Tfcozinha::desenhaCartao(const orders::Cartao& c) {
     auto& r = cartao.add<ui::Button>("r_" + chave);
     r.setStyleClass("CozinhaReimprimir");
     r.setCaption(R"(<i class="fa fa-print"></i> Reimprimir)"_html);
-    r.onClick = [this, numero = c.numero, comanda = c.comanda, aFazer] {
-        reimprime(numero, comanda, aFazer);
-    };
+    r.onClick = [this, mesa = orders::Mesa{c.numero, c.comanda ? orders::Tipo::comanda : orders::Tipo::mesa},
+                 aFazer] { reimprime(mesa, aFazer); };
 }
 
-void Tfcozinha::reimprime(std::int64_t numero, bool comanda, const std::vector<LinhaCozinha>& linhas) {
+void Tfcozinha::reimprime(const orders::Mesa& mesa, const std::vector<LinhaCozinha>& linhas) {
     std::vector<orders::LinhaDaMesa> chaves;
     for (const LinhaCozinha& l : linhas) chaves.push_back({l.numero, l.sequencia, l.codigo});
-    reimprimePedido(geral(), numero, comanda, std::move(chaves), true);
+    reimprimePedido(geral(), mesa, std::move(chaves), true);
 }
 
 void Tfcozinha::desenhaTotais(const orders::QuadroDaEstacao& q) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orders/cozinha.h"
+#include "orders/mesa.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "session/ao_vivo.h"
@@ -42,7 +43,7 @@ class Tfcozinha : public ui::Form {
     void marca(const std::vector<LinhaCozinha>& linhas);
     void desfaz(std::uint64_t id);
     // "Reimprimir" on a card: the order's ticket again, as a second copy, to its sector.
-    void reimprime(std::int64_t numero, bool comanda, const std::vector<LinhaCozinha>& linhas);
+    void reimprime(const orders::Mesa& mesa, const std::vector<LinhaCozinha>& linhas);
     void bdesfazClick();
     void timerTimer();
 

@@ -1,20 +1,19 @@
 #include "screens/ordering/feditaritem.h"
 
+#include "orders/cabecalho_travado.h"
 #include "orders/linhas.h"
+#include "orders/model.h"
+#include "orders/params.h"
 #include "orders/producao.h"
+#include "orders/routines.h"
 #include "platform/format.h"
 #include "platform/log.h"
+#include "screens/avisa_falha.h"
 #include "screens/botao_vermelho.h"
-#include "screens/ordering/fgrupos.h"
-#include "screens/ordering/fmesa.h"
 #include "screens/ordering/fnumerotransfereprod.h"
+#include "screens/ordering/itens_mesa.h"
 #include "screens/ordering/producao_sessao.h"
-#include "screens/selection/fescolhemesa.h"
 #include "screens/selection/volta_mapa.h"
-#include "session/cabecalho_travado.h"
-#include "session/model.h"
-#include "session/params.h"
-#include "session/routines.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -70,11 +69,11 @@ void Tfeditaritem::onShow() {
     // Lines of a tab are not moved.
     btransfere.setVisible(!geral().modoComanda());
     memodescricao.clear();
-    const auto linha = orders::leLinha(geral().conexaousuarios, chave);
+    const auto linha =
+        orders::leLinha(geral().conexaousuarios, chave, geral().linhasNaoImpressas(chave.numero));
     if (!linha) {
         // Deleted or moved by a colleague since the list was read.
         session().showMessage(Html{kNaoEncontrado});
-        atualizaLista();
         close();
         return;
     }
@@ -83,34 +82,30 @@ void Tfeditaritem::onShow() {
     memodescricao.addLine("Unidade: " + linha->unidade + " x " + formatBr(linha->precoVenda, 2));
     memodescricao.addLine("Quantidade: " + formatBrShort(linha->quantidade));
     if (!linha->notas.empty()) memodescricao.addLine("Observações: " + linha->notas);
-    std::string naoImpresso;
-    for (const auto& f : geral().linhasNaoImpressas(std::to_string(chave.numero)))
-        if (f.sequencia == chave.sequencia && f.ncontrole == linha->ncontrole && linha->ncontrole > 0)
-            naoImpresso = f.setor;
-    memodescricao.addLine("Situação: " + situacaoDaLinha(linha->produziu, linha->ncontrole, naoImpresso));
+    memodescricao.addLine("Situação: " + situacaoDaLinha(linha->estado, linha->naoImpresso));
     breimprime.setVisible(linha->impressa);
 }
 
 void Tfeditaritem::breimprimeClick() {
-    reimprimePedido(geral(), chave.numero, geral().modoComanda(), {chave}, false);
+    reimprimePedido(geral(), orders::Mesa{chave.numero, geral().tipoAtual()}, {chave}, false);
 }
 
 void Tfeditaritem::btransfereClick() {
     if (geral().modoComanda()) return;
+    ui::ModalResult r = ui::ModalResult::none;
     try {
-        session().form<Tfnumerotransfereprod>().showModal();
+        auto& transfere = session().form<Tfnumerotransfereprod>();
+        transfere.linha = chave;
+        r = transfere.showModal();
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar número de transferencia de mesa", e);
     }
+    // Moved, or no longer there to move: the details are done with.
+    if (r == ui::ModalResult::ok && !isClosed()) close();
 }
 
 void Tfeditaritem::bexcluiClick() {
     Tgeral& g = geral();
-    // Without the permission the refusal is said as before; lines never sent delete at once.
-    if (upper(trim(g.clientparam2.text("mesaac05"))) != "TRUE") {
-        excluiAgora();
-        return;
-    }
     orders::PreviaExclusao previa;
     try {
         auto contexto = contextoProducao(g);
@@ -121,7 +116,8 @@ void Tfeditaritem::bexcluiClick() {
             html::escape("Erro ao apagar ítem: \r" + std::string(e.what()) + "\rO ítem continua na mesa.")});
         return;
     }
-    if (!previa.existe || !previa.enviada) {
+    // Without the permission the refusal is said by the deletion; lines never sent delete at once.
+    if (!previa.permitida || !previa.existe || !previa.enviada) {
         excluiAgora();
         return;
     }
@@ -153,24 +149,15 @@ Html perguntaExclusao(const orders::PreviaExclusao& p) {
 void Tfeditaritem::excluiAgora() {
     excluir();
     close();
-    atualizaLista();
 }
 
 bool Tfeditaritem::excluir() {
     Tgeral& g = geral();
-    if (upper(trim(g.clientparam2.text("mesaac05"))) != "TRUE") {
-        session().showMessage("Você não tem permissão para excluir um ítem"_html);
-        return false;
-    }
-    texto = "delete from orcamento where orcamento.numero=" + std::to_string(chave.numero) +
-            " and orcamento.sequencia=" + std::to_string(chave.sequencia) +
-            " and orcamento.codigo_produto=" + std::to_string(chave.codigo);
-    const bool tab = g.modoComanda();
     orders::ResultadoExclusao r;
     try {
         auto contexto = contextoProducao(g);
         r = orders::apagaLinha(
-            contexto, {chave.numero, chave.sequencia, chave.codigo}, tab,
+            contexto, {chave.numero, chave.sequencia, chave.codigo}, g.tipoAtual(),
             [&g](db::Transaction& t, const std::string& historico) { g.gravaAuditoria(t, historico); },
             session().now());
     } catch (const MesaMudou& e) {
@@ -180,10 +167,16 @@ bool Tfeditaritem::excluir() {
     } catch (const std::exception& e) {
         // Rolled back whole: the line, its audit entry and the subtotal are as they were, and no
         // cancellation went to the kitchen.
-        log::warn(session().id(), "line not deleted (" + texto + "): " + e.what());
+        log::warn(session().id(), "line " + std::to_string(chave.sequencia) + " (product " +
+                                      std::to_string(chave.codigo) + ") of " + std::to_string(chave.numero) +
+                                      " not deleted: " + e.what());
         avisaFalha(g, "Erro ao apagar ítem", e,
                    Html{html::escape("Erro ao apagar ítem: \r" + std::string(e.what()) +
                                      "\rO ítem continua na mesa, e nenhum cancelamento foi impresso.")});
+        return false;
+    }
+    if (r.semPermissao) {
+        session().showMessage("Você não tem permissão para excluir um ítem"_html);
         return false;
     }
     if (!r.apagada) {
@@ -192,24 +185,8 @@ bool Tfeditaritem::excluir() {
             "impresso por este aparelho.</center>"_html);
         return false;
     }
-    // The ticket routine's form closes after a run that built a ticket, as after a send.
-    if (auto* grupos = session().findForm<Tfgrupos>(); grupos && r.tickets.construiu) grupos->close();
     avisaFalhasProducao(g, r.tickets.falhas, chave.numero, false);
     return true;
-}
-
-void Tfeditaritem::atualizaLista() {
-    auto* escolhe = session().findForm<Tfescolhemesa>();
-    if (geral().modoComanda()) {
-        if (escolhe) escolhe->buscap();
-        // Tab mode stays on.
-        geral().gcomanda = model::kSim;
-        return;
-    }
-    if (auto* mesa = session().findForm<Tfmesa>())
-        mesa->buscaitens();
-    else if (escolhe)
-        escolhe->buscap();
 }
 
 }  // namespace quorvel

@@ -63,13 +63,15 @@ class Tfmesa : public ui::Form {
     bool lateClick(std::string_view control) override;
     void onCreate() override;
     void onShow() override;
-    void onClose() override;
+    // Back from a line's details: the lines again (one may be gone or moved).
+    void onUncovered() override;
 
   private:
     Tgeral& geral() const;
     // situacaodaMesa, going on to the product groups when `pedir`, else to the table functions.
     void abreMesa(bool pedir);
-    ItensMesa itens_;  // the keys of the listed lines, in the list's order
+    ItensMesa itens_;             // the keys of the listed lines, in the list's order
+    std::shared_ptr<void> ouve_;  // the kitchen's news of the table's lines
     // Redraws the list and the badge when a colleague, the kitchen or the back office changes the
     // table.
     std::unique_ptr<MesaAoVivo> aoVivo_;

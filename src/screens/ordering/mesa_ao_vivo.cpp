@@ -44,7 +44,7 @@ void MesaAoVivo::desenha() {
         if (estado->erro) return;
         cabecalho_ = cabecalhoDe(*estado, *mesa_);
         lido_ = true;
-        } catch (const std::exception& e) {
+    } catch (const std::exception& e) {
         // The next news redraws the screen once more; nothing is lost.
         log::warn("", std::string("tables' view not read for a table screen: ") + e.what());
     }

@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include "orders/vista_mesas.h"
 #include "platform/ui/session.h"
 #include "session/ao_vivo.h"
-#include "session/vista_mesas.h"
 
 namespace quorvel {
 

@@ -18,7 +18,7 @@ orders::ContextoProducao contextoProducao(Tgeral& g);
 
 // Tells the waiter which sectors did not get their ticket and what happens next; nothing when all
 // printed.
-void avisaFalhasProducao(Tgeral& g, const std::vector<printing::FalhaProducao>& falhas, std::int64_t mesa,
+void avisaFalhasProducao(Tgeral& g, const std::vector<orders::FalhaProducao>& falhas, std::int64_t mesa,
                          bool comanda);
 
 // A send from an ordering screen: the lines of the session's table or tab that wait for production
@@ -32,15 +32,15 @@ struct EnvioPedido {
     enum Estado { enviado, naoEnviado, nada, mesaMudou } estado = naoEnviado;
     bool construiu = false;  // a ticket was built
 };
-EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas);
+EnvioPedido enviaPedido(Tgeral& g, orders::Tipo tipo, bool novas);
 
 // "Reimprimir" on a sent line's details or on a kitchen card: asks the tickets of `linhas` (of
 // table or tab `mesa`) again as second copies. Tells how it went: a passing notice naming the
 // sectors, what did not print, or why nothing was printed (a message on a phone, a passing notice
 // on a kitchen display, `naCozinha`). `mesaMudou` when the table is gone (the phone was told).
 enum class Reimpressao { feita, nada, mesaMudou };
-Reimpressao reimprimePedido(Tgeral& g, std::int64_t mesa, bool comanda,
-                            std::vector<orders::LinhaDaMesa> linhas, bool naCozinha);
+Reimpressao reimprimePedido(Tgeral& g, const orders::Mesa& mesa, std::vector<orders::LinhaDaMesa> linhas,
+                            bool naCozinha);
 
 // A tap on "Enviar" that a colleague's send had disabled or hidden on its way (`control` names the
 // control tapped): the waiter is told who sent it, and true; false for any other control, or while
@@ -53,5 +53,7 @@ bool enviarJaFeito(Tgeral& g, std::string_view control, const ui::Button& enviar
 // when it could not be read: the button then stays enabled and the send itself tells). With
 // `vivo` the number comes from the tables' shared view the screen follows.
 std::int64_t mostraEnviar(Tgeral& g, ui::Button& enviar, MesaAoVivo* vivo = nullptr);
+// The same number without a button: 0 when the operator does not send to production.
+std::int64_t contaAEnviar(Tgeral& g);
 
 }  // namespace quorvel

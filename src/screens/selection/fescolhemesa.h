@@ -40,7 +40,6 @@ class Tfescolhemesa : public ui::Form {
     void benviarClick();
     void bconfirmaClick();
     void situacaoMesa();
-    void inicialComanda();
     // Opens the header of the tab; false when it was not opened (refused, failed or given up), in
     // which case the waiter has been told why.
     bool adicionaprodutosM();
@@ -58,7 +57,10 @@ class Tfescolhemesa : public ui::Form {
   protected:
     // "Enviar" tapped as a colleague's send left nothing to send: says who sent it.
     bool lateClick(std::string_view control) override;
+    void onCreate() override;
     void onShow() override;
+    // Back from the table functions, the ordering or a line's details: the lines again.
+    void onUncovered() override;
     void onClose() override;
 
   private:
@@ -66,7 +68,8 @@ class Tfescolhemesa : public ui::Form {
     void limpa();
     void recusa(const std::string& texto);
 
-    ItensMesa itens_;  // the keys of the listed lines, in the list's order
+    ItensMesa itens_;             // the keys of the listed lines, in the list's order
+    std::shared_ptr<void> ouve_;  // the kitchen's news of the tab's lines
     // Redraws the list when the number shown changes elsewhere.
     std::unique_ptr<MesaAoVivo> aoVivo_;
 };

@@ -52,12 +52,15 @@ class TelaMapa : public ui::Form {
 
     void onCreate() override;
     void onShow() override;
+    // Back on top: drawn again, as when it is shown.
+    void onUncovered() override;
     Tgeral& geral() const;
 
   private:
     std::string chaveDesenho() const;
 
     std::unique_ptr<MapaAoVivo> aoVivo_;
+    std::shared_ptr<void> ouve_;  // the kitchen's marks
     // The picture the scroll box holds, while it holds one (drawn, taken or given); null after any
     // other drawing.
     std::shared_ptr<const ui::Picture> foto_;

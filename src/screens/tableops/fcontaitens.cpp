@@ -1,13 +1,14 @@
 #include "screens/tableops/fcontaitens.h"
 
+#include "orders/cabecalho_travado.h"
 #include "orders/conta.h"
 #include "orders/mesas.h"
 #include "platform/format.h"
 #include "platform/html.h"
 #include "platform/log.h"
+#include "screens/avisa_falha.h"
 #include "screens/botao_vermelho.h"
 #include "screens/selection/volta_mapa.h"
-#include "session/cabecalho_travado.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -48,7 +49,7 @@ void Tfcontaitens::onCreate() {
 
 void Tfcontaitens::onShow() {
     setCaption("Parcial por item — " + std::string(geral().modoComanda() ? "Comanda " : "Mesa ") +
-               geral().gnumeromesa);
+               geral().gnumeromesa());
     carrega();
 }
 
@@ -58,7 +59,7 @@ void Tfcontaitens::carrega() {
     linhas_.clear();
     std::vector<orders::ItemDaMesa> itens;
     try {
-        itens = orders::itensDaMesa(g.conexaousuarios, numeroAtual(g));
+        if (const auto& n = g.numeroEscolhido()) itens = orders::itensDaMesa(g.conexaousuarios, *n);
     } catch (const std::exception& e) {
         log::warn(session().id(), std::string("lines for a bill of chosen lines not read: ") + e.what());
         session().errorReport("Erro ao carregar os ítens da mesa", e);
@@ -126,7 +127,7 @@ void Tfcontaitens::ImprimirContaDosItens(bool AResult, const std::string& AText)
         if (l.escolhida) escolhidas.push_back(l.item.chave);
     if (escolhidas.empty()) return;
     try {
-        orders::confereMesa(g.conexaousuarios, numeroAtual(g), g.modoComanda());
+        orders::confereMesa(g.conexaousuarios, g.mesaAtual());
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao imprimir a conta ", e);
         voltaAoMapa(session());
@@ -134,7 +135,7 @@ void Tfcontaitens::ImprimirContaDosItens(bool AResult, const std::string& AText)
     }
     const DateTime agora = session().now();
     const auto conta =
-        orders::leContaDosItens(g.conexaousuarios, g.gnumeromesa, g.gcodatendente, agora, escolhidas);
+        orders::leContaDosItens(g.conexaousuarios, g.gnumeromesa(), g.gcodatendente, agora, escolhidas);
     if (!conta) {
         session().showMessage(
             "<center>Um dos itens escolhidos não está mais na mesa (apagado ou transferido). Confira a lista "
@@ -143,9 +144,9 @@ void Tfcontaitens::ImprimirContaDosItens(bool AResult, const std::string& AText)
         return;
     }
     // Errors of the query, of the time and of the printer reach the waiter's message box.
-    orders::imprimeConta(g.impressoras(), session().id(), g.caminhoimpressaomesa,
-                         g.clientparam2.text("mesaac18"),
-                         printing::linhasDaContaParcial(*conta, *pessoas, agora.time));
+    printing::PosPrinter impressora = g.novaImpressora();
+    orders::imprimeConta(impressora, printing::linhasDaContaParcial(*conta, *pessoas, agora.time),
+                         g.parametros.caminhoimpressaomesa, g.clientparam2.mesaac18, g.impressoras());
     g.ExtAlerta("Conta", "Parcial dos itens impressa");
     // The next guest chooses his own.
     for (std::size_t i = 0; i < linhas_.size(); ++i)

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "orders/model.h"
+#include "orders/vista_periodica.h"
+#include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/value.h"
 #include "platform/fixed.h"
-#include "session/vista_periodica.h"
 
 namespace quorvel {
 
@@ -45,6 +47,11 @@ struct CabecalhoMapa {
     ResumoLinhas resumo;                 // of its lines, for the screens that show them
     bool operator==(const CabecalhoMapa& o) const;
 };
+
+// How table `c` shows on the map at `agora`: joined, in closing, open, or idle when open, joined
+// into none and nothing was ordered for longer than `limiteMinutos`. Times of day only, as the
+// back office compares them: a line from before midnight is not idle just after it.
+model::EstadoMesa estadoNoMapa(const CabecalhoMapa& c, std::int64_t limiteMinutos, const TimeOfDay& agora);
 
 // The table states at one moment: every header, or the error of the read that should have
 // brought them.
