@@ -154,8 +154,16 @@ std::string cannotKeep(const std::string& file, bool replaced) {
                " by this user (" + mensagemDeErro(errno) + ")";
     if (there && !replaced) return {};
     fs::path existing = folder;
-    while (!fs::exists(existing, ec) && existing.has_parent_path() && existing != existing.parent_path())
-        existing = existing.parent_path();
+    while (!fs::exists(existing, ec)) {
+        const fs::path up = existing.parent_path();
+        // A relative folder none of which exists yet is made under the working folder.
+        if (up.empty()) {
+            existing = ".";
+            break;
+        }
+        if (up == existing) break;
+        existing = up;
+    }
     if (!fs::is_directory(existing, ec)) return existing.string() + " is not a folder";
     if (::access(existing.c_str(), W_OK | X_OK) != 0)
         return (existing == folder ? "the folder "

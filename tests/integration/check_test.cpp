@@ -191,6 +191,10 @@ TEST_F(CheckTest, OwnFilesWhoseFolderCannotBeWrittenAreProblems) {
     const std::string later = (dir_ / "state" / "fila.txt").string();
     EXPECT_EQ(check(settingsFile(db, "", "[printers]\nqueue_file = '" + later + "'\n")), 0) << output_;
     EXPECT_TRUE(said("ok       print queue " + later)) << output_;
+    // So is one named from the working folder ("data/" before the demo first ran).
+    const std::string relative = "nao-existe-" + std::to_string(::getpid()) + "/fila.txt";
+    EXPECT_EQ(check(settingsFile(db, "", "[printers]\nqueue_file = '" + relative + "'\n")), 0) << output_;
+    EXPECT_TRUE(said("ok       print queue " + relative)) << output_;
 
     test::SmallFileSystem readOnly(64 * 1024, true);
     if (!readOnly.available()) GTEST_SKIP() << readOnly.why();
