@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "orders/producao.h"
+#include "platform/format.h"
 #include "platform/log.h"
 #include "screens/kitchen/entrada_cozinha.h"
 #include "screens/kitchen/fcozinha.h"
@@ -107,8 +108,10 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
                                     .minutosAtraso = settings.kitchenLateMinutes,
                                     .minutosDesfaz = settings.kitchenRecallMinutes,
                                     .palavrasAlerta = settings.kitchenAlertWords};
-        for (const auto& [nome, caminho] : settings.kitchenStations)
-            cozinha.estacoes.push_back({nome, caminho});
+        for (const auto& [nome, caminho] : settings.kitchenStations) {
+            const auto& so = settings.kitchenDisplayOnly;
+            cozinha.estacoes.push_back({nome, caminho, std::find(so.begin(), so.end(), nome) != so.end()});
+        }
         context->cozinhas = std::make_shared<Cozinhas>(std::move(cozinha), context->attachments,
                                                        std::chrono::milliseconds(settings.mapRefreshMs));
     }
@@ -156,7 +159,14 @@ MonitorSources monitorSources(std::shared_ptr<const AppContext> context) {
     };
     s.probeDatabase = [connect] { connect()->select("select 1 from rdb$database"); };
     // The printers the back office names, read with each probe, and where the map sends them.
-    s.storedPrinters = [connect] { return printing::impressorasCadastradas(*connect()); };
+    // Those of stations that read their orders off a display need no place in the printer map.
+    std::set<std::string> soTela;
+    if (context->cozinhas)
+        for (const EstacaoCozinha& e : context->cozinhas->configuracao().estacoes)
+            if (e.soTela) soTela.insert(upper(trim(e.caminho)));
+    s.storedPrinters = [connect, soTela] {
+        return printing::queImprimem(printing::impressorasCadastradas(*connect()), soTela);
+    };
     s.ports = context->printers;
     return s;
 }

@@ -209,9 +209,11 @@ void checkStations(const Settings& settings, const std::vector<printing::Impress
                            return u.rfind("group ", 0) == 0 || u.rfind("production printer ", 0) == 0;
                        });
             });
+        const auto& so = settings.kitchenDisplayOnly;
+        const bool soTela = std::find(so.begin(), so.end(), name) != so.end();
         if (it != printers.end())
             r.ok("kitchen station " + name + " shows the tickets of '" + it->caminho + "' (" +
-                 joined(it->usos) + ")");
+                 joined(it->usos) + ")" + (soTela ? " on its display only: nothing prints there" : ""));
         else
             r.problem("kitchen station " + name + " names '" + path +
                       "', where no group and no production printer sends tickets: the display refuses it. "
@@ -319,8 +321,9 @@ int runCheck(const std::string& configFile, const std::map<std::string, std::str
                 " - check [database] host, port, path, user and password, and that the Firebird server runs");
         }
     }
+    // A station shown on a display instead of paper needs no printer.
     if (printers)
-        checkPrinters(*printers, ports, r);
+        checkPrinters(printing::queImprimem(*printers, displayOnlyPaths(settings)), ports, r);
     else
         checkMappedPrinters(settings, ports, r);
     if (!printTest.empty())
@@ -334,10 +337,11 @@ int runCheck(const std::string& configFile, const std::map<std::string, std::str
     return 1;
 }
 
-void logPrintersAtStart(db::Connection& conn, const printing::PrinterPorts& ports) {
+void logPrintersAtStart(db::Connection& conn, const printing::PrinterPorts& ports,
+                        const std::set<std::string>& soTela) {
     std::vector<printing::ImpressoraCadastrada> printers;
     try {
-        printers = printing::impressorasCadastradas(conn);
+        printers = printing::queImprimem(printing::impressorasCadastradas(conn), soTela);
     } catch (const std::exception& e) {
         log::warn("", std::string("printer paths of grupos and param2 not read at start: ") + e.what());
         return;

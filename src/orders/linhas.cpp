@@ -69,7 +69,8 @@ std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero,
         "select orcamento.sequencia, orcamento.codigo_produto, orcamento.descricao, orcamento.quantidade, "
         "orcamento.unidade, orcamento.preco_venda, orcamento.totalitem, orcamento.data, orcamento.hora, "
         "coalesce(orcamento.vendedor,0) as codvendedor, coalesce(vendedor.nome,'') as nomevendedor, "
-        "coalesce(orcamento.ncontrole,0) as ncontrole, orcamento.imprimiuproducao, orcamento.produziu "
+        "coalesce(orcamento.ncontrole,0) as ncontrole, orcamento.imprimiuproducao, orcamento.produziu, "
+        "orcamento.texto_servico "
         "from orcamento left join fecorca on fecorca.numero = orcamento.numero "
         "left join vendedor on vendedor.codigo = orcamento.vendedor "
         "where fecorca.numero = ? order by orcamento.sequencia");
@@ -89,6 +90,7 @@ std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero,
         i.hora = q.text("hora");
         i.codvendedor = q.text("codvendedor");
         i.nomevendedor = q.text("nomevendedor");
+        i.notas = trim(q.text("texto_servico"));
         i.precoVenda = q.field("preco_venda").asFixed();
         i.totalItem = q.field("totalitem").asFixed();
         const std::int64_t ncontrole = q.field("ncontrole").asInteger();
@@ -104,16 +106,32 @@ std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero,
     return itens;
 }
 
-std::optional<DetalheDaLinha> leLinha(db::Connection& conn, const LinhaDaMesa& linha) {
+std::optional<DetalheDaLinha> leLinha(db::Connection& conn, const LinhaDaMesa& linha,
+                                      const std::vector<printing::LinhaNaoImpressa>& naoImpressas) {
     db::Query q(conn, "sqldiversos");
     q.setSql(
-        "select numero,sequencia,codigo_produto,descricao,marca,unidade,preco_venda from orcamento where "
-        "codigo_produto=? and numero=? and sequencia=?");
+        "select numero,sequencia,codigo_produto,descricao,marca,unidade,preco_venda,"
+        "coalesce(quantidade,0) as quantidade,texto_servico,produziu,coalesce(ncontrole,0) as ncontrole,"
+        "imprimiuproducao from orcamento where codigo_produto=? and numero=? and sequencia=?");
     q.setParams({linha.codigo, linha.numero, linha.sequencia});
     q.open();
     if (q.isEmpty()) return std::nullopt;
-    return DetalheDaLinha{q.text("sequencia"), q.text("codigo_produto"), q.text("descricao"),
-                          q.text("unidade"), q.field("preco_venda").asFixed()};
+    DetalheDaLinha d;
+    d.sequencia = q.text("sequencia");
+    d.codigo = q.text("codigo_produto");
+    d.descricao = q.text("descricao");
+    d.unidade = q.text("unidade");
+    d.precoVenda = q.field("preco_venda").asFixed();
+    d.quantidade = q.field("quantidade").asFixed();
+    d.notas = trim(q.text("texto_servico"));
+    const std::int64_t ncontrole = q.field("ncontrole").asInteger();
+    for (const auto& f : naoImpressas)
+        if (ncontrole != 0 && f.sequencia == linha.sequencia && f.ncontrole == ncontrole)
+            d.naoImpresso = f.setor;
+    d.estado =
+        estadoDaLinha(ncontrole, q.text("imprimiuproducao"), q.text("produziu"), !d.naoImpresso.empty());
+    d.impressa = estadoDaLinha(ncontrole, q.text("imprimiuproducao"), "", false) == EstadoLinha::impressa;
+    return d;
 }
 
 std::optional<ProdutoDaLinha> produtoParaLinha(db::Connection& conn, std::int64_t codigo, bool variante) {

@@ -1,6 +1,9 @@
 #include "orders/producao.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "orders/cabecalho_travado.h"
@@ -86,6 +89,7 @@ class Saida {
     void prepara(TicketProducao ticket, Testemunha testemunha, std::int64_t mesa) {
         Item i;
         i.setor = ticket.setor;
+        i.soTela = ticket.soTela;
         i.linhas = static_cast<int>(ticket.sequencias.size());
         i.erro = ticket.erro;
         testemunha.host = c_.host;
@@ -119,6 +123,10 @@ class Saida {
         for (const Item& i : itens_)
             if (i.id) c_.fila.confirma(*i.id);
         for (const Item& i : itens_) {
+            if (!i.soTela.empty()) {
+                r.naTela.emplace_back(i.setor, i.linhas, i.soTela);
+                continue;
+            }
             if (!i.id && i.erro.empty()) {
                 c_.fila.avisaUmaVez("production ticket of " + i.setor +
                                     " left out: neither the group nor the operator has a printer path");
@@ -161,6 +169,7 @@ class Saida {
         std::string setor;
         int linhas = 0;
         std::string erro;
+        std::string soTela;               // the display-only station that shows it: nothing to print
         std::string mesa;                 // as the outbox names the table
         printing::Testemunha testemunha;  // of a ticket that could not be queued
     };
@@ -285,12 +294,15 @@ ResultadoProducao envia(ContextoProducao& c, const Mesa& m, DateTime agora, bool
         if (nada) return {};
     }
     Saida saida(c);
+    std::int64_t ultimoControle = 0;
     executa(c, saida, mesa, [&](db::Transaction& t) {
+        ultimoControle = 0;
         confereCabecalho(t, mesa, comanda);
         decideOsIndecisos(t, c, mesa);
         if (novas) carimbaLinhas(t, mesa, numeroDeControle(t));
         const std::vector<std::int64_t> controles = controlesNaoImpressos(t, mesa);
         if (controles.empty()) return;
+        ultimoControle = controles.back();
         const int senha = senhaDoTicket(t, c, mesa, agora.date);
         MontaProducao monta(t, c.portas, c.parametros, c.sessao);
         for (std::int64_t ncontrole : controles) {
@@ -303,7 +315,11 @@ ResultadoProducao envia(ContextoProducao& c, const Mesa& m, DateTime agora, bool
             }
         }
     });
-    return saida.entrega();
+    ResultadoProducao r = saida.entrega();
+    if (r.construiu && c.envios)
+        c.envios->registra(c.host + ":" + c.path + "|" + std::to_string(mesa),
+                           {ultimoControle, c.vendedor, agora});
+    return r;
 }
 
 ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, Tipo tipo,
@@ -370,7 +386,10 @@ PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, Dat
         const auto pedido = printing::PedidoProducao::cancelamentoDe(linha.numero);
         MontaProducao monta(t, c.portas, c.parametros, c.sessao);
         for (const TicketProducao& ticket : monta.monta(pedido, linha.sequencia, 0, agora, [] { return 0; }))
-            if (ticket.job || !ticket.erro.empty()) p.setores.push_back(ticket.setor);
+            if (!ticket.soTela.empty())
+                p.telas.push_back(ticket.soTela);
+            else if (ticket.job || !ticket.erro.empty())
+                p.setores.push_back(ticket.setor);
     });
     return p;
 }
@@ -406,6 +425,67 @@ ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& m, DateTime agora
     ResultadoCancelamento r;
     r.tickets = saida.entrega();
     if (depois) depois();
+    return r;
+}
+
+ResultadoReimpressao reimprime(ContextoProducao& c, const Mesa& m, const std::vector<LinhaDaMesa>& linhas,
+                               const std::function<void(db::Transaction&, const std::string&)>& audita,
+                               DateTime agora) {
+    ResultadoReimpressao r;
+    if (!c.permissoes.excluirItem) {
+        r.como = ResultadoReimpressao::Como::semPermissao;
+        return r;
+    }
+    const std::int64_t mesa = m.numero;
+    Saida saida(c);
+    executa(c, saida, mesa, [&](db::Transaction& t) {
+        r = {};
+        confereCabecalho(t, mesa, m.comanda());
+        // The sends the lines went with, and which of their lines were asked for.
+        std::map<std::int64_t, std::set<std::int64_t>> envios;
+        bool algumaAinda = false;
+        for (const LinhaDaMesa& l : linhas) {
+            const db::ResultSet lida = t.select(
+                "select coalesce(ncontrole,0), coalesce(imprimiuproducao,'') from orcamento where numero=? "
+                "and sequencia=? and codigo_produto=?",
+                {mesa, l.sequencia, l.codigo});
+            if (lida.rows.size() != 1) continue;
+            algumaAinda = true;
+            const std::int64_t ncontrole = lida.rows[0][0].asInteger();
+            if (estadoDaLinha(ncontrole, lida.rows[0][1].asString(), "", false) == EstadoLinha::impressa)
+                envios[ncontrole].insert(l.sequencia);
+        }
+        if (envios.empty()) {
+            r.como = algumaAinda ? ResultadoReimpressao::Como::naoEnviada
+                                 : ResultadoReimpressao::Como::naoEncontrada;
+            return;
+        }
+        r.como = ResultadoReimpressao::Como::semPapel;
+        const int senha = senhaDoTicket(t, c, mesa, agora.date);
+        MontaProducao monta(t, c.portas, c.parametros, c.sessao);
+        std::string historico;
+        for (const auto& [ncontrole, pedidas] : envios) {
+            const auto copia = printing::PedidoProducao::reimpressaoDe(mesa, ncontrole, m.comanda());
+            for (TicketProducao& ticket : monta.monta(copia, 0, 0, agora, [senha] { return senha; })) {
+                const bool pedida = std::any_of(ticket.sequencias.begin(), ticket.sequencias.end(),
+                                                [&](std::int64_t s) { return pedidas.count(s) > 0; });
+                if (!pedida) continue;
+                // A sector without a printer, or without paper, had no ticket to lose.
+                if (!ticket.soTela.empty()) r.como = ResultadoReimpressao::Como::soNaTela;
+                if (!ticket.job && ticket.erro.empty()) continue;
+                historico += (historico.empty() ? "Reimprimiu pedido Nº: " : ", pedido Nº: ") +
+                             std::to_string(ncontrole) + " setor: " + ticket.setor;
+                r.setores.push_back(ticket.setor);
+                // What the waiter asked for prints whatever became of the audit entry: a copy
+                // that may repeat is marked as one.
+                saida.prepara(std::move(ticket), testemunha(Testemunha::Tipo::nenhuma, mesa), mesa);
+            }
+        }
+        if (r.setores.empty()) return;
+        audita(t, historico + " nº comanda: " + std::to_string(mesa) + " (Quorvelmobile)");
+        r.como = ResultadoReimpressao::Como::reimpressa;
+    });
+    r.tickets = saida.entrega();
     return r;
 }
 

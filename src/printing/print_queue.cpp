@@ -358,8 +358,9 @@ std::vector<LinhaNaoImpressa> PrintQueue::naoImpressas(const std::string& mesa) 
     std::vector<LinhaNaoImpressa> out;
     if (mesa.empty()) return out;
     for (const auto& e : fila_) {
-        // A prepared entry's unit of work is still running; the waiter is about to be told.
-        if (e.estado == Estado::preparado || e.job.mesa != mesa ||
+        // A prepared entry's unit of work is still running, and a confirmed one not yet tried is on
+        // its way to the printer (a colleague's screen may redraw in between): neither has failed.
+        if (e.estado == Estado::preparado || (e.tentativas == 0 && !e.desistiu) || e.job.mesa != mesa ||
             e.job.testemunha.tipo != Testemunha::Tipo::producao)
             continue;
         for (const auto& [sequencia, ncontrole] : e.job.testemunha.linhas)

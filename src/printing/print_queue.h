@@ -179,9 +179,9 @@ class PrintQueue {
     std::vector<PendingPrint> desistencias(const std::string& mesa);
     std::vector<EstadoPorta> portas() const;
     // The lines of table `mesa` (as PrintJob::mesa names it) whose production ticket has not
-    // printed: still waiting in the queue (its file brings them back after a restart), given up
-    // on, or never queued because its printer path cannot work here. The last two are kept in
-    // memory only, the latest few thousand: a restart forgets them.
+    // printed: still waiting in the queue after a try that failed (its file brings them back
+    // after a restart), given up on, or never queued because its printer path cannot work here.
+    // The last two are kept in memory only, the latest few thousand: a restart forgets them.
     std::vector<LinhaNaoImpressa> naoImpressas(const std::string& mesa) const;
     // A production ticket of table `mesa` for sector `setor` that could not even be queued, with
     // its lines in `w` (as a production witness names them).

@@ -23,6 +23,9 @@ struct PedidoProducao {
     bool segundavia = false;
     bool entrega = false;
     bool comanda = false;
+    // A ticket asked again: the lines of `ncontrole` its ticket took, made or not, whatever
+    // `tproduzidos` says.
+    bool reimpressao = false;
 
     // What a send to production of table (or tab) `mesa` prints: the lines of control number
     // `ncontrole`, the number line reading "COMANDA" for a tab.
@@ -38,6 +41,14 @@ struct PedidoProducao {
         PedidoProducao p;
         p.mesa = mesa;
         p.cancelamento = true;
+        return p;
+    }
+    // The second copy of the ticket of control number `ncontrole` of table (or tab) `mesa`, asked
+    // again.
+    static PedidoProducao reimpressaoDe(std::int64_t mesa, std::int64_t ncontrole, bool comanda) {
+        PedidoProducao p = envio(mesa, ncontrole, comanda);
+        p.segundavia = true;
+        p.reimpressao = true;
         return p;
     }
 };

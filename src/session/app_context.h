@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "orders/envios.h"
 #include "orders/vista_mesas.h"
 #include "platform/db/connection.h"
 #include "printing/port.h"
@@ -56,6 +57,8 @@ struct AppContext {
     std::shared_ptr<TurnosRevogados> turnosRevogados;
     // The kitchen display (kitchen.display): null when it is off, and then nothing of it runs.
     std::shared_ptr<Cozinhas> cozinhas;
+    // Who sent each table's lines last, for a colleague's "Enviar" that finds nothing left.
+    std::shared_ptr<orders::UltimosEnvios> envios = std::make_shared<orders::UltimosEnvios>();
 };
 
 }  // namespace quorvel

@@ -47,3 +47,44 @@ test('a table opened on one phone turns blue on the other without waiting for th
   assert.deepEqual(one.errors, []);
   assert.deepEqual(other.errors, []);
 });
+
+test('two phones on table 3: each sees the other\'s add and send on its open table screen', async () => {
+  const one = await phone(browser);
+  const other = await phone(browser);
+  for (const page of [one, other]) {
+    await signIn(page, server);
+    await control(page, 'fmain', 'bmapamesas').click();
+    await waitTop(page, 'fmapamesas');
+    await control(page, 'fmapamesas', 'teste3').click();
+    await waitTop(page, 'fmesa');
+  }
+  const linhas = (page) => control(page, 'fmesa', 'grade').locator('li');
+  assert.equal(await linhas(other).count(), 0);
+
+  // One adds a chopp from the product list; the other's table screen shows it, not sent yet.
+  await control(one, 'fmesa', 'badicionar').click();
+  await waitTop(one, 'fgrupos');
+  await control(one, 'fgrupos', 'grade').locator('li', { hasText: 'BEBIDAS' }).click();
+  await waitTop(one, 'fprodutosmesa');
+  await control(one, 'fprodutosmesa', 'grade').locator('li', { hasText: 'CHOPP' }).locator('[data-acao="adiciona"]').click();
+  // A generous bound: this checks the road (push, sync), not the speed.
+  await linhas(other).filter({ hasText: 'CHOPP PILSEN' }).filter({ hasText: 'Não enviado' }).waitFor({ timeout: 5000 });
+  await control(other, 'fmesa', 'benviar').locator('.q-badge', { hasText: '1' }).waitFor({ timeout: 5000 });
+
+  // The other sends it from its own table screen; the first phone's Enviar follows.
+  await control(other, 'fmesa', 'benviar').click();
+  await linhas(other).filter({ hasText: 'Em produção' }).waitFor({ timeout: 5000 });
+  await one.waitForFunction(() => {
+    const b = document.querySelector('.q-form[data-form="fprodutosmesa"] [data-name="benviar"]');
+    return b && b.disabled;
+  }, null, { timeout: 5000 });
+  await control(one, 'fprodutosmesa', 'bsairm').click();
+  await waitTop(one, 'fgrupos');
+  await control(one, 'fgrupos', 'bsairm').click();
+  await waitTop(one, 'fmapamesas');
+  await control(one, 'fmapamesas', 'teste3').click();
+  await waitTop(one, 'fmesa');
+  await linhas(one).filter({ hasText: 'Em produção' }).waitFor();
+  assert.deepEqual(one.errors, []);
+  assert.deepEqual(other.errors, []);
+});

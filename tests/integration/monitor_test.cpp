@@ -146,7 +146,7 @@ TEST(MonitorSettingsTest, AnUnmappedPrinterIsNamedByItsSector) {
         const auto level = log::level();
         log::setLevel(log::Level::info);
         testing::internal::CaptureStderr();
-        logPrintersAtStart(conn, server.context().printers);
+        logPrintersAtStart(conn, server.context().printers, {});
         const std::string logged = testing::internal::GetCapturedStderr();
         log::setLevel(level);
         EXPECT_NE(logged.find("printer '\\\\CAIXA\\BAR' of BEBIDAS (group BEBIDAS): "), std::string::npos)

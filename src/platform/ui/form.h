@@ -76,11 +76,13 @@ class Form : public Control {
     // that shows what others change draws itself anew from the state here. While the stack
     // unwinds (Session::unwindTo) only the form it stops at is told.
     virtual void onUncovered() {}
-    // A tap on a control this form drew earlier but has removed since: a change another session
-    // pushed a moment before the tap arrived (the line a colleague marked a moment ago). The
-    // session offers it only while this form is on top and nothing covers it; a form that still
-    // knows what that control stood for answers it and returns true, the rest drop it (the
-    // default). The form must only act on names it drew itself.
+    // A tap on a control this form drew earlier but has removed, hidden or disabled since: a
+    // change another session pushed a moment before the tap arrived (the line a colleague marked a
+    // moment ago, the "Enviar" a colleague's send left with nothing to send). The session offers it
+    // only while this form is on top and nothing covers it; a form that still knows what that
+    // control stood for answers it and returns true, the rest drop it (the default). The form must
+    // only act on names it drew itself, and for a control that is still there, only tell: its
+    // handler is not run.
     virtual bool lateClick(std::string_view control) { return false; }
 
   private:

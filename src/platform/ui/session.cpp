@@ -433,10 +433,10 @@ void Session::dispatchEvent(const Event& ev) {
     Form* form = nullptr;
     Control* control = nullptr;
     if (!accepts(ev, form, control)) {
-        // A tap on a control that a redraw took away while the tap was on its way: the form may
-        // still tell the waiter what became of it.
-        const bool late = form && control == nullptr && ev.name == wire::ev::click && !ev.control.empty() &&
-                          dialogs_.empty() && form == topForm() && form->find(ev.control) == nullptr;
+        // A tap on a control that a redraw took away, hid or disabled while the tap was on its way:
+        // the form may still tell the waiter what became of it.
+        const bool late = form && ev.name == wire::ev::click && !ev.control.empty() && dialogs_.empty() &&
+                          form == topForm() && (control == nullptr || !control->interactive());
         if (late && form->lateClick(ev.control)) {
             log::debug(id_, "late click on " + ev.form + "." + ev.control + " answered by its form");
             return;

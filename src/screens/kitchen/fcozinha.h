@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orders/cozinha.h"
+#include "orders/mesa.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "session/ao_vivo.h"
@@ -19,8 +20,8 @@ class Tgeral;
 // The kitchen display at the pass: one card per order sent to its stations, oldest first, with
 // its age in colour; a tap on a line marks it ready, a tap on a card's head the whole order. The
 // orders marked ready a moment ago can be taken back, the dishes still to make are summed up in a
-// strip, and what a waiter cancels shows on its card. Redrawn as the kitchen's shared view
-// changes, never reading the database for itself.
+// strip, what a waiter cancels shows on its card, and an order's ticket can be asked again. Redrawn as the
+// kitchen's shared view changes, never reading the database for itself.
 class Tfcozinha : public ui::Form {
   public:
     explicit Tfcozinha(ui::Session& session);
@@ -41,6 +42,8 @@ class Tfcozinha : public ui::Form {
     void desenha(std::shared_ptr<const EstadoCozinha> lido = nullptr);
     void marca(const std::vector<LinhaCozinha>& linhas);
     void desfaz(std::uint64_t id);
+    // "Reimprimir" on a card: the order's ticket again, as a second copy, to its sector.
+    void reimprime(const orders::Mesa& mesa, const std::vector<LinhaCozinha>& linhas);
     void bdesfazClick();
     void timerTimer();
 

@@ -1,10 +1,12 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "screens/ordering/itens_mesa.h"
+#include "screens/ordering/mesa_ao_vivo.h"
 
 namespace quorvel {
 
@@ -57,6 +59,8 @@ class Tfmesa : public ui::Form {
     void benviarClick();
 
   protected:
+    // "Enviar" tapped as a colleague's send left nothing to send: says who sent it.
+    bool lateClick(std::string_view control) override;
     void onCreate() override;
     void onShow() override;
     // Back from a line's details: the lines again (one may be gone or moved).
@@ -68,6 +72,9 @@ class Tfmesa : public ui::Form {
     void abreMesa(bool pedir);
     ItensMesa itens_;             // the keys of the listed lines, in the list's order
     std::shared_ptr<void> ouve_;  // the kitchen's news of the table's lines
+    // Redraws the list and the badge when a colleague, the kitchen or the back office changes the
+    // table.
+    std::unique_ptr<MesaAoVivo> aoVivo_;
 };
 
 }  // namespace quorvel

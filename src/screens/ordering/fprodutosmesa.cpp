@@ -87,9 +87,17 @@ void Tfprodutosmesa::onCreate() {
 void Tfprodutosmesa::onShow() {
     Tgeral& g = geral();
     setCaption((g.modoComanda() ? "Adicionar a Comanda " : "Adicionar a Mesa ") + g.gnumeromesa());
+    if (!aoVivo_)
+        aoVivo_ = segueMesa(
+            g, [this] { return geral().numeroEscolhido(); },
+            [this] {
+                aoVivo_->desenha();
+                mostraEnviar(geral(), benviar, aoVivo_.get());
+            });
     mostraGrupos();
     buscaProdutos();
-    mostraEnviar(g, benviar);
+    if (aoVivo_) aoVivo_->desenha();
+    mostraEnviar(g, benviar, aoVivo_.get());
 }
 
 void Tfprodutosmesa::mostraGrupos() {
@@ -204,13 +212,17 @@ void Tfprodutosmesa::adicionaDireto() {
     }
     if (adicionaLinhaDaSessao(g, *produto, false, *quantidade, "") != Adicao::gravou) return;
     tquantidade.setText("1");
-    avisaLinhaAdicionada(g, orders::descricaoDaLinha(*produto, false), *quantidade, mostraEnviar(g, benviar));
+    if (aoVivo_) aoVivo_->desenha();
+    avisaLinhaAdicionada(g, orders::descricaoDaLinha(*produto, false), *quantidade,
+                         mostraEnviar(g, benviar, aoVivo_.get()));
 }
 
 void Tfprodutosmesa::benviarClick() {
     const EnvioPedido r = enviaPedido(geral(), geral().tipoAtual(), true);
-    if (r.estado == EnvioPedido::naoEnviado) {
-        mostraEnviar(geral(), benviar);
+    // Nothing went (a colleague had sent it all, and the waiter was told who): the list stays.
+    if (r.estado == EnvioPedido::naoEnviado || r.estado == EnvioPedido::nada) {
+        if (aoVivo_) aoVivo_->desenha();
+        mostraEnviar(geral(), benviar, aoVivo_.get());
         return;
     }
     // Sent (or the table is gone, and the map is on top already): the ordering screens are done.
@@ -219,7 +231,12 @@ void Tfprodutosmesa::benviarClick() {
 
 void Tfprodutosmesa::onUncovered() {
     // Back from the quantity screen or the picker: a line may wait now.
-    mostraEnviar(geral(), benviar);
+    if (aoVivo_) aoVivo_->desenha();
+    mostraEnviar(geral(), benviar, aoVivo_.get());
+}
+
+bool Tfprodutosmesa::lateClick(std::string_view control) {
+    return enviarJaFeito(geral(), control, benviar, geral().numeroEscolhido());
 }
 
 void Tfprodutosmesa::buscagrade() {

@@ -1,11 +1,14 @@
 #pragma once
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orders/cardapio.h"
 #include "platform/fixed.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "screens/ordering/mesa_ao_vivo.h"
 
 namespace quorvel {
 
@@ -56,6 +59,8 @@ class Tfprodutosmesa : public ui::Form {
     void benviarClick();
 
   protected:
+    // "Enviar" tapped as a colleague's send left nothing to send: says who sent it.
+    bool lateClick(std::string_view control) override;
     void onCreate() override;
     void onShow() override;
     void onUncovered() override;
@@ -67,6 +72,8 @@ class Tfprodutosmesa : public ui::Form {
 
     std::vector<orders::Grupo> grupos_;             // the groups on top, in the list's order
     std::vector<orders::ProdutoDaLista> produtos_;  // the products listed, in the list's order
+    // Redraws the badge of "Enviar" when a colleague adds or sends on the table.
+    std::unique_ptr<MesaAoVivo> aoVivo_;
 };
 
 }  // namespace quorvel

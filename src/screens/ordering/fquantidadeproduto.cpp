@@ -95,7 +95,14 @@ bool Tfquantidadeproduto::carregaProduto() {
     produto_ = orders::produtoParaLinha(geral().conexaousuarios, *codigo, variante);
     if (!produto_) return false;
     memodescricao.addLine("Cód: " + produto_->codigoTexto);
-    memodescricao.addLine(variante ? produto_->tipo1 : produto_->descricao);
+    if (!variante) {
+        memodescricao.addLine(produto_->descricao);
+        return true;
+    }
+    // The product's name above its variant, as the picker showed it ("G/CALABRESA").
+    memodescricao.addLine(produto_->descricao);
+    memodescricao.addLine(produto_->tipo2.empty() ? produto_->tipo1
+                                                  : produto_->tipo1 + "/" + produto_->tipo2);
     return true;
 }
 
