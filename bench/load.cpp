@@ -122,8 +122,9 @@ void inGroups(std::vector<Waiter>& waiters, std::size_t group, Job job) {
     }
 }
 
-// Phase 3, propagation: the timers stop; every waiter listens on its push channel (and sends the
-// "sync" a browser sends when told of a change) while `driver` opens free tables one by one. For
+// Phase 3, propagation: the timers stop; every waiter listens on its push channel (whose answer
+// carries the difference; from a build before, the "sync" that brought it) while `driver` opens
+// free tables one by one. For
 // each, the time from the tap on the table to each waiter's map holding it blue. `changes` gets the
 // tables opened.
 Samples propagate(Waiter& driver, std::vector<Waiter>& waiters, int tables, int& changes) {
@@ -151,11 +152,7 @@ Samples propagate(Waiter& driver, std::vector<Waiter>& waiters, int tables, int&
                     if (done) return;
                 }
                 try {
-                    auto answer = b->listen().get();
-                    if (answer.first != 200)
-                        throw std::runtime_error("channel answered " + std::to_string(answer.first));
-                    if (answer.second.find("true") == std::string::npos) continue;
-                    b->sync();
+                    if (!b->follow(b->listen().get())) continue;
                 } catch (const std::exception&) {
                     {
                         std::lock_guard g(lock);

@@ -18,11 +18,13 @@ void recalculaSubtotal(db::Transaction& t, std::int64_t numero) {
                      {numero, numero});
 }
 
-// Adding a line in one statement, so that a busy table's header stays locked for one round trip
-// to the database and the commit: lock and read the header, and only when it is still the
-// number asked, of the kind asked and not joined, write the line under the next line number.
-// The header comes back as read (no row: there is none) for the same judgement as every other
-// unit of work; `gravadas` is the insert's row count, 0 when nothing was written.
+// Adding a line in one statement that the engine commits as it ends, so that a busy table's
+// header stays locked only while the block runs on the server: lock and read the header, and only
+// when it is still the number asked, of the kind asked and not joined, write the line under the
+// next line number. What it found goes to the context variables of kRespostas (the header as read,
+// its number null when there is none; the line's number; the insert's row count, 0 when nothing
+// was written), for the same judgement as every other unit of work, which needs nothing undone:
+// when it fails, nothing was written.
 const char* const kAdicionaLinha =
     "execute block (mesa type of column fecorca.numero = ?, comanda smallint = ?, "
     "sim type of column fecorca.comanda = ?, "
@@ -32,11 +34,14 @@ const char* const kAdicionaLinha =
     "data type of column orcamento.data = ?, hora type of column orcamento.hora = ?, "
     "texto type of column orcamento.texto_servico = ?, vendedor type of column orcamento.vendedor = ?, "
     "principal type of column orcamento.codigoprincipal = ?) "
-    "returns (numero type of column fecorca.numero, comanda_lida type of column fecorca.comanda, "
-    "mesafecha type of column fecorca.mesafecha, juntaem type of column fecorca.numeromesajunta, "
-    "sequencia type of column orcamento.sequencia, gravadas integer) "
-    "as begin "
-    "  sequencia = 0; gravadas = 0; "
+    "as "
+    "  declare numero type of column fecorca.numero; "
+    "  declare comanda_lida type of column fecorca.comanda; "
+    "  declare mesafecha type of column fecorca.mesafecha; "
+    "  declare juntaem type of column fecorca.numeromesajunta; "
+    "  declare sequencia type of column orcamento.sequencia = 0; "
+    "  declare gravadas integer = 0; "
+    "begin "
     "  for select fecorca.numero, fecorca.comanda, fecorca.mesafecha, coalesce(fecorca.numeromesajunta, 0) "
     "    from fecorca where fecorca.numero = :mesa with lock "
     "    into :numero, :comanda_lida, :mesafecha, :juntaem do "
@@ -53,9 +58,17 @@ const char* const kAdicionaLinha =
     "        :vendedor,:principal); "
     "      gravadas = row_count; "
     "    end "
-    "    suspend; "
     "  end "
+    "  rdb$set_context('USER_SESSION', 'quorvel.linha.numero', numero); "
+    "  rdb$set_context('USER_SESSION', 'quorvel.linha.comanda', comanda_lida); "
+    "  rdb$set_context('USER_SESSION', 'quorvel.linha.mesafecha', mesafecha); "
+    "  rdb$set_context('USER_SESSION', 'quorvel.linha.juntaem', juntaem); "
+    "  rdb$set_context('USER_SESSION', 'quorvel.linha.sequencia', sequencia); "
+    "  rdb$set_context('USER_SESSION', 'quorvel.linha.gravadas', gravadas); "
     "end";
+const std::vector<std::string> kRespostas{"quorvel.linha.numero",    "quorvel.linha.comanda",
+                                          "quorvel.linha.mesafecha", "quorvel.linha.juntaem",
+                                          "quorvel.linha.sequencia", "quorvel.linha.gravadas"};
 
 }  // namespace
 
@@ -142,20 +155,19 @@ std::int64_t adicionaLinha(db::Connection& conn, const NovaLinha& l) {
     const ProdutoDaLinha& p = l.produto;
     const std::string descricao = l.variante ? p.descricao + "/" + p.tipo1 + "/" + p.tipo2 : p.descricao;
     std::int64_t sequencia = 0;
-    db::unitOfWork(
-        conn,
-        [&](db::Transaction& t) {
-            const db::ResultSet r =
-                t.select(kAdicionaLinha, {l.numero, std::int64_t{l.comanda ? 1 : 0}, std::string(model::kSim),
-                                          l.variante ? p.codigoGrade : p.codigo, descricao, p.unidade,
-                                          p.preco, l.quantidade, l.total, dataSql(l.agora.date),
-                                          timeText(l.agora.time), l.observacoes, l.vendedor, p.codigo});
+    db::unitInOneStatement(
+        conn, kAdicionaLinha,
+        {l.numero, std::int64_t{l.comanda ? 1 : 0}, std::string(model::kSim),
+         l.variante ? p.codigoGrade : p.codigo, descricao, p.unidade, p.preco, l.quantidade, l.total,
+         dataSql(l.agora.date), timeText(l.agora.time), l.observacoes, l.vendedor, p.codigo},
+        kRespostas,
+        [&](const std::vector<db::Value>& r) {
             confereCabecalho(
-                r.rows.empty() ? std::nullopt : std::optional<Cabecalho>(cabecalhoLido(r.rows[0], l.numero)),
+                r[0].isNull() ? std::nullopt : std::optional<Cabecalho>(cabecalhoLido(r, l.numero)),
                 l.comanda);
-            const std::int64_t gravadas = r.rows[0][5].asInteger();
+            const std::int64_t gravadas = r[5].asInteger();
             if (gravadas != 1) throw db::RowCountError(1, static_cast<std::uint64_t>(gravadas));
-            sequencia = r.rows[0][4].asInteger();
+            sequencia = r[4].asInteger();
         },
         // Many waiters may be adding to one busy table: they take the header's lock in turn.
         {.attempts = 20, .inTurn = {l.numero}});

@@ -26,11 +26,11 @@ test('a table opened on one phone turns blue on the other without waiting for th
   }
   assert.equal(await tileWord(other, 5), GREEN);
 
-  // The answers to the "sync" events the other phone sends when its channel says "changed".
-  const synced = [];
+  // The answers of the other phone's push channel: they carry the difference itself.
+  const pushed = [];
   other.on('response', async (r) => {
-    if (!r.url().endsWith('/api/event') || !(r.request().postData() || '').includes('"sync"')) return;
-    try { synced.push(await r.text()); } catch (e) { /* page closing */ }
+    if (!r.url().endsWith('/api/poll')) return;
+    try { pushed.push(await r.text()); } catch (e) { /* page closing */ }
   });
 
   await control(one, 'fmapamesas', 'teste5').click();
@@ -43,7 +43,49 @@ test('a table opened on one phone turns blue on the other without waiting for th
     const el = document.querySelector('.q-form[data-form="fmapamesas"] [data-name="teste5"]');
     return el && getComputedStyle(el, '::before').content === blue;
   }, BLUE, { timeout: 3000 });
-  assert.ok(synced.some((t) => t.includes('teste5')), `the new colour came with a sync: ${JSON.stringify(synced)}`);
+  assert.ok(pushed.some((t) => t.includes('teste5')), `the new colour came over the channel: ${JSON.stringify(pushed)}`);
   assert.deepEqual(one.errors, []);
+  assert.deepEqual(other.errors, []);
+});
+
+test('an answer that overtakes the push channel\'s waits for it, and both are applied in turn', async () => {
+  const one = await phone(browser);
+  const other = await phone(browser);
+  // The other phone's channel answer that brings table 6 is held on its way, as on a slow
+  // connection (set up before the page starts: a request already on its way is not seen).
+  let release;
+  const released = new Promise((ok) => { release = ok; });
+  let armed = false, held = false, onHold;
+  const holding = new Promise((ok) => { onHold = ok; });
+  await other.route('**/api/poll', async (route) => {
+    let answer;
+    try { answer = await route.fetch(); } catch (e) { return; /* the page is closing */ }
+    if (armed && !held && (await answer.text()).includes('"teste6"')) {
+      held = true;
+      onHold();
+      await released;
+    }
+    await route.fulfill({ response: answer }).catch(() => {});
+  });
+  for (const page of [one, other]) {
+    await signIn(page, server);
+    await control(page, 'fmain', 'bmapamesas').click();
+    await waitTop(page, 'fmapamesas');
+  }
+  armed = true;
+  await control(one, 'fmapamesas', 'teste6').click();
+  await waitTop(one, 'fmesa');
+  await control(one, 'fmesa', 'bconfirma').click();
+  await waitTop(one, 'ffuncoesmesa');
+  await holding;
+  const before = await other.evaluate(() => window.quorvel.state.answered);
+  // "Voltar" on the other phone: its answer comes first and waits for the channel's.
+  await control(other, 'fmapamesas', 'bvolta').click();
+  await other.waitForFunction(() => Object.keys(window.quorvel.state.early).length >= 1);
+  assert.equal(await other.evaluate(() => window.quorvel.topForm()), 'fmapamesas');
+  release();
+  await waitTop(other, 'fmain');
+  assert.ok(await other.evaluate(() => window.quorvel.state.answered) >= before + 2);
+  await other.unrouteAll({ behavior: 'ignoreErrors' });
   assert.deepEqual(other.errors, []);
 });

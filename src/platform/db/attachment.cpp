@@ -36,7 +36,8 @@ Fixed scaled(std::int64_t raw, int scale) {
     return Fixed::fromRaw(q);
 }
 
-std::vector<unsigned char> buildTpb(bool readOnly) {
+// `autoCommit`: the engine commits after each statement, in the statement's own round trip.
+std::vector<unsigned char> buildTpb(bool readOnly, bool autoCommit = false) {
     Status st;
     IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
     b->insertTag(&st, isc_tpb_read_committed);
@@ -44,6 +45,7 @@ std::vector<unsigned char> buildTpb(bool readOnly) {
     b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
     b->insertTag(&st, isc_tpb_wait);
     b->insertInt(&st, isc_tpb_lock_timeout, 10);
+    if (autoCommit) b->insertTag(&st, isc_tpb_autocommit);
     const unsigned char* buf = b->getBuffer(&st);
     std::vector<unsigned char> out(buf, buf + b->getBufferLength(&st));
     b->dispose();
@@ -97,7 +99,7 @@ void freeStatement(IStatement* stmt) {
 
 }  // namespace
 
-Attachment::Attachment() : tpb_(buildTpb(false)), readTpb_(buildTpb(true)) {}
+Attachment::Attachment() : tpb_(buildTpb(false)), readTpb_(buildTpb(true)), autoTpb_(buildTpb(false, true)) {}
 
 Attachment::~Attachment() {
     detach();
@@ -426,11 +428,12 @@ DbError Attachment::recover(const FbException& e, Ref<ITransaction>& tra, IState
 
 // ---- a unit of work: a transaction of the caller's own
 
-ITransaction* Attachment::begin() {
+ITransaction* Attachment::begin(bool commitsEachStatement) {
     CallWatch::Guard watching(watch_, att_);
     try {
         Status st;
-        return att_->startTransaction(&st, static_cast<unsigned>(tpb_.size()), tpb_.data());
+        const auto& tpb = commitsEachStatement ? autoTpb_ : tpb_;
+        return att_->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
     } catch (const FbException& e) {
         DbError err = toDbError(e);
         if (isConnectionLost(err.gdsCode())) forget();

@@ -38,7 +38,9 @@ class Attachment {
 
     // A transaction of the caller's own (a unit of work): started here, its statements run with
     // runIn, ended with finish. A failed statement leaves it open for the caller to roll back.
-    fb::ITransaction* begin();
+    // `commitsEachStatement`: the engine commits what each statement did as it ends (in the same
+    // round trip), so that its locks go with it.
+    fb::ITransaction* begin(bool commitsEachStatement = false);
     StatementResult runIn(fb::ITransaction* tra, const std::string& sql, const std::vector<Param>& params);
     // Commits or rolls back; the transaction is released either way (also when the attachment
     // is gone). Errors of the commit are DbError.
@@ -95,7 +97,7 @@ class Attachment {
     fb::IAttachment* att_ = nullptr;
     CallWatch* watch_ = nullptr;
     std::string key_;  // the parameters it was made with (see keyOf)
-    std::vector<unsigned char> tpb_, readTpb_;
+    std::vector<unsigned char> tpb_, readTpb_, autoTpb_;
     // Reads share one read-only, read-committed transaction: each statement still sees what is
     // committed when it starts, and such a transaction holds nothing back in the engine, so the
     // reads need no commit of their own (which costs a write of the transaction inventory).

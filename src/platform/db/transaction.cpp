@@ -13,10 +13,11 @@ struct Transaction::Handle {
     fb::ITransaction* p = nullptr;
 };
 
-Transaction::Transaction(Connection& conn) : conn_(&conn), tra_(std::make_unique<Handle>()) {
+Transaction::Transaction(Connection& conn, bool commitsEachStatement)
+    : conn_(&conn), tra_(std::make_unique<Handle>()) {
     att_ = conn.borrow();
     try {
-        tra_->p = att_->begin();
+        tra_->p = att_->begin(commitsEachStatement);
     } catch (...) {
         conn_->giveBack(std::move(att_));
         throw;
@@ -73,12 +74,14 @@ void Transaction::rollback() {
     turns_ = {};
 }
 
-void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work, UnitOptions options) {
+namespace {
+void runUnit(Connection& conn, const std::function<void(Transaction&)>& work, const UnitOptions& options,
+             bool commitsEachStatement) {
     std::minstd_rand random(std::random_device{}());
     for (int attempt = 1;; ++attempt) {
         bool outside = false;
         try {
-            Transaction t(conn);
+            Transaction t(conn, commitsEachStatement);
             // After the transaction began: its start is no part of the turn.
             t.holdTurns(conn.takeTurns(options.inTurn));
             try {
@@ -103,6 +106,34 @@ void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work,
             log::debug("db", "conflict, trying the unit of work again (" + std::to_string(attempt) + ")");
         }
     }
+}
+}  // namespace
+
+void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work, UnitOptions options) {
+    runUnit(conn, work, options, false);
+}
+
+void unitInOneStatement(Connection& conn, const std::string& sql, const std::vector<Param>& params,
+                        const std::vector<std::string>& answers,
+                        const std::function<void(const std::vector<Value>&)>& judge, UnitOptions options) {
+    std::string read = "select ";
+    std::vector<Param> names;
+    for (const std::string& a : answers) {
+        read += (names.empty() ? "" : ", ") +
+                std::string("rdb$get_context('USER_SESSION', cast(? as varchar(80)))");
+        names.emplace_back(a);
+    }
+    read += " from rdb$database";
+    // The commit after it ends a transaction the block has committed already: it holds nothing.
+    runUnit(
+        conn,
+        [&](Transaction& t) {
+            t.execute(sql, params);
+            t.headersLocked();  // and let go already: the next unit in turn may take them
+            const ResultSet found = t.select(read, names);
+            judge(found.rows.at(0));
+        },
+        options, true);
 }
 
 }  // namespace quorvel::db

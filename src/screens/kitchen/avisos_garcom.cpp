@@ -82,11 +82,11 @@ bool redesenhaMapas(ui::Session& s, Tgeral& w) {
     if (!lido || lido->erro) return false;
     bool algum = false;
     if (auto* mapa = s.findForm<Tfmapamesas>(); mapa && mapa->isShown()) {
-        mapa->criabotao(false, lido);
+        mapa->redesenha(lido);
         algum = true;
     }
     if (auto* mapa = s.findForm<Tfmapacomandas>(); mapa && mapa->isShown()) {
-        mapa->criacomanda(false, lido);
+        mapa->redesenha(lido);
         algum = true;
     }
     return algum;
