@@ -37,7 +37,12 @@ async function tira(browser, largura, altura) {
   const server = await startQuorvel('', [seed]);
   const context = await browser.newContext({ viewport: { width: largura, height: altura }, isMobile: largura < 600, hasTouch: true });
   const page = await context.newPage();
-  const foto = async (nome) => { await settled(page); await page.screenshot({ path: join(docs, `${nome}-${largura}x${altura}.png`) }); };
+  // The passing notices ("Adicionado ...") gone first: they would hide the top of the screen.
+  const foto = async (nome) => {
+    await page.waitForFunction(() => !document.querySelector('.q-notice'), null, { timeout: 15000 });
+    await settled(page);
+    await page.screenshot({ path: join(docs, `${nome}-${largura}x${altura}.png`) });
+  };
   try {
     await signIn(page, server);
     await control(page, 'fmain', 'bmapamesas').click();

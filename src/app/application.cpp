@@ -51,6 +51,7 @@ ui::Application makeApplication(std::shared_ptr<const AppContext> context) {
         else
             s.form<Tfacesso>().show();
     };
+    app.stillSignedIn = [](ui::Session& s) { return entrada::turnoVivo(Tgeral::of(s)); };
     app.afterEvent = [](ui::Session& s) {
         entrada::renovaTurno(Tgeral::of(s));
         if (s.findForm<Tfcozinha>()) entrada::renovaTurnoCozinha(Tgeral::of(s));
@@ -103,7 +104,8 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
         ConfiguracaoCozinha cozinha{.estacoes = {},
                                     .minutosAtencao = settings.kitchenWarnMinutes,
                                     .minutosAtraso = settings.kitchenLateMinutes,
-                                    .minutosDesfaz = settings.kitchenRecallMinutes};
+                                    .minutosDesfaz = settings.kitchenRecallMinutes,
+                                    .palavrasAlerta = settings.kitchenAlertWords};
         for (const auto& [nome, caminho] : settings.kitchenStations)
             cozinha.estacoes.push_back({nome, caminho});
         context->cozinhas = std::make_shared<Cozinhas>(std::move(cozinha), context->attachments,
@@ -111,15 +113,18 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
     }
     context->regrasTurno =
         RegrasTurno{.horaFim = settings.shiftEndsAtHour, .horasOciosas = settings.shiftIdleHours};
-    if (context->regrasTurno.ligadas()) {
-        const std::string arquivo = shiftKeyFile(settings, processEnvironment());
-        try {
-            context->chaveTurno = ChaveTurno::carrega(arquivo);
-        } catch (const std::exception& e) {
-            // The waiters still sign in; they only type again after a restart.
-            log::error("", std::string("shift credentials are off: ") + e.what());
-        }
+    // The key signs the device cookies too, which count even without credentials.
+    const std::string arquivo = shiftKeyFile(settings, processEnvironment());
+    try {
+        context->chaveTurno = ChaveTurno::carrega(arquivo);
+    } catch (const std::exception& e) {
+        // The waiters still sign in; they only type again after a restart, and strangers'
+        // guesses slow them as any browser.
+        log::error("", std::string("shift credentials and device cookies are off: ") + e.what());
     }
+    if (context->chaveTurno && context->regrasTurno.ligadas())
+        context->turnosRevogados =
+            std::make_shared<TurnosRevogados>(shiftRevokedFile(settings, processEnvironment()));
     return context;
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "app/check.h"
+#include "app/revoga.h"
 #include "platform/db/connection.h"
 #include "platform/db/schema_check.h"
 #include "platform/format.h"
@@ -25,13 +26,16 @@ void usage() {
     std::cout
         << "usage: quorvel [--config FILE] [--port N]\n"
            "       quorvel check --config FILE [--print-test PRINTER]\n"
+           "       quorvel revoga-turnos --config FILE (--atendente NUMBER | --todos)\n"
            "       quorvel --version\n"
            "  --config FILE  settings file (TOML); every key can also come from QUORVEL_<SECTION>_<KEY>\n"
            "  --port N       listening port, over the setting server.port\n"
            "  check          checks the settings, the database, the operators and every printer path the\n"
            "                 back office stores; exits with 1 when anything needs the installer's hand\n"
            "  --print-test PRINTER  with check: prints a test page, with the paper cut, on a printer path\n"
-           "                 as the back office stores it (e.g. '\\\\CAIXA\\COZINHA')\n";
+           "                 as the back office stores it (e.g. '\\\\CAIXA\\COZINHA')\n"
+           "  revoga-turnos  revokes the shift credentials of one waiter (his number, vendedor.codigo) or\n"
+           "                 of all: those phones go back to the sign-in page at once\n";
 }
 
 // Tells the log at start what the database lacks and which of its printers lead nowhere, before a
@@ -57,14 +61,20 @@ void checkDatabaseAtStart(const Settings& s) {
 int main(int argc, char** argv) {
     std::string config;
     std::optional<int> port;
-    bool check = false;
-    std::string printTest;
+    bool check = false, revoga = false, todos = false;
+    std::string printTest, atendente;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "check" && i == 1) {
             check = true;
+        } else if (a == "revoga-turnos" && i == 1) {
+            revoga = true;
         } else if (a == "--print-test" && check && i + 1 < argc) {
             printTest = argv[++i];
+        } else if (a == "--atendente" && revoga && i + 1 < argc) {
+            atendente = argv[++i];
+        } else if (a == "--todos" && revoga) {
+            todos = true;
         } else if (a == "--version") {
             std::cout << "quorvel " << QUORVEL_VERSION << "\n";
             return 0;
@@ -86,6 +96,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (revoga) return runRevogaTurnos(config, processEnvironment(), atendente, todos, std::cout);
     if (check) {
         int rc = runCheck(config, processEnvironment(), printTest, std::cout);
         db::shutdownClient();

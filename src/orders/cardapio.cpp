@@ -2,6 +2,7 @@
 
 #include "platform/db/query.h"
 #include "platform/format.h"
+#include "platform/search_fold.h"
 #include "session/model.h"
 #include "session/routines.h"
 
@@ -24,18 +25,20 @@ std::optional<BuscaProdutos> buscaProdutos(std::string_view grupo, std::string_v
         "where produtos.controlemesas=" +
         quoted(model::kSim);
     if (!trim(grupo).empty()) b.sql += " and produtos.grupo=" + std::to_string(toInteger(grupo));
-    if (!trim(busca).empty()) {
-        const std::string digitos = somenteNumeros(busca);
-        if (!digitos.empty()) {
-            // A code no product can have finds nothing, like any other unknown code.
-            auto codigo = parseInteger(digitos);
-            if (!codigo) return std::nullopt;
-            b.sql += " and produtos.codigo=" + std::to_string(*codigo);
-        } else {
-            if (charCount(busca) > maxBusca) return std::nullopt;
-            b.sql += " and produtos.descricao like cast(? as varchar(200))";
-            b.params.emplace_back("%" + upper(busca) + "%");
-        }
+    const std::string texto = trim(busca);
+    if (texto.empty()) return b;
+    if (texto.find_first_not_of("0123456789") == std::string::npos) {
+        // A code no product can have finds nothing, like any other unknown code.
+        auto codigo = parseInteger(texto);
+        if (!codigo) return std::nullopt;
+        b.sql += " and produtos.codigo=?";
+        b.params.emplace_back(*codigo);
+    } else {
+        if (charCount(texto) > maxBusca) return std::nullopt;
+        // Folded over the rows rather than in SQL, as the customer search does: the back office's
+        // columns are WIN1252 (or NONE) with whatever collation it chose, and none can be relied
+        // on to fold "FILÉ" to "file".
+        b.palavras = foldedWords(texto);
     }
     return b;
 }
@@ -46,8 +49,11 @@ std::vector<ProdutoDaLista> produtos(db::Connection& conn, const BuscaProdutos& 
     q.setParams(busca.params);
     q.open();
     std::vector<ProdutoDaLista> out;
-    for (; !q.eof(); q.next())
-        out.push_back(ProdutoDaLista{q.text("codigo"), q.text("descricao"), q.field("prvenda").asFixed()});
+    for (; !q.eof(); q.next()) {
+        std::string descricao = q.text("descricao");
+        if (!holdsEveryWord(descricao, busca.palavras)) continue;
+        out.push_back(ProdutoDaLista{q.text("codigo"), std::move(descricao), q.field("prvenda").asFixed()});
+    }
     return out;
 }
 

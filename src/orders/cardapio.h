@@ -20,12 +20,15 @@ struct Grupo {
 std::vector<Grupo> grupos(db::Connection& conn);
 
 // The search of the product list: products sold at tables, of group `grupo` when it is given
-// (ConvertError when it is not a number), whose code is the digits typed, or whose description
-// holds the text typed. nullopt when nothing can match (a code no product can have, a text
-// longer than `maxBusca` letters).
+// (ConvertError when it is not a number), whose code is the number typed when the text is a
+// number alone, or else whose description holds every word typed, case and accents folded
+// ("pao de queijo" finds "PÃO DE QUEIJO (6 UNIDADES)", "coca 600" finds "COCA-COLA 600ML").
+// nullopt when nothing can match (a code no product can have, a text longer than `maxBusca`
+// letters). The words are matched over the rows read, never put into the statement.
 struct BuscaProdutos {
     std::string sql;
     std::vector<db::Param> params;
+    std::vector<std::string> palavras;  // folded; each one in the description
 };
 std::optional<BuscaProdutos> buscaProdutos(std::string_view grupo, std::string_view busca,
                                            std::size_t maxBusca);

@@ -7,6 +7,7 @@
 
 #include "platform/db/transaction.h"
 #include "platform/format.h"
+#include "platform/search_fold.h"
 #include "printing/production_ticket.h"
 #include "session/cabecalho_travado.h"
 #include "session/model.h"
@@ -34,6 +35,13 @@ std::optional<db::Value> marcaDaLinha(db::Transaction& t, const LinhaCozinha& l)
 
 bool eSim(const db::Value& v) {
     return upper(trim(v.asString())) == model::kSim;
+}
+
+// A text as alerts compare it: folded, its words one blank apart.
+std::string frase(std::string_view texto) {
+    std::string out;
+    for (const std::string& w : foldedWords(texto)) out += (out.empty() ? "" : " ") + w;
+    return out;
 }
 
 const char* const kChaveDaLinha =
@@ -94,6 +102,16 @@ std::optional<std::string> estacoesRecusadas(const std::vector<EstacaoCozinha>& 
            ". Caminhos conhecidos: " + (lista.empty() ? "nenhum" : lista) + ".";
 }
 
+bool notaDeAlerta(std::string_view nota, const std::vector<std::string>& palavras) {
+    const std::string n = frase(nota);
+    if (n.empty()) return false;
+    // Inside a word too: "ALERGIA" finds "ALERGIAS".
+    return std::any_of(palavras.begin(), palavras.end(), [&](const std::string& p) {
+        const std::string f = frase(p);
+        return !f.empty() && n.find(f) != std::string::npos;
+    });
+}
+
 std::vector<LinhaCozinha> Cartao::aFazer() const {
     std::vector<LinhaCozinha> out;
     for (const auto& i : itens)
@@ -122,7 +140,10 @@ QuadroDaEstacao montaQuadro(const EstadoCozinha& estado, const std::vector<Cance
     std::map<std::string, Fixed> totais;
     for (const LinhaCozinha& l : estado.linhas) {
         if (!daEstacao(l, estacoes, rota)) continue;
-        cartao(l).itens.push_back(ItemCartao{l, 0});
+        Cartao& c = cartao(l);
+        const bool alerta = notaDeAlerta(l.notas, config.palavrasAlerta);
+        c.itens.push_back(ItemCartao{l, 0, alerta});
+        c.alerta = c.alerta || alerta;
         totais[l.descricao] += l.quantidade;
     }
     for (const Cancelamento& c : cancelamentos)

@@ -47,7 +47,12 @@ enum class Espera { nova, atencao, atrasada };
 struct ItemCartao {
     LinhaCozinha linha;
     std::uint64_t cancelamento = 0;  // not 0: cancelled after it was sent (the cancellation's id)
+    bool alerta = false;             // its note mentions an allergy or a restriction
 };
+
+// Whether `nota` mentions one of `palavras` (words or phrases such as "SEM GLÚTEN"), case, accents
+// and the blanks between words folded: "sem  gluten" and "ALÉRGICO" are found.
+bool notaDeAlerta(std::string_view nota, const std::vector<std::string>& palavras);
 
 // One order of a table or tab (a control number) as a display shows it.
 struct Cartao {
@@ -59,6 +64,7 @@ struct Cartao {
     std::int64_t minutos = 0;  // waited so far
     Espera espera = Espera::nova;
     std::vector<ItemCartao> itens;  // in line order; the cancelled ones too
+    bool alerta = false;            // a line still to make has a note of alert
     // The lines still to make (not cancelled).
     std::vector<LinhaCozinha> aFazer() const;
 };

@@ -11,6 +11,8 @@ constexpr char kBase[64] = {
     'A', 'A', 'A', 'A', 'A', 'A', 0,   'C', 'E', 'E', 'E', 'E', 'I', 'I', 'I', 'I',  // E0-EF
     'D', 'N', 'O', 'O', 'O', 'O', 'O', 0,   'O', 'U', 'U', 'U', 'U', 'Y', 0,   'Y',  // F0-FF
 };
+
+constexpr const char* kBlanks = " \t\r\n";
 }  // namespace
 
 std::string foldForSearch(std::string_view utf8) {
@@ -37,6 +39,27 @@ std::string foldForSearch(std::string_view utf8) {
 bool foldedContains(std::string_view haystack, std::string_view needle) {
     if (needle.empty()) return true;
     return foldForSearch(haystack).find(foldForSearch(needle)) != std::string::npos;
+}
+
+std::vector<std::string> foldedWords(std::string_view utf8) {
+    const std::string folded = foldForSearch(utf8);
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while ((i = folded.find_first_not_of(kBlanks, i)) != std::string::npos) {
+        const std::size_t end = folded.find_first_of(kBlanks, i);
+        out.push_back(folded.substr(i, end - i));
+        if (end == std::string::npos) break;
+        i = end;
+    }
+    return out;
+}
+
+bool holdsEveryWord(std::string_view haystack, const std::vector<std::string>& words) {
+    if (words.empty()) return true;
+    const std::string folded = foldForSearch(haystack);
+    for (const std::string& w : words)
+        if (folded.find(w) == std::string::npos) return false;
+    return true;
 }
 
 }  // namespace quorvel

@@ -77,6 +77,34 @@ struct Source {
                         std::to_string(max));
         out = static_cast<int>(*v);
     }
+    // A list of texts: in the file `key = ["A", "B"]`; in the environment QUORVEL_SECTION_KEY="A,B".
+    // Blank entries are dropped; an empty list is allowed.
+    void texts(const std::string& s, const std::string& k, std::vector<std::string>& out) {
+        std::vector<std::string> v;
+        if (auto e = raw(s, k)) {
+            std::size_t i = 0;
+            while (i <= e->size()) {
+                const std::size_t comma = std::min(e->find(',', i), e->size());
+                v.push_back(e->substr(i, comma - i));
+                i = comma + 1;
+            }
+        } else if (auto n = node(s, k)) {
+            auto list = n->as_array();
+            if (!list)
+                return fail(name(s, k) + " must be a list of texts, e.g. [\"A\", \"B\"], not " + kindOf(*n));
+            for (const auto& item : *list) {
+                if (!item.is_string())
+                    return fail(name(s, k) + " must be a list of texts in quotes; one entry is " +
+                                kindOf(item));
+                v.push_back(item.as_string()->get());
+            }
+        } else {
+            return;
+        }
+        out.clear();
+        for (const auto& t : v)
+            if (!trim(t).empty()) out.push_back(trim(t));
+    }
     void boolean(const std::string& s, const std::string& k, bool& out) {
         if (auto e = raw(s, k)) {
             std::string v = lower(trim(*e));
@@ -228,6 +256,7 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.integer("security", "shift_ends_at_hour", s.shiftEndsAtHour, 0, 23);
     src.integer("security", "shift_idle_hours", s.shiftIdleHours, 0, 24);
     src.text("security", "shift_key_file", s.shiftKeyFile);
+    src.text("security", "shift_revoked_file", s.shiftRevokedFile);
     src.integer("printers", "timeout_seconds", s.printerTimeoutSeconds, 1, 3600);
     src.integer("printers", "retry_minutes", s.printerRetryMinutes, 0, 7 * 24 * 60);
     src.text("printers", "queue_file", s.printerQueueFile);
@@ -242,6 +271,7 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.integer("kitchen", "warn_minutes", s.kitchenWarnMinutes, 1, 24 * 60);
     src.integer("kitchen", "late_minutes", s.kitchenLateMinutes, 1, 24 * 60);
     src.integer("kitchen", "recall_minutes", s.kitchenRecallMinutes, 1, 24 * 60);
+    src.texts("kitchen", "alert_words", s.kitchenAlertWords);
     if (s.kitchenLateMinutes < s.kitchenWarnMinutes)
         src.fail("setting kitchen.late_minutes must not be below kitchen.warn_minutes");
     if (s.kitchenDisplay && s.kitchenStations.empty())
@@ -332,6 +362,10 @@ std::string printQueueFile(const Settings& s, const std::map<std::string, std::s
 
 std::string shiftKeyFile(const Settings& s, const std::map<std::string, std::string>& env) {
     return s.shiftKeyFile.empty() ? stateFile(s, env, "chave-turno") : s.shiftKeyFile;
+}
+
+std::string shiftRevokedFile(const Settings& s, const std::map<std::string, std::string>& env) {
+    return s.shiftRevokedFile.empty() ? stateFile(s, env, "turnos-revogados.txt") : s.shiftRevokedFile;
 }
 
 db::ConnectParams databaseParams(const Settings& s) {

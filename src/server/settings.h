@@ -56,14 +56,17 @@ struct Settings {
     // [security]
     std::string signinCipherKey;          // key of the cipher form of stored passwords
     std::optional<int> passwordScramble;  // constant of the scrambled form of stored passwords
-    int signinDelayAfter = 5;             // failed sign-ins (per session and per address) that cost nothing
-    int signinLockAfter = 20;             // failed sign-ins that lock the address or session ...
-    int signinLockMinutes = 5;            // ... for this long
+    // Failed sign-ins that cost nothing (each key of session/signin_guard.h counts its own) ...
+    int signinDelayAfter = 5;
+    // ... that lock an operator at one address, a session, a browser that signed in before ...
+    int signinLockAfter = 20;
+    int signinLockMinutes = 5;  // ... for this long
     // The shift credential that brings a signed-in phone back to its main menu after a restart:
     // it ends at this hour of the day, or after this many hours without use (0: none given).
     int shiftEndsAtHour = 6;
     int shiftIdleHours = 4;
-    std::string shiftKeyFile;  // the key that signs them; empty: the default file (see stateFile)
+    std::string shiftKeyFile;      // the key that signs them; empty: the default file (see stateFile)
+    std::string shiftRevokedFile;  // those revoked before their shift ended; empty: the default file
 
     // [printers]
     std::map<std::string, std::string> printerMap;  // stored path (upper case) -> local path or tcp:host:port
@@ -81,6 +84,10 @@ struct Settings {
     int kitchenWarnMinutes = 10;   // an order waiting this long turns yellow ...
     int kitchenLateMinutes = 20;   // ... and this long red
     int kitchenRecallMinutes = 5;  // how long what was marked ready can be taken back
+    // A note holding one of these (case and accents folded) stands out on the cards.
+    std::vector<std::string> kitchenAlertWords{"ALERGIA",    "ALÉRGICO",    "ALÉRGICA",
+                                               "SEM GLÚTEN", "SEM LACTOSE", "CELÍACO",
+                                               "CELÍACA",    "INTOLERANTE", "INTOLERÂNCIA"};
 
     // [monitor]
     MonitorSettings monitor;
@@ -109,6 +116,10 @@ std::string printQueueFile(const Settings& s, const std::map<std::string, std::s
 // The key of the shift credentials: security.shift_key_file when set, else the state file
 // chave-turno.
 std::string shiftKeyFile(const Settings& s, const std::map<std::string, std::string>& env);
+
+// The list of the revoked shift credentials: security.shift_revoked_file when set, else the state
+// file turnos-revogados.txt.
+std::string shiftRevokedFile(const Settings& s, const std::map<std::string, std::string>& env);
 
 // The environment of this process as a map.
 std::map<std::string, std::string> processEnvironment();

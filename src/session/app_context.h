@@ -10,6 +10,7 @@
 #include "session/mapas_desenhados.h"
 #include "session/signin_guard.h"
 #include "session/turno.h"
+#include "session/turnos_revogados.h"
 #include "session/vista_mesas.h"
 
 namespace quorvel {
@@ -48,9 +49,11 @@ struct AppContext {
     std::shared_ptr<VistasMesas> mapas;
     // The maps as last drawn, for the sessions that show the same (null: each draws its own).
     std::shared_ptr<MapasDesenhados> desenhos;
-    // The key of the shift credentials (null: none are given or taken) and when they end.
+    // The key of the shift credentials and of the device cookies (null: none are given or
+    // taken), when credentials end, and those revoked (null when credentials are off).
     std::shared_ptr<const ChaveTurno> chaveTurno;
     RegrasTurno regrasTurno;
+    std::shared_ptr<TurnosRevogados> turnosRevogados;
     // The kitchen display (kitchen.display): null when it is off, and then nothing of it runs.
     std::shared_ptr<Cozinhas> cozinhas;
 };

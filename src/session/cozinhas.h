@@ -31,6 +31,8 @@ struct ConfiguracaoCozinha {
     int minutosAtencao = 10;  // an order waiting this long shows yellow ...
     int minutosAtraso = 20;   // ... and this long red
     int minutosDesfaz = 5;    // what was marked ready may be taken back this long
+    // A note that holds one of these, case and accents folded, stands out (an allergy).
+    std::vector<std::string> palavrasAlerta;
 };
 
 class Cozinhas {

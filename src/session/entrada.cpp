@@ -3,6 +3,7 @@
 #include "platform/db/query.h"
 #include "platform/format.h"
 #include "platform/log.h"
+#include "session/aparelho.h"
 #include "session/params.h"
 #include "session/tgeral.h"
 
@@ -11,6 +12,21 @@ namespace {
 
 // The credential is written again at most this often: a cookie on every answer is waste.
 constexpr std::int64_t kMinutosRenova = 5;
+
+bool revogado(const Tgeral& g, const Turno& t) {
+    TurnosRevogados* lista = g.turnosRevogados();
+    return !lista || lista->revogado(t);
+}
+
+// A new credential's id and the epochs of the revocation list it is given in.
+void identifica(const Tgeral& g, Turno& t) {
+    t.id = novoIdAleatorio();
+    if (TurnosRevogados* lista = g.turnosRevogados()) {
+        auto e = lista->epocas(t.atendente);
+        t.epoca = std::move(e.geral);
+        t.epocaAtendente = std::move(e.atendente);
+    }
+}
 
 const ChaveTurno* chave(const Tgeral& g) {
     return g.regrasTurno().ligadas() ? g.chaveTurno() : nullptr;
@@ -45,6 +61,10 @@ std::optional<Turno> leTurno(Tgeral& g, const char* cookie) {
     }
     if (!turnoVale(*lido, agora(g), g.regrasTurno())) {
         descarta(g, "the shift of " + lido->usuario + " ended", cookie);
+        return std::nullopt;
+    }
+    if (revogado(g, *lido)) {
+        descarta(g, "it was revoked (signed out, or by the owner)", cookie);
         return std::nullopt;
     }
     return lido;
@@ -134,6 +154,7 @@ void emiteTurno(Tgeral& g, std::string_view codigoIdentificacao) {
     t.marcaCodigo = k->marca("codigo", trim(codigoIdentificacao));
     t.emitido = t.usado = agora(g);
     t.fim = fimDoTurno(t.emitido, g.regrasTurno().horaFim);
+    identifica(g, t);
     gravaCookie(g, t);
 }
 
@@ -146,8 +167,49 @@ void renovaTurno(Tgeral& g) {
 }
 
 void encerraTurno(Tgeral& g) {
+    if (g.turno && !g.turno->id.empty() && g.turnosRevogados()) {
+        try {
+            g.turnosRevogados()->revoga(*g.turno, agora(g));
+            log::info(g.session().id(), "shift credential of " + g.gusuario + ", waiter " +
+                                            g.turno->atendente + " revoked: signed out");
+        } catch (const std::exception& e) {
+            log::error(g.session().id(),
+                       std::string("shift credential revoked until Quorvel restarts only: ") + e.what());
+        }
+    }
     g.turno.reset();
     g.session().clearCookie(kCookieTurno);
+}
+
+bool turnoVivo(Tgeral& g) {
+    if (!g.turno || g.turno->id.empty() || !g.turnosRevogados() || !revogado(g, *g.turno)) return true;
+    log::info(g.session().id(), "session from " + g.session().address() + " ended: its shift credential (" +
+                                    g.gusuario + ", waiter " + g.turno->atendente + ") was revoked");
+    g.session().clearCookie(g.turno->atendente.empty() ? kCookieCozinha : kCookieTurno);
+    g.turno.reset();
+    return false;
+}
+
+void emiteAparelho(Tgeral& g, const std::string& usuario) {
+    const ChaveTurno* k = g.chaveTurno();
+    if (!k) return;
+    const Aparelho a{usuario, novoIdAleatorio(), agora(g)};
+    g.session().setCookie(kCookieAparelho, assinaAparelho(*k, a), std::chrono::hours(24 * kDiasAparelho));
+}
+
+std::string aparelhoDe(Tgeral& g, const std::string& usuario) {
+    const ChaveTurno* k = g.chaveTurno();
+    if (!k || usuario.empty()) return {};
+    if (auto a = confereAparelho(*k, g.session().cookie(kCookieAparelho), agora(g));
+        a && a->usuario == usuario)
+        return "device " + a->id;
+    if (!chave(g)) return {};
+    for (const char* cookie : {kCookieTurno, kCookieCozinha}) {
+        auto t = k->confere(g.session().cookie(cookie));
+        if (t && upper(t->usuario) == usuario && turnoVale(*t, agora(g), g.regrasTurno()) && !revogado(g, *t))
+            return "credential " + t->id;
+    }
+    return {};
 }
 
 bool retomaTurno(Tgeral& g) {
@@ -196,6 +258,7 @@ void emiteTurnoCozinha(Tgeral& g) {
     t.marcaCodigo.clear();
     t.emitido = t.usado = agora(g);
     t.fim = fimDoTurno(t.emitido, g.regrasTurno().horaFim);
+    identifica(g, t);
     gravaCookie(g, t, kCookieCozinha);
 }
 

@@ -13,9 +13,11 @@ class Tgeral;
 // credential that brings a signed-in browser back to its main menu (session/turno.h).
 namespace entrada {
 
-// The names of the credentials' cookies: a waiter's phone, a kitchen display.
+// The names of the credentials' cookies: a waiter's phone, a kitchen display; and of the device
+// cookie (session/aparelho.h).
 inline constexpr const char* kCookieTurno = "quorvel_turno";
 inline constexpr const char* kCookieCozinha = "quorvel_cozinha";
+inline constexpr const char* kCookieAparelho = "quorvel_aparelho";
 
 // The operator `usuario` (upper case, as typed) as param stores him: his name and the stored
 // password, also as its raw bytes (a scrambled one may hold bytes that WIN1252 leaves undefined,
@@ -44,12 +46,23 @@ void senhaAceita(Tgeral& g, std::string_view senhaGuardada);
 void emiteTurno(Tgeral& g, std::string_view codigoIdentificacao);
 // A waiter's action: the credential's "last used" moves on (at most every few minutes).
 void renovaTurno(Tgeral& g);
-// Sign-out: the browser forgets its credential.
+// Sign-out: the credential is revoked on the server (every copy of it stops working) and the
+// browser forgets it.
 void encerraTurno(Tgeral& g);
+// Whether the session may go on: false (and the browser forgets it) once the credential it
+// signed in with, or was given, has been revoked.
+bool turnoVivo(Tgeral& g);
 // A new session: signs it in with the browser's credential when it is sound, still in time, and
 // the operator's password and the waiter's code have not changed since. False (the sign-in page
 // is shown) otherwise; a credential that no longer holds is dropped from the browser.
 bool retomaTurno(Tgeral& g);
+
+// The operator `usuario` (upper case) was accepted in this browser: it gets its device cookie.
+void emiteAparelho(Tgeral& g, const std::string& usuario);
+// The key under which the guard counts this browser's own failures when it proves that it signed
+// in as `usuario` before (its device cookie, or a shift credential that still holds); empty when
+// it proves nothing.
+std::string aparelhoDe(Tgeral& g, const std::string& usuario);
 
 // The kitchen display's credential, of its own cookie: the operator alone, no waiter. Given once
 // the password was accepted, kept up while the display is on, taken by a new session of the

@@ -96,11 +96,13 @@ class Tgeral : public ui::SessionModule {
     // The clear text of a stored password in the scrambled form, given as the bytes stored, or
     // in the cipher form while criptografianovadeentrada is set.
     std::string desembaralhaSenha(std::string_view senha);
-    // Failed sign-in attempts of every session, by session and by client address.
+    // Failed sign-in attempts of every session (session/signin_guard.h).
     SignInGuard& signinGuard() const { return *context_->signinGuard; }
-    // The key of the shift credentials (null when they are off) and when they end.
+    // The key of the shift credentials and of the device cookies (null when it could not be had),
+    // when credentials end, and those revoked (null when there are no credentials).
     const ChaveTurno* chaveTurno() const { return context_->chaveTurno.get(); }
     const RegrasTurno& regrasTurno() const { return context_->regrasTurno; }
+    TurnosRevogados* turnosRevogados() const { return context_->turnosRevogados.get(); }
     // The shift credential of this browser once its operator (and then its waiter) signed in.
     std::optional<Turno> turno;
 

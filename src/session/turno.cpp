@@ -15,8 +15,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/json.h"
-
 namespace quorvel {
 namespace {
 
@@ -121,6 +119,13 @@ std::optional<std::int64_t> inteiro(const json::object& o, std::string_view k) {
 
 }  // namespace
 
+std::string novoIdAleatorio() {
+    std::array<unsigned char, 16> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+        throw std::runtime_error("no random bytes for an id");
+    return base64url(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 std::int64_t minutosLocais(const DateTime& t) {
     return diasCivis(t.date.year, t.date.month, t.date.day) * 1440 + t.time.hour * 60 + t.time.minute;
 }
@@ -187,15 +192,12 @@ std::string ChaveTurno::marca(std::string_view tipo, std::string_view valor) con
     return base64url(hmac(dados).substr(0, 16));
 }
 
-std::string ChaveTurno::assina(const Turno& t) const {
-    json::object o{{"u", t.usuario},     {"c", t.caminho},      {"a", t.atendente},
-                   {"ps", t.marcaSenha}, {"ws", t.marcaCodigo}, {"k", t.cifra},
-                   {"e", t.emitido},     {"s", t.usado},        {"f", t.fim}};
-    const std::string corpo = std::string(kVersao) + "." + base64url(json::serialize(o));
+std::string ChaveTurno::sela(std::string_view tipo, const json::object& o) const {
+    const std::string corpo = std::string(tipo) + "." + base64url(json::serialize(o));
     return corpo + "." + base64url(hmac(corpo));
 }
 
-std::optional<Turno> ChaveTurno::confere(std::string_view valor) const {
+std::optional<json::object> ChaveTurno::abre(std::string_view tipo, std::string_view valor) const {
     if (valor.size() > 4096) return std::nullopt;
     const auto ponto = valor.rfind('.');
     if (ponto == std::string_view::npos) return std::nullopt;
@@ -205,14 +207,39 @@ std::optional<Turno> ChaveTurno::confere(std::string_view valor) const {
     if (!assinatura || assinatura->size() != esperada.size() ||
         CRYPTO_memcmp(assinatura->data(), esperada.data(), esperada.size()) != 0)
         return std::nullopt;
-    if (corpo.substr(0, kVersao.size() + 1) != std::string(kVersao) + ".") return std::nullopt;
-    const auto payload = desbase64url(corpo.substr(kVersao.size() + 1));
+    // The kind is signed with the rest: one kind of value never passes for another.
+    if (corpo.substr(0, tipo.size() + 1) != std::string(tipo) + ".") return std::nullopt;
+    const auto payload = desbase64url(corpo.substr(tipo.size() + 1));
     if (!payload) return std::nullopt;
     json::error_code ec;
     json::value v = json::parse(*payload, ec);
     if (ec || !v.is_object()) return std::nullopt;
-    const auto& o = v.as_object();
+    return std::move(v.as_object());
+}
+
+std::string ChaveTurno::assina(const Turno& t) const {
+    return sela(kVersao, json::object{{"i", t.id},
+                                      {"g", t.epoca},
+                                      {"ga", t.epocaAtendente},
+                                      {"u", t.usuario},
+                                      {"c", t.caminho},
+                                      {"a", t.atendente},
+                                      {"ps", t.marcaSenha},
+                                      {"ws", t.marcaCodigo},
+                                      {"k", t.cifra},
+                                      {"e", t.emitido},
+                                      {"s", t.usado},
+                                      {"f", t.fim}});
+}
+
+std::optional<Turno> ChaveTurno::confere(std::string_view valor) const {
+    auto aberto = abre(kVersao, valor);
+    if (!aberto) return std::nullopt;
+    const json::object& o = *aberto;
     Turno t;
+    t.id = texto(o, "i");
+    t.epoca = texto(o, "g");
+    t.epocaAtendente = texto(o, "ga");
     t.usuario = texto(o, "u");
     t.caminho = texto(o, "c");
     t.atendente = texto(o, "a");
@@ -221,8 +248,8 @@ std::optional<Turno> ChaveTurno::confere(std::string_view valor) const {
     auto k = o.find("k");
     t.cifra = k != o.end() && k->value().is_bool() && k->value().as_bool();
     auto e = inteiro(o, "e"), s = inteiro(o, "s"), f = inteiro(o, "f");
-    // No waiter is a kitchen display's credential; a waiter's phone refuses it.
-    if (!e || !s || !f || t.usuario.empty()) return std::nullopt;
+    // One without an id (given before credentials could be revoked) cannot be revoked: refused.
+    if (!e || !s || !f || t.usuario.empty() || t.id.empty()) return std::nullopt;
     t.emitido = *e;
     t.usado = *s;
     t.fim = *f;

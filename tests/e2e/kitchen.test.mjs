@@ -81,6 +81,26 @@ test('an order reaches the kitchen display, and a tap there reaches the waiter',
   const notice = waiter.locator('.q-notice', { hasText: 'Mesa 5: PICANHA NA CHAPA pronto' });
   await notice.waitFor({ timeout: 5000 });
   await control(waiter, 'fmapamesas', 'teste5').locator('.q-badge', { hasText: '1' }).waitFor({ timeout: 5000 });
+  // The count leaves the state's word on the tile readable.
+  const clear = await control(waiter, 'fmapamesas', 'teste5').evaluate((tile) => {
+    const t = tile.getBoundingClientRect();
+    const b = tile.querySelector('.q-badge').getBoundingClientRect();
+    const s = getComputedStyle(tile);
+    const w = getComputedStyle(tile, '::before');
+    const ctx = document.createElement('canvas').getContext('2d');
+    ctx.font = `${w.fontWeight} ${w.fontSize} ${w.fontFamily}`;
+    const text = JSON.parse(w.content).toUpperCase();
+    const m = ctx.measureText(text);
+    const top = t.top + parseFloat(s.borderTopWidth) + parseFloat(s.paddingTop);
+    const glyphs = { left: t.left + (t.width - m.width) / 2, right: t.left + (t.width + m.width) / 2,
+      // The line box centres the font's ascent and descent; the capitals start below its ascent.
+      top: top + (parseFloat(w.lineHeight) - m.fontBoundingBoxAscent - m.fontBoundingBoxDescent) / 2 +
+        m.fontBoundingBoxAscent - m.actualBoundingBoxAscent,
+      bottom: top + parseFloat(w.lineHeight) };
+    return b.right <= glyphs.left || b.left >= glyphs.right || b.bottom <= glyphs.top || b.top >= glyphs.bottom ||
+      JSON.stringify({ badge: b, glyphs });
+  });
+  assert.equal(clear, true, 'the ready count covers the word "Aberta"');
   await control(waiter, 'fmapamesas', 'teste5').click();
   await waitTop(waiter, 'fmesa');
   const lines = control(waiter, 'fmesa', 'grade').locator('li');

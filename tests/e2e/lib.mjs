@@ -66,6 +66,8 @@ ${map}
     });
   };
   const halt = async () => {
+    // Stopped already (halted and not resumed): nothing to wait for.
+    if (proc.exitCode !== null || proc.signalCode !== null) return { code: proc.exitCode, signal: proc.signalCode };
     const exited = new Promise((ok) => proc.once('exit', (code, signal) => ok({ code, signal })));
     proc.kill('SIGTERM');
     return exited;
@@ -83,13 +85,18 @@ ${map}
       if (!existsSync(printers[name])) return '';
       return execFileSync(tool, [printers[name]], { env }).toString();
     },
+    // Stops Quorvel, keeping its database and state; `resume` starts it again on the same port.
+    halt,
+    async resume() {
+      const port = new URL(url).port;
+      writeFileSync(config, readFileSync(config, 'utf8').replace(/^port = \d+$/m, `port = ${port}`));
+      await run();
+    },
     // Stops Quorvel and starts it again on the same port, database and state (an upgrade or a
     // `systemctl restart` in the middle of service).
     async restart() {
       const r = await halt();
-      const port = new URL(url).port;
-      writeFileSync(config, readFileSync(config, 'utf8').replace(/^port = \d+$/m, `port = ${port}`));
-      await run();
+      await this.resume();
       return r;
     },
     async stop() {

@@ -21,6 +21,19 @@ async function tileState(page, n) {
   return s.word === '"Livre"' ? s : { fill: s.fill, word: s.word };
 }
 
+// The mean colour [r, g, b] of a PNG picture (base64), decoded by the page.
+async function meanColour(png) {
+  const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+  const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const ctx = canvas.getContext('2d');
+  ctx.drawImage(bitmap, 0, 0);
+  const { data } = ctx.getImageData(0, 0, bitmap.width, bitmap.height);
+  const sum = [0, 0, 0];
+  for (let i = 0; i < data.length; i += 4) for (let k = 0; k < 3; k++) sum[k] += data[i + k];
+  return sum.map((s) => s / (data.length / 4));
+}
+
 // Statements on the demo database, before any session has attached it (the embedded engine
 // holds the file for the server once a session uses it).
 function sql(db, statements) {
@@ -116,6 +129,23 @@ test('a map of 100 tables in every state reads and scrolls on a 360 px phone', a
     const voltar = await control(page, 'fmapamesas', 'bvolta').boundingBox();
     assert.ok(after.y + after.height <= voltar.y, 'the last row is not hidden under "Voltar"');
     await page.screenshot({ path: `${big.dir}/../quorvel-mapa-100-fim.png` });
+
+    // Each state's tile reads apart from every other's from a step away: their mean colours lie at
+    // least 40 apart (of the 441 between black and white).
+    const states = { free: 1, closing: 2, open: 3, idle: 58, joined: 7 };
+    const means = {};
+    for (const [state, n] of Object.entries(states)) {
+      const tile = control(page, 'fmapamesas', `teste${n}`);
+      await tile.scrollIntoViewIfNeeded();
+      means[state] = await page.evaluate(meanColour, (await tile.screenshot()).toString('base64'));
+    }
+    const names = Object.keys(means);
+    for (let i = 0; i < names.length; i++)
+      for (let j = i + 1; j < names.length; j++) {
+        const [a, b] = [means[names[i]], means[names[j]]];
+        const d = Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+        assert.ok(d >= 40, `${names[i]} and ${names[j]} tiles are ${d.toFixed(0)} apart: ${JSON.stringify(means)}`);
+      }
 
     // Joined table 7 cannot be tapped; table 3 shows its two lines.
     assert.equal(await control(page, 'fmapamesas', 'teste7').isDisabled(), true);

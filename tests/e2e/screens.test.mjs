@@ -31,12 +31,15 @@ function problems(scope) {
     return s.visibility !== 'hidden' && s.display !== 'none' && r.width > 0 && r.height > 0 &&
       !el.closest('.q-hidden') && !(el.closest('.modal') && !el.closest('.modal.in'));
   };
-  const label = (el) => el.dataset.name || el.id || (el.innerText || el.value || el.placeholder || el.tagName).trim().slice(0, 30);
+  const label = (el) => el.classList.contains('q-badge') ? `badge of ${label(el.parentElement)}`
+    : el.dataset.name || el.id || (el.innerText || el.value || el.placeholder || el.tagName).trim().slice(0, 30);
   const roots = typeof scope === 'string' ? [...document.querySelectorAll(scope)] : [document.body];
-  for (const el of roots.flatMap((r) => [...r.querySelectorAll('button, a, input, textarea, .q-list > li')])) {
+  for (const el of roots.flatMap((r) => [...r.querySelectorAll('button, a, input, textarea, .q-list > li, .q-badge')])) {
     if (!seen(el) || el.type === 'hidden') continue;
     const r = el.getBoundingClientRect();
-    if (r.width < 44 - 0.5 || r.height < 44 - 0.5) out.push(`${label(el)}: ${Math.round(r.width)}×${Math.round(r.height)} px`);
+    // A badge is no target, but it must not be cut off either.
+    const target = !el.classList.contains('q-badge');
+    if (target && (r.width < 44 - 0.5 || r.height < 44 - 0.5)) out.push(`${label(el)}: ${Math.round(r.width)}×${Math.round(r.height)} px`);
     if (el.tagName === 'BUTTON') {
       // The badge sits on the corner on purpose: the caption is what must fit.
       const badge = el.querySelector('.q-badge');
@@ -182,11 +185,14 @@ test('every screen fits 320 × 568 and 360 × 740, and every target takes a fing
           .map((n) => control(page, 'fquantidadeproduto', n).boundingBox()));
         assert.ok(menos.x + menos.width <= qtde.x && qtde.x + qtde.width <= mais.x, 'minus, quantity, plus');
       }],
-      ['send question', '.q-dialog', null, async () => {
+      ['groups with a line to send', 'fgrupos', null, async () => {
         await control(page, 'fquantidadeproduto', 'bconfirmaqtde').click();
         await waitTop(page, 'fprodutosmesa');
         await control(page, 'fprodutosmesa', 'bsairm').click();
         await waitTop(page, 'fgrupos');
+        await control(page, 'fgrupos', 'benviar').locator('.q-badge', { hasText: '1' }).waitFor();
+      }],
+      ['send question', '.q-dialog', null, async () => {
         await control(page, 'fgrupos', 'bsairm').click();
         await dialog.waitFor();
       }],

@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "ao_mesmo_tempo.h"
 #include "screens.h"
 #include "session/tgeral.h"
 #include "test_server.h"
@@ -115,29 +116,57 @@ TEST_F(SignInAttack, OperatorParametersAreThoseOfTheExactUserName) {
     }
 }
 
-// Guessing locks what is guessed, never the address: the guessed operator's own right password
-// waits for the lock, while a colleague behind the same address signs in with another operator.
-TEST_F(SignInAttack, GuessingLocksTheOperatorNotTheAddress) {
+// All the waiters sign in as the one back-office operator. A stranger guessing its password from
+// three addresses at once locks it for those addresses alone: a waiter on a fourth signs in, so
+// does a phone that signed in before from a guessing address (its device cookie), and so does a
+// colleague behind a guessing address with another operator.
+TEST_F(SignInAttack, GuessersLockTheirOwnAddressesNotTheWaiters) {
     test::TestServer guarded(*db, [](Settings& s) {
-        s.signinDelayAfter = 10;
-        s.signinLockAfter = 3;
+        s.signinDelayAfter = 1000;  // no waits: this test is about what is locked
+        s.signinLockAfter = 20;
         s.signinLockMinutes = 5;
     });
-    auto a = fresh(guarded), b = fresh(guarded);
-    test::enter(*a, "DEMO", "errada1");
-    test::enter(*b, "demo ", "errada2");  // the same operator, typed otherwise
-    test::enter(*a, "DEMO", "errada3");
-    EXPECT_EQ(a->takeMessages(), (std::vector<std::string>{"Senha inválida", "Senha inválida"}));
-    // DEMO is locked: its right password is not even checked, in any session.
-    auto c = fresh(guarded);
-    for (auto* s : {a.get(), c.get()}) {
-        test::enter(*s, "DEMO", "demo");
-        EXPECT_EQ(s->takeMessages(), std::vector<std::string>{kMuitas});
-        EXPECT_TRUE(s->takeFrameCalls().empty());
+    auto from = [&](const std::string& address) {
+        auto b = std::make_unique<TestBrowser>(guarded.port());
+        b->connectFrom(address);
+        b->open();
+        test::testPath(*b, db->path());
+        b->takeMessages();
+        return b;
+    };
+    const std::vector<std::string> guessers{"127.0.0.2", "127.0.0.3", "127.0.0.4"};
+    auto regular = from(guessers[0]);
+    test::enter(*regular, "DEMO", "demo");
+    test::confirmWaiter(*regular, "1234");
+    ASSERT_EQ(regular->top(), "fmain");
+    regular->click("fmain", "bsairm");
+
+    std::vector<std::function<void()>> guessing;
+    for (const auto& address : guessers)
+        guessing.push_back([&from, address] {
+            auto b = from(address);
+            for (int i = 0; i < 20; ++i) test::enter(*b, "DEMO", "errada" + std::to_string(i));
+        });
+    test::aoMesmoTempo(guessing);
+
+    for (const auto& address : guessers) {
+        auto b = from(address);
+        test::enter(*b, "DEMO", "demo");
+        EXPECT_EQ(b->takeMessages(), std::vector<std::string>{kMuitas}) << address;
+        EXPECT_TRUE(b->takeFrameCalls().empty()) << address;
     }
-    test::enter(*c, "JOAO", "x");
-    EXPECT_TRUE(c->takeMessages().empty());
-    EXPECT_EQ(c->takeFrameCalls(), std::vector<test::TestBrowser::FrameCall>{kAbreModal});
+    auto colleague = from(guessers[1]);
+    test::enter(*colleague, "JOAO", "x");
+    EXPECT_EQ(colleague->takeFrameCalls(), std::vector<test::TestBrowser::FrameCall>{kAbreModal});
+
+    auto fourth = from("127.0.0.5");
+    regular->open();
+    test::testPath(*regular, db->path());
+    for (auto* phone : {fourth.get(), regular.get()}) {
+        test::enter(*phone, "DEMO", "demo");
+        test::confirmWaiter(*phone, "1234");
+        EXPECT_EQ(phone->top(), "fmain") << (phone == fourth.get() ? "a fourth address" : "a known phone");
+    }
 }
 
 // Waiter codes are guessed within one session: that session is locked, the operator and the

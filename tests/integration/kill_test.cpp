@@ -138,6 +138,7 @@ class KillTest : public ::testing::Test {
             << "\"\nuser = \"SYSDBA\"\npassword = \"" << senha << "\"\n"
             << "[security]\nsignin_cipher_key = \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\npassword_scramble = 200\n"
             << "shift_key_file = \"" << (pasta_ / "chave-turno").string() << "\"\n"
+            << "shift_revoked_file = \"" << (pasta_ / "turnos-revogados.txt").string() << "\"\n"
             << "[printers]\ntimeout_seconds = 2\nqueue_file = \"" << (pasta_ / "fila.txt").string() << "\"\n"
             << "[log]\nlevel = \"info\"\n"
             << "[printers.map]\n'\\\\CAIXA\\BAR' = \"" << bar_->address() << "\"\n'\\\\CAIXA\\COZINHA' = \""

@@ -87,7 +87,7 @@ class Kitchen : public test::OrderingSuite {
 TEST_F(Kitchen, ASendReachesTheStationsItsTicketsGoTo) {
     linha(5, 1, 10, "PICANHA NA CHAPA", ",texto_servico", ",'mal passada'");
     db->exec("update orcamento set quantidade=2 where numero=5 and sequencia=1");
-    linha(5, 2, 1, "COCA-COLA LATA");
+    linha(5, 2, 1, "COCA-COLA LATA", ",texto_servico", ",'Sem Glúten - celíaco'");
     pudim();                              // its group has no printer: the operator's production printer
     linha(6, 1, 10, "PICANHA NA CHAPA");  // never sent
     auto cozinha = tela("Cozinha");
@@ -116,6 +116,13 @@ TEST_F(Kitchen, ASendReachesTheStationsItsTicketsGoTo) {
     EXPECT_NE(picanha.find(R"(<span class="ck-qtd">2</span>)"), std::string::npos) << picanha;
     EXPECT_NE(picanha.find("mal passada"), std::string::npos) << picanha;
     EXPECT_EQ(cozinha->text("fcozinha", "t_0", "text"), "2 PICANHA NA CHAPA");
+    // A note of an allergy stands out, and its card says so in its head.
+    EXPECT_EQ(picanha.find("ck-alerta"), std::string::npos) << picanha;
+    EXPECT_EQ(cabeca.find("ATENÇÃO"), std::string::npos) << cabeca;
+    const std::string coca = legenda(*bar, "l_5_2");
+    EXPECT_NE(coca.find(R"(<span class="ck-nota ck-alerta">)"), std::string::npos) << coca;
+    EXPECT_NE(coca.find("Sem Glúten - celíaco"), std::string::npos) << coca;
+    EXPECT_NE(legenda(*bar, "h_5_" + nc).find("ATENÇÃO"), std::string::npos);
 
     // One ticket for all goes to the production printer: so do the lines on the displays.
     db->exec("update param2 set mesaac13_1='TRUE' where codigo=1");
@@ -196,6 +203,23 @@ TEST_F(Kitchen, AMarkReachesTheWaitersPhoneTheMapAndTheTableContents) {
     EXPECT_EQ(doGarcom, std::vector<TestBrowser::Notice>{aviso});
     outro.sync();
     EXPECT_TRUE(avisos(outro).empty());
+}
+
+TEST_F(Kitchen, AReadyNoticeIsHeadedByTheStationThatMadeIt) {
+    linha(5, 1, 10, "PICANHA NA CHAPA");
+    linha(5, 2, 1, "COCA-COLA LATA");
+    const std::string nc = envia(5);
+    avisos(*b);
+    auto d = tela("Cozinha,Bar");
+    d->click("fcozinha", "h_5_" + nc);
+    std::vector<std::string> recebidos;
+    ate(*b, [&] {
+        for (auto& a : avisos(*b)) recebidos.push_back(a);
+        return recebidos.size() >= 2;
+    });
+    EXPECT_EQ(recebidos,
+              (std::vector<std::string>{R"(Ext.example.msg("Bar","Mesa 5: COCA-COLA LATA pronto");)",
+                                        R"(Ext.example.msg("Cozinha","Mesa 5: PICANHA NA CHAPA pronto");)"}));
 }
 
 TEST_F(Kitchen, TwoDisplaysMarkingOneLineMarkItOnce) {

@@ -109,7 +109,9 @@ TEST_F(TableContents, SentLinesShowWhetherTheyAreReady) {
         << lista[0];
     EXPECT_TRUE(lista[1].ends_with(R"(</span><br><span class="q-linha-producao">Em produção</span>)"))
         << lista[1];
-    EXPECT_TRUE(lista[2].ends_with(R"(</span><br><span style="color:  #339966;">Pronto</span>)")) << lista[2];
+    EXPECT_TRUE(lista[2].ends_with(
+        R"(</span><br><span class="q-linha-pronto" style="color:  #339966;">Pronto</span>)"))
+        << lista[2];
     EXPECT_EQ(cortaItem(lista[2]).tsequencia, "3");
 }
 

@@ -1,6 +1,7 @@
 // Ordering: the product groups, the product list and its search, the variant picker, the quantity
 // screen with the order line it writes, and leaving the groups screen with or without the send.
 #include "ordering_fixture.h"
+#include "session/routines.h"
 
 using namespace quorvel;
 
@@ -95,47 +96,70 @@ TEST_F(Ordering, FromAFreeTableToTheKitchenAndBarTickets) {
     EXPECT_TRUE(contem(bar, "02     1,000  COCA-COLA LATA 350ML"));
 }
 
-TEST_F(Ordering, SearchByTextOrCodeAndTextsThatCannotBreakTheStatement) {
+// The codes the product list shows, in its order.
+std::vector<std::string> codigosDaLista(const std::vector<std::string>& itens) {
+    std::vector<std::string> out;
+    for (const auto& i : itens) out.push_back(textoEntre(i, " Cód: ", "</"));
+    return out;
+}
+
+TEST_F(Ordering, SearchAsAWaiterTypes) {
     abreGrupos(2);
     b->click("fgrupos", "UnimButton1");
     ASSERT_EQ(b->top(), "fprodutosmesa");
     EXPECT_TRUE(b->items("fprodutosmesa", "grade").empty());  // "Busca produto" waits for a text
 
-    b->change("fprodutosmesa", "tdescricao", "coca");
-    auto itens = b->items("fprodutosmesa", "grade");
-    ASSERT_EQ(itens.size(), 2u);
-    EXPECT_NE(itens[0].find("COCA-COLA"), std::string::npos);
-
-    b->change("fprodutosmesa", "tdescricao", "d'agua");
-    itens = b->items("fprodutosmesa", "grade");
-    ASSERT_EQ(itens.size(), 1u);
-    EXPECT_NE(itens[0].find("Descrição: COPO D&#39;AGUA "), std::string::npos);
-
-    b->change("fprodutosmesa", "tdescricao", "água");  // upper case of accented letters too
-    EXPECT_EQ(b->items("fprodutosmesa", "grade").size(), 1u);
-
-    // Texts that find nothing empty the list and say so, so that no product of an earlier search
-    // can be tapped; none of them is an error. A blank box leaves the list as it is.
-    EXPECT_FALSE(b->flag("fprodutosmesa", "labelnenhumproduto", "visible"));
-    for (const char* texto : {"' or ''='", "x' union select 1,2,3 from rdb$database --", "COCA 600", "%' --",
-                              "99999999999999999999999", "90" /* not sold at tables */}) {
-        b->change("fprodutosmesa", "tdescricao", "água");
+    // Case and accents folded, every word anywhere in the description; a code only for a number
+    // alone. Texts made to break a statement find nothing, and are no error.
+    const std::pair<const char*, std::vector<std::string>> casos[] = {
+        {"coca", {"1", "2"}},
+        {"coca 600", {"2"}},
+        {"600 coca", {"2"}},
+        {"lata 350", {"1", "3"}},
+        {"pao de queijo", {"16"}},
+        {"PÃO  DE   QUEIJO", {"16"}},
+        {"file", {"11"}},
+        {"filé à parmegiana", {"11"}},
+        {"artistico", {"22"}},  // no group: found by a search only
+        {"agua", {"4", "5"}},
+        {"água", {"4", "5"}},
+        {"d'agua", {"5"}},
+        {"coca-cola lata", {"1"}},
+        {"6 unidades", {"16"}},  // a text with a number in it, not the product of code 6
+        {"6", {"6"}},
+        {" 22 ", {"22"}},
+        {"cód 22", {}},
+        {"90", {}},        // a code not sold at tables
+        {"carvao", {}},    // nor by its description
+        {"coca 601", {}},  // every word must be there
+        {"99999999999999999999999", {}},
+        {"' or ''='", {}},
+        {"x' union select 1,2,3 from rdb$database --", {}},
+        {"%", {}},
+        {"%' --", {}},
+    };
+    for (const auto& [texto, codigos] : casos) {
+        SCOPED_TRACE(texto);
+        b->change("fprodutosmesa", "tdescricao", "pudim");
         ASSERT_EQ(b->items("fprodutosmesa", "grade").size(), 1u);
         b->change("fprodutosmesa", "tdescricao", texto);
-        EXPECT_TRUE(b->items("fprodutosmesa", "grade").empty()) << texto;
-        EXPECT_TRUE(b->flag("fprodutosmesa", "labelnenhumproduto", "visible")) << texto;
-        EXPECT_EQ(b->text("fprodutosmesa", "labelnenhumproduto", "text"), "Nenhum produto encontrado");
+        auto achados = codigosDaLista(b->items("fprodutosmesa", "grade"));
+        std::sort(achados.begin(), achados.end(),
+                  [](const auto& x, const auto& y) { return std::stoi(x) < std::stoi(y); });
+        EXPECT_EQ(achados, codigos);
+        // What finds nothing empties the list and says so, so that no product of an earlier search
+        // can be tapped.
+        EXPECT_EQ(b->flag("fprodutosmesa", "labelnenhumproduto", "visible"), codigos.empty());
     }
-    b->change("fprodutosmesa", "tdescricao", "   ");
-    EXPECT_TRUE(b->items("fprodutosmesa", "grade").empty());
+    EXPECT_EQ(b->text("fprodutosmesa", "labelnenhumproduto", "text"), "Nenhum produto encontrado");
     EXPECT_TRUE(b->takeMessages().empty());
 
-    // Any digit makes it a code search; the product without a group is found this way.
-    b->change("fprodutosmesa", "tdescricao", "cód 22");
-    itens = b->items("fprodutosmesa", "grade");
+    // A blank box leaves the list as it is.
+    b->change("fprodutosmesa", "tdescricao", "d'agua");
+    b->change("fprodutosmesa", "tdescricao", "   ");
+    auto itens = b->items("fprodutosmesa", "grade");
     ASSERT_EQ(itens.size(), 1u);
-    EXPECT_FALSE(b->flag("fprodutosmesa", "labelnenhumproduto", "visible"));
-    EXPECT_NE(itens[0].find("COUVERT"), std::string::npos);
+    EXPECT_NE(itens[0].find("Descrição: COPO D&#39;AGUA "), std::string::npos);
 }
 
 TEST_F(Ordering, VariantsAndTheQuantityButtons) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "app/revoga.h"
 #include "mesa_fixture.h"
 #include "platform/json.h"
 
@@ -134,6 +137,65 @@ TEST_F(Shift, ChangedSecretsAForgedCredentialOrSigningOutEndIt) {
         TearDown();
         start();
     }
+}
+
+// "Sair" revokes the credential on the server: a copy of the cookie in another browser stops at
+// once, in the session it had opened already and in any new one, also after a restart. The
+// waiter's next sign-in gets a credential that holds.
+TEST_F(Shift, SigningOutRevokesEveryCopyOfTheCredential) {
+    auto phone = signedInPhone();
+    const std::string copied = phone->cookie(kTurno);
+    TestBrowser copy(server->port());
+    copy.setCookie(kTurno, copied);
+    copy.open();
+    ASSERT_EQ(copy.top(), "fmain");
+    phone->click("fmain", "bsairm");
+
+    copy.click("fmain", "bmapamesas");
+    EXPECT_TRUE(copy.ended());
+    EXPECT_FALSE(copy.shown("fmapamesas"));
+    for (bool restarted : {false, true}) {
+        if (restarted) start();
+        TestBrowser later(server->port());
+        later.setCookie(kTurno, copied);
+        later.open();
+        EXPECT_EQ(later.top(), "facesso") << "restarted " << restarted;
+        EXPECT_TRUE(later.cookie(kTurno).empty()) << "restarted " << restarted;
+    }
+    phone = signedInPhone();
+    start();
+    phone->open();
+    EXPECT_EQ(phone->top(), "fmain");
+}
+
+// The owner revokes every credential of one waiter, then all of them, with Quorvel running: those
+// phones end at their next request and their credentials no longer sign in; the others go on.
+TEST_F(Shift, TheOwnerRevokesOneWaitersCredentialsOrAll) {
+    auto maria = signedInPhone();
+    auto joao = std::make_unique<TestBrowser>(server->port());
+    test::signIn(*joao, *db, {"DEMO", "demo", "2222"});
+    ASSERT_EQ(joao->top(), "fmain");
+    const std::string config = db->sideFile(".revoga.toml");
+    std::ofstream(config) << "[security]\nshift_revoked_file = \"" << server->settings().shiftRevokedFile
+                          << "\"\n";
+    std::ostringstream out;
+    for (const char* bad : {"", "x", "-1"}) EXPECT_EQ(runRevogaTurnos(config, {}, bad, false, out), 2) << bad;
+    EXPECT_EQ(runRevogaTurnos(config, {}, "1", true, out), 2);
+
+    ASSERT_EQ(runRevogaTurnos(config, {}, "1", false, out), 0) << out.str();
+    maria->click("fmain", "bmapamesas");
+    EXPECT_TRUE(maria->ended());
+    maria->open();
+    EXPECT_EQ(maria->top(), "facesso");
+    joao->click("fmain", "bmapamesas");
+    EXPECT_EQ(joao->top(), "fmapamesas");
+
+    ASSERT_EQ(runRevogaTurnos(config, {}, {}, true, out), 0) << out.str();
+    joao->sync();
+    EXPECT_TRUE(joao->ended());
+    joao->open();
+    EXPECT_EQ(joao->top(), "facesso");
+    std::filesystem::remove(config);
 }
 
 TEST_F(Shift, ASessionAnswersOnlyTheBrowserThatMadeIt) {

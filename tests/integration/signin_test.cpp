@@ -69,11 +69,22 @@ TEST_F(SignIn, PathTestConnectsAndIsRemembered) {
     test::enter(*b, "demo", "demo");
     EXPECT_EQ(b->cookie("mesacaminhobanco"), db->path());
     EXPECT_EQ(b->cookie("mesausuario"), "demo");
-    // A browser that signed in before shows its path and may press "Entrar" at once.
+    // A browser that signed in before shows its path and its operator's name, and may press
+    // "Entrar" at once.
     TestBrowser again(server->port());
     again.setCookie("mesacaminhobanco", b->cookie("mesacaminhobanco"));
+    again.setCookie("mesausuario", b->cookie("mesausuario"));
     again.open();
-    EXPECT_NE(again.text("facesso", "UnimURLFrame1", "html").find("id=\"caminhobanco\">" + db->path()),
+    const std::string pagina = again.text("facesso", "UnimURLFrame1", "html");
+    EXPECT_NE(pagina.find("id=\"caminhobanco\">" + db->path()), std::string::npos);
+    EXPECT_NE(pagina.find(R"(id="emaillogin" value="demo" )"), std::string::npos);
+    EXPECT_NE(pagina.find(R"(autocomplete="current-password" autofocus>)"), std::string::npos);
+    // A name is an attribute's text, whatever it holds.
+    TestBrowser estranho(server->port());
+    estranho.setCookie("mesausuario", "a%22%20onfocus%3D%22alert(1)%22%3E");
+    estranho.open();
+    EXPECT_NE(estranho.text("facesso", "UnimURLFrame1", "html")
+                  .find(R"(id="emaillogin" value="a&quot; onfocus=&quot;alert(1)&quot;&gt;" )"),
               std::string::npos);
     test::enter(again, "demo", "demo");
     EXPECT_TRUE(again.takeMessages().empty());

@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "fresh_db.h"
 #include "server/tserver.h"
+#include "server/web_app.h"
 #include "test_browser.h"
 
 using namespace quorvel;
@@ -128,6 +129,16 @@ TEST_F(StaticFiles, PagesRunOnlyTheServersOwnScriptFiles) {
         EXPECT_FALSE(std::regex_search(html, inlineScript)) << page;
         EXPECT_FALSE(std::regex_search(html, handler)) << page;
     }
+}
+
+// What a browser shows when its session stopped on an error: Portuguese, the message as text.
+TEST(ErrorPage, SaysWhatHappenedInPortugueseWithTheMessageAsText) {
+    std::ifstream in(test::FreshDatabase::sourceDir() + "/web/templates/error.html");
+    const std::string page = WebApp::fillErrorPage(std::string(std::istreambuf_iterator<char>(in), {}),
+                                                   "<b>falhou</b> & parou", "/?a=1&b=2");
+    for (const char* parte : {"Ocorreu um erro na aplicação:", "&lt;b&gt;falhou&lt;/b&gt; &amp; parou",
+                              R"(href="/?a=1&amp;b=2">Reinicie a aplicação<)"})
+        EXPECT_NE(page.find(parte), std::string::npos) << parte;
 }
 
 TEST_F(StaticFiles, OtherMethodsAreRefused) {

@@ -42,6 +42,7 @@ Settings testSettings(const FreshDatabase& db) {
     // The default beside the database would be one file for every test database in the folder.
     s.printerQueueFile = db.sideFile(".fila-impressao.txt");
     s.shiftKeyFile = db.sideFile(".chave-turno");
+    s.shiftRevokedFile = db.sideFile(".turnos-revogados.txt");
     return s;
 }
 

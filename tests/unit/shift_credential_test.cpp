@@ -1,4 +1,5 @@
-// The shift credential: when a shift ends, what a signature refuses, and the key's file.
+// The shift credential: when a shift ends, what a signature refuses, the device cookie signed with
+// the same key, and the key's file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "session/aparelho.h"
 #include "session/turno.h"
 
 using namespace quorvel;
@@ -19,6 +21,7 @@ std::int64_t at(int year, int month, int day, int hour, int minute) {
 
 Turno sample() {
     Turno t;
+    t.id = "id1";
     t.usuario = "DEMO";
     t.caminho = "/srv/banco.fdb";
     t.atendente = "1";
@@ -87,6 +90,25 @@ TEST(ShiftCredential, OnlyTheKeyThatSignedItReadsIt) {
     EXPECT_NE(key.marca("senha", "1234"), key.marca("codigo", "1234"));
     EXPECT_NE(key.marca("senha", "demo"), other.marca("senha", "demo"));
     EXPECT_EQ(key.marca("senha", "demo").find("demo"), std::string::npos);
+}
+
+// The device cookie is signed with the same key: neither passes for the other, a device cookie
+// holds for a year, and a credential without an id (which could not be revoked) is refused.
+TEST(ShiftCredential, ADeviceCookieAndACredentialNeverPassForEachOther) {
+    const ChaveTurno key(std::string(32, 'k')), other(std::string(32, 'o'));
+    const Turno t = sample();
+    const std::string device = assinaAparelho(key, Aparelho{"DEMO", "abc", t.emitido});
+    auto back = confereAparelho(key, device, t.emitido + 60);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->usuario, "DEMO");
+    EXPECT_EQ(back->id, "abc");
+    EXPECT_FALSE(key.confere(device));
+    EXPECT_FALSE(confereAparelho(key, key.assina(t), t.emitido));
+    EXPECT_FALSE(confereAparelho(other, device, t.emitido));
+    EXPECT_FALSE(confereAparelho(key, device, t.emitido + kDiasAparelho * 1440));
+    Turno old = t;
+    old.id.clear();
+    EXPECT_FALSE(key.confere(key.assina(old)));
 }
 
 TEST(ShiftCredential, TheKeyFileIsMadeOnceForTheOwnerOnly) {

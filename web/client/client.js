@@ -250,7 +250,7 @@
     }
     var d = document.createElement('div');
     d.className = 'q-offline';
-    d.innerHTML = '<div><b>Connection Error</b><span>Reconectando ...</span></div>';
+    d.innerHTML = '<div><b>Erro de conexão</b><span>Reconectando ...</span></div>';
     document.body.appendChild(d);
     state.offline = d;
   }

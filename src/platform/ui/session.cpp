@@ -389,6 +389,7 @@ void Session::dispatch(Pending& p) {
     cookies_ = std::move(p.cookies);
     awaiting_.push_back(std::move(p.reply));
     try {
+        if (signedIn_ && app_.stillSignedIn && !app_.stillSignedIn(*this)) return end();
         dispatchEvent(p.event);
         const std::string& n = p.event.name;
         if (signedIn_ && app_.afterEvent && n != wire::ev::ack && n != wire::ev::sync &&

@@ -41,6 +41,9 @@ struct Application {
     // True for the form whose showing means the browser signed in (the main menu): the session
     // leaves the small budget of sessions that have not.
     std::function<bool(const Form&)> signsIn;
+    // Asked before each event of a signed-in session, on its thread: false ends the session
+    // instead (its sign-in was revoked); the browser starts a new one.
+    std::function<bool(class Session&)> stillSignedIn;
     // Runs after each event a signed-in waiter caused (not the client's own acknowledgements and
     // synchronisations), on the session's thread.
     std::function<void(class Session&)> afterEvent;

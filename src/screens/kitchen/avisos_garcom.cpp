@@ -17,30 +17,43 @@
 namespace quorvel {
 namespace {
 
-// One table's news: "Mesa 5: PICANHA NA CHAPA pronto", and whom it is for.
+// One table's news from one station: "Bar" — "Mesa 5: CAIPIRINHA DE LIMÃO pronto", and whom it
+// is for.
 struct Aviso {
     std::int64_t numero = 0;
     bool comanda = false;
+    std::string estacao;
     std::string texto;
     std::set<std::int64_t> vendedores;
 };
 
-std::vector<Aviso> avisosDe(const std::vector<LinhaPronta>& linhas) {
-    std::map<std::int64_t, Aviso> porMesa;
-    std::map<std::int64_t, std::vector<std::string>> pratos;
+// The station whose display shows the line: the first of `estacoes` its ticket goes to.
+std::string estacaoDaLinha(const LinhaCozinha& l, const std::vector<EstacaoCozinha>& estacoes,
+                           const orders::RotaProducao& rota) {
+    for (const EstacaoCozinha& e : estacoes)
+        if (orders::daEstacao(l, {e}, rota)) return e.nome;
+    return "Cozinha";
+}
+
+std::vector<Aviso> avisosDe(const std::vector<LinhaPronta>& linhas,
+                            const std::vector<EstacaoCozinha>& estacoes, const orders::RotaProducao& rota) {
+    std::map<std::pair<std::int64_t, std::string>, Aviso> porMesa;
+    std::map<std::pair<std::int64_t, std::string>, std::vector<std::string>> pratos;
     for (const LinhaPronta& l : linhas) {
-        Aviso& a = porMesa[l.linha.numero];
+        const auto chave = std::make_pair(l.linha.numero, estacaoDaLinha(l.linha, estacoes, rota));
+        Aviso& a = porMesa[chave];
         a.numero = l.linha.numero;
         a.comanda = l.linha.comanda;
+        a.estacao = chave.second;
         a.vendedores.insert(l.linha.vendedor);
-        pratos[l.linha.numero].push_back(l.linha.descricao);
+        pratos[chave].push_back(l.linha.descricao);
     }
     std::vector<Aviso> out;
-    for (auto& [numero, a] : porMesa) {
-        const auto& p = pratos[numero];
+    for (auto& [chave, a] : porMesa) {
+        const auto& p = pratos[chave];
         std::string lista;
         for (const auto& d : p) lista += (lista.empty() ? "" : ", ") + d;
-        a.texto = (a.comanda ? "Comanda " : "Mesa ") + std::to_string(numero) + ": " + lista +
+        a.texto = (a.comanda ? "Comanda " : "Mesa ") + std::to_string(a.numero) + ": " + lista +
                   (p.size() == 1 ? " pronto" : " prontos");
         out.push_back(std::move(a));
     }
@@ -94,10 +107,12 @@ bool redesenhaMapas(ui::Session& s, Tgeral& w) {
 
 }  // namespace
 
-void avisaProntos(Tgeral& g, const std::vector<LinhaPronta>& linhas) {
+void avisaProntos(Tgeral& g, const std::vector<LinhaPronta>& linhas,
+                  const std::vector<EstacaoCozinha>& estacoes, const orders::RotaProducao& rota) {
     Cozinhas* cozinhas = g.cozinhas();
     if (!cozinhas || linhas.empty()) return;
-    cozinhas->paraCadaSessao([banco = chaveDoBanco(g.banco()), avisos = avisosDe(linhas)](ui::Session& s) {
+    cozinhas->paraCadaSessao([banco = chaveDoBanco(g.banco()),
+                              avisos = avisosDe(linhas, estacoes, rota)](ui::Session& s) {
         Tgeral* w = garcomDoBanco(s, banco);
         if (!w) return;
         const auto atendente = parseInteger(w->gcodatendente);
@@ -105,7 +120,7 @@ void avisaProntos(Tgeral& g, const std::vector<LinhaPronta>& linhas) {
         bool mudou = false;
         for (const Aviso& a : avisos) {
             if ((atendente && a.vendedores.contains(*atendente)) || mostraMesa(s, *w, a.numero, a.comanda)) {
-                s.notice("Cozinha", a.texto);
+                s.notice(a.estacao, a.texto);
                 mudou = true;
             }
             mudou = redesenhaMesa(s, *w, a.numero) || mudou;

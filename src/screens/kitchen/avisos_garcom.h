@@ -6,18 +6,22 @@
 #include <functional>
 #include <vector>
 
+#include "orders/cozinha.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/controls.h"
+#include "session/cozinhas.h"
 #include "session/quadro_cozinha.h"
 
 namespace quorvel {
 
 class Tgeral;
 
-// The display of session `g` marked `linhas` ready: the phone of the waiter who sent each line,
-// and every phone showing its table, gets the passing notice "Mesa 5: PICANHA NA CHAPA pronto";
-// the maps and the table contents on the phones are redrawn.
-void avisaProntos(Tgeral& g, const std::vector<LinhaPronta>& linhas);
+// The display of session `g`, of `estacoes`, marked `linhas` ready: the phone of the waiter who sent
+// each line, and every phone showing its table, gets the passing notice "Mesa 5: PICANHA NA CHAPA
+// pronto" headed by the station that made it ("Bar"); the maps and the table contents on the
+// phones are redrawn.
+void avisaProntos(Tgeral& g, const std::vector<LinhaPronta>& linhas,
+                  const std::vector<EstacaoCozinha>& estacoes, const orders::RotaProducao& rota);
 // Something the phones show of the kitchen changed (a mark taken back, a dish taken): the maps and
 // the contents of table `numero` (0: none) on the phones are redrawn, without a notice.
 void atualizaGarcons(Tgeral& g, std::int64_t numero = 0);

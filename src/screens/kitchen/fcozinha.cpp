@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "screens/kitchen/avisos_garcom.h"
 #include "session/tgeral.h"
+#include "session/turno.h"
 
 namespace quorvel {
 namespace {
@@ -37,10 +38,14 @@ const char* classeDaEspera(orders::Espera e) {
     }
 }
 
-Html legendaDaLinha(const LinhaCozinha& l, bool cancelada) {
+Html legendaDaLinha(const LinhaCozinha& l, bool cancelada, bool alerta) {
     std::string h = R"(<span class="ck-qtd">)" + html::escape(formatBrShort(l.quantidade)) + "</span>";
     h += R"(<span class="ck-prato">)" + html::escape(l.descricao) + "</span>";
-    if (!l.notas.empty()) h += R"(<span class="ck-nota">)" + html::escape(l.notas) + "</span>";
+    if (alerta)
+        h += R"(<span class="ck-nota ck-alerta"><i class="fa fa-exclamation-triangle"></i> )" +
+             html::escape(l.notas) + "</span>";
+    else if (!l.notas.empty())
+        h += R"(<span class="ck-nota">)" + html::escape(l.notas) + "</span>";
     if (cancelada) h += R"(<span class="ck-cancelado">CANCELADO</span>)";
     return Html{h};
 }
@@ -119,6 +124,7 @@ void Tfcozinha::desenha(std::shared_ptr<const EstadoCozinha> lido) {
         return;
     }
     const DateTime agora = session().now();
+    minutoDesenhado_ = minutosLocais(agora);
     const orders::QuadroDaEstacao q = orders::montaQuadro(*estado, quadro_->cancelamentos(), estacoes_, rota_,
                                                           geral().cozinhas()->configuracao(), agora);
     ltitulo.setCaption(caption() + " — " + std::to_string(q.cartoes.size()) +
@@ -146,6 +152,8 @@ void Tfcozinha::desenhaCartao(const orders::Cartao& c) {
     auto& cabeca = cartao.add<ui::Button>("h_" + chave);
     cabeca.setStyleClass("CozinhaCabeca");
     std::string h = R"(<span class="ck-mesa">)" + html::escape(nomeDoPedido(c.numero, c.comanda)) + "</span>";
+    if (c.alerta)
+        h += R"(<span class="ck-alerta-pedido"><i class="fa fa-exclamation-triangle"></i> ATENÇÃO</span>)";
     h += R"(<span class="ck-tempo">)" + std::to_string(c.minutos) + " min</span>";
     h += R"(<span class="ck-info">Pedido )" + std::to_string(c.ncontrole) + " · " +
          html::escape(c.nomeVendedor) + " · " + hhmm(c.enviado) + "</span>";
@@ -160,7 +168,7 @@ void Tfcozinha::desenhaCartao(const orders::Cartao& c) {
         if (i.cancelamento) {
             auto& b = cartao.add<ui::Button>("x_" + std::to_string(i.cancelamento));
             b.setStyleClass("CozinhaCancelada");
-            b.setCaption(legendaDaLinha(l, true));
+            b.setCaption(legendaDaLinha(l, true, false));
             // A tap says the cook saw it: it leaves every display.
             b.onClick = [this, id = i.cancelamento] {
                 quadro_->dispensa(id);
@@ -170,7 +178,7 @@ void Tfcozinha::desenhaCartao(const orders::Cartao& c) {
         }
         auto& b = cartao.add<ui::Button>("l_" + std::to_string(l.numero) + "_" + std::to_string(l.sequencia));
         b.setStyleClass("CozinhaLinha");
-        b.setCaption(legendaDaLinha(l, false));
+        b.setCaption(legendaDaLinha(l, false, i.alerta));
         b.onClick = [this, l] { marca({l}); };
         naTela_[b.name()] = {l};
     }
@@ -223,6 +231,8 @@ void Tfcozinha::bdesfazClick() {
 }
 
 void Tfcozinha::timerTimer() {
+    // Within the minute nothing shown has aged; a change of the orders is drawn when it comes.
+    if (minutosLocais(session().now()) == minutoDesenhado_) return;
     desenha(vista_ ? vista_->ultimo() : nullptr);
 }
 
@@ -247,7 +257,7 @@ void Tfcozinha::marca(const std::vector<LinhaCozinha>& linhas) {
     }
     if (!m.marcadas.empty()) {
         quadro_->pronto(m.marcadas);
-        avisaProntos(g, m.marcadas);
+        avisaProntos(g, m.marcadas, estacoes_, rota_);
         log::info(session().id(), std::to_string(m.marcadas.size()) + " line(s) of table " +
                                       std::to_string(m.marcadas.front().linha.numero) + " marked ready");
     }

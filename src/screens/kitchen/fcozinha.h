@@ -44,8 +44,9 @@ class Tfcozinha : public ui::Form {
     void bdesfazClick();
     void timerTimer();
 
-    // A card's age refreshes this often (milliseconds).
-    static constexpr int kIntervalo = 20000;
+    // The display asks the server this often (milliseconds): a card's age turns with the minute,
+    // and a server that stopped answering shows "Reconectando ..." as soon as on the phones' map.
+    static constexpr int kIntervalo = 5000;
 
   protected:
     void onCreate() override;
@@ -63,6 +64,7 @@ class Tfcozinha : public ui::Form {
     std::shared_ptr<QuadroCozinha> quadro_;
     std::unique_ptr<AoVivo> aoVivo_;
     bool desfazAberto_ = false;
+    std::int64_t minutoDesenhado_ = -1;  // the minute of the last drawing (local time)
     // What each line and card head on the screen marks, and what the last redraws took away (the
     // newest last, a few dozen at most): a tap that crossed a colleague's mark on its way still
     // reaches the lines it meant, so the cook is told they are already done.

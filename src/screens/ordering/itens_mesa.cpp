@@ -25,7 +25,7 @@ Html itemMesa(const orders::ItemDaMesa& i) {
     // Where the line stands. What needs the waiter (not sent, ticket not printed) is loud; what
     // is on its way is quiet.
     if (upper(trim(i.produziu)) == model::kSim)
-        s += R"(<br><span style="color:  #339966;">Pronto</span>)";
+        s += R"(<br><span class="q-linha-pronto" style="color:  #339966;">Pronto</span>)";
     else if (!i.naoImpresso.empty())
         s += R"(<br><span class="q-linha-naoimpresso">Não impresso — )" + texto(i.naoImpresso) + "</span>";
     else if (i.ncontrole > 0)

@@ -47,6 +47,25 @@ void Tfacesso::onShow() {
     emaillogin = session().cookie("mesausuario");
     caminhobanco = session().cookie("mesacaminhobanco");
     if (!caminhobanco.empty()) mostraCaminho();
+    if (!emaillogin.empty()) mostraUsuario();
+}
+
+void Tfacesso::mostraUsuario() {
+    constexpr std::string_view campo = "id=\"emaillogin\" ";
+    std::string page = UnimURLFrame1.html().markup;
+    auto p = page.find(campo);
+    if (p == std::string::npos) return;
+    page.insert(p + campo.size(), "value=\"" + html::escape(emaillogin) + "\" ");
+    // The name is there: the next thing to type is the password.
+    constexpr std::string_view foco = "autocapitalize=\"none\" autofocus>";
+    constexpr std::string_view senha = "autocomplete=\"current-password\">";
+    auto f = page.find(foco);
+    auto s = page.find(senha);
+    if (f != std::string::npos && s != std::string::npos) {
+        page.replace(s, senha.size(), "autocomplete=\"current-password\" autofocus>");
+        page.replace(f, foco.size(), "autocapitalize=\"none\">");
+    }
+    UnimURLFrame1.setHtml(Html{page});
 }
 
 void Tfacesso::mostraCaminho() {
@@ -75,56 +94,59 @@ void Tfacesso::UnimURLFrame1AjaxEvent(const std::string& EventName,
 
 // ---- the guard against guessing ----
 
-std::string Tfacesso::chaveSessao() const {
-    return "session " + session().id();
+SignInAttempt Tfacesso::tentativa(const std::string& operador, const std::string& conhecido) {
+    return SignInAttempt{session().id(), session().address(), operador,
+                         entrada::aparelhoDe(geral(), conhecido)};
 }
 
-std::vector<std::pair<std::string, SignInGuard::Effect>> Tfacesso::chavesTentativa(
-    std::string_view operador) const {
-    // The lock follows what is guessed: the operator whose password is tried, and this session,
-    // where waiter codes are guessed. An address is only slowed down: a stranger on the
-    // restaurant's Wi-Fi must not shut out the waiters who share it. A success forgets the
-    // session's failures only: a right password must not clear the count of guesses at others.
-    using E = SignInGuard::Effect;
-    std::vector<std::pair<std::string, E>> keys{{chaveSessao(), E::lock}};
-    if (!operador.empty()) keys.emplace_back("operator " + std::string(operador), E::lock);
-    if (!session().address().empty()) keys.emplace_back("address " + session().address(), E::slow);
-    return keys;
-}
-
-bool Tfacesso::aguardaTentativa(std::string_view operador) {
-    SignInGuard& guard = geral().signinGuard();
-    std::chrono::milliseconds wait{0};
-    for (const auto& [key, _] : chavesTentativa(operador)) {
-        auto v = guard.check(key);
-        if (v.locked) {
-            log::warn(session().id(), "sign-in attempt from " + session().address() + " refused: " + key +
-                                          " is locked after repeated failures");
-            session().showMessage(Html{kMuitasTentativas});
-            return false;
-        }
-        wait = std::max(wait, v.wait);
+bool Tfacesso::aguardaTentativa(const SignInAttempt& a) {
+    // The wait runs on this session's own thread, never a network one; there are no more of
+    // those than the sessions the server lets in before they sign in.
+    auto v = geral().signinGuard().check(a);
+    if (v.locked) {
+        log::warn(session().id(), "sign-in attempt from " + session().address() + " refused: " + v.lockedKey +
+                                      " is locked after repeated failures");
+        session().showMessage(Html{kMuitasTentativas});
+        return false;
     }
-    if (wait.count() > 0) session().pause(wait);
+    if (v.wait.count() > 0) session().pause(v.wait);
     return true;
 }
 
-void Tfacesso::registraFalha(std::string_view what, std::string_view operador) {
+namespace {
+// The lines worth a warning of their own: a key just locked, an operator who starts being slowed
+// (and again every lockAfter failures), with the addresses that guess at him.
+void avisaContagem(const ui::Session& s, const SignInGuard::Count& c, const SignInLimits& limits) {
+    using E = SignInGuard::Effect;
+    if (c.effect == E::lock && c.failures == limits.lockAfter)
+        log::warn(s.id(),
+                  "sign-in locked for " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::minutes>(limits.lock).count()) +
+                      " minutes: " + c.key + " after " + std::to_string(c.failures) +
+                      " failures, the last from " + s.address());
+    const bool marco = c.failures == limits.delayAfter ||
+                       (c.failures > limits.delayAfter && c.failures % limits.lockAfter == 0);
+    if (c.effect != E::brief || !marco) return;
+    std::string origens;
+    for (const auto& o : c.origins) origens += (origens.empty() ? "" : ", ") + o;
+    log::warn(s.id(), "the password of " + c.key + " is being guessed: " + std::to_string(c.failures) +
+                          " failures from browsers that never signed in as him, lately from " + origens +
+                          "; each of their attempts now waits up to " +
+                          std::to_string(limits.briefMaxDelay.count()) +
+                          " ms, browsers that signed in before do not wait");
+}
+}  // namespace
+
+void Tfacesso::registraFalha(std::string_view what, const SignInAttempt& a) {
     SignInGuard& guard = geral().signinGuard();
     std::string contagem;
-    for (const auto& [key, effect] : chavesTentativa(operador)) {
-        const int n = guard.fail(key, SignInGuard::Clock::now(), effect);
-        contagem += (contagem.empty() ? "" : ", ") + key + ": " + std::to_string(n);
-        if (effect == SignInGuard::Effect::lock && n == guard.limits().lockAfter)
-            log::warn(session().id(),
-                      "sign-in locked for " +
-                          std::to_string(
-                              std::chrono::duration_cast<std::chrono::minutes>(guard.limits().lock).count()) +
-                          " minutes: " + key + " after " + std::to_string(n) + " failures, the last from " +
-                          session().address());
+    for (const auto& c : guard.fail(a)) {
+        contagem += (contagem.empty() ? "" : ", ") + c.key + ": " + std::to_string(c.failures);
+        avisaContagem(session(), c, guard.limits());
     }
     // What was typed never goes to the log.
     log::warn(session().id(), "failed sign-in (" + std::string(what) + ") from " + session().address() +
+                                  (a.aparelho.empty() ? "" : ", a browser that signed in before") +
                                   "; failures " + contagem);
 }
 
@@ -166,7 +188,8 @@ void Tfacesso::ValidaLogin() {
     senhaAceita_ = false;
     // The typed user name is bound, never pasted into the statement.
     const std::string usuario = upper(trim(emaillogin));
-    if (!aguardaTentativa(usuario)) return;
+    const SignInAttempt tentada = tentativa(usuario, usuario);
+    if (!aguardaTentativa(tentada)) return;
 
     std::optional<entrada::Operador> operador;
     try {
@@ -177,7 +200,8 @@ void Tfacesso::ValidaLogin() {
         return;
     }
     if (!operador) {
-        registraFalha("unknown operator");
+        // No operator to guard: the session and the address count it.
+        registraFalha("unknown operator", tentativa({}, {}));
         session().showMessage("Usuário não encontrado"_html);
         return;
     }
@@ -194,13 +218,14 @@ void Tfacesso::ValidaLogin() {
     }
     if (!aceita) {
         g.criptografianovadeentrada = false;
-        registraFalha("wrong password for operator " + operador->usuario, usuario);
+        registraFalha("wrong password for operator " + operador->usuario, tentada);
         session().showMessage("Senha inválida"_html);
         return;
     }
-    g.signinGuard().forget(chaveSessao());
+    g.signinGuard().succeed(tentada);
     g.gusuario = operador->usuario;
     log::info(session().id(), "signed in as " + g.gusuario);
+    entrada::emiteAparelho(g, usuario);
 
     entrada::carregaParametros(g, usuario);
     entrada::senhaAceita(g, s);
@@ -225,7 +250,8 @@ void Tfacesso::ValidaAtendente(const std::string& senha) {
         session().showMessage(Html{kAtendenteNaoAchado});
         return;
     }
-    if (!aguardaTentativa()) return;
+    const SignInAttempt tentada = tentativa({}, upper(trim(g.gusuario)));
+    if (!aguardaTentativa(tentada)) return;
     std::optional<entrada::Atendente> atendente;
     try {
         atendente = entrada::leAtendente(g.conexaousuarios, senha);
@@ -237,14 +263,14 @@ void Tfacesso::ValidaAtendente(const std::string& senha) {
     if (atendente && trim(atendente->codigoIdentificacao) == trim(senha)) {
         g.gcodatendente = atendente->codigo;
         entrada::emiteTurno(g, atendente->codigoIdentificacao);
-        g.signinGuard().forget(chaveSessao());
+        g.signinGuard().succeed(tentada);
         log::info(session().id(), "waiter " + g.gcodatendente + " identified");
         session().form<Tfmain>().show();
         return;
     }
     // Also when only the waiter's own code matched: the identification failed, and he is told so.
     g.gcodatendente.clear();
-    registraFalha("wrong waiter code");
+    registraFalha("wrong waiter code", tentada);
     session().showMessage(Html{kAtendenteNaoAchado});
 }
 

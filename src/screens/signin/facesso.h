@@ -3,8 +3,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
@@ -43,18 +41,20 @@ class Tfacesso : public ui::Form {
 
   private:
     Tgeral& geral() const;
-    // The keys the guard against guessing counts this session's failures under: the session, the
-    // operator whose password is tried (when one is), the client address.
-    std::string chaveSessao() const;
-    std::vector<std::pair<std::string, SignInGuard::Effect>> chavesTentativa(std::string_view operador) const;
+    // An attempt as the guard against guessing counts it: this session, its address, the operator
+    // whose password is tried (empty for the waiter's code) and whether this browser proves that
+    // it signed in as `conhecido` before.
+    SignInAttempt tentativa(const std::string& operador, const std::string& conhecido);
     // Waits as long as earlier failures ask; false (and a message) while locked.
-    bool aguardaTentativa(std::string_view operador = {});
-    void registraFalha(std::string_view what, std::string_view operador = {});
+    bool aguardaTentativa(const SignInAttempt& a);
+    void registraFalha(std::string_view what, const SignInAttempt& a);
 
     bool senhaAceita_ = false;   // a password was accepted in this session ...
     std::string caminhoAceito_;  // ... on this database
     // Shows the remembered path in place of the page's placeholder.
     void mostraCaminho();
+    // Puts the remembered operator name in its field, and the focus on the password.
+    void mostraUsuario();
 };
 
 }  // namespace quorvel
