@@ -212,14 +212,13 @@ TEST_F(Kitchen, AReadyNoticeIsHeadedByTheStationThatMadeIt) {
     avisos(*b);
     auto d = tela("Cozinha,Bar");
     d->click("fcozinha", "h_5_" + nc);
-    std::vector<std::string> recebidos;
+    std::vector<TestBrowser::Notice> recebidos;
     ate(*b, [&] {
         for (auto& a : avisos(*b)) recebidos.push_back(a);
         return recebidos.size() >= 2;
     });
-    EXPECT_EQ(recebidos,
-              (std::vector<std::string>{R"(Ext.example.msg("Bar","Mesa 5: COCA-COLA LATA pronto");)",
-                                        R"(Ext.example.msg("Cozinha","Mesa 5: PICANHA NA CHAPA pronto");)"}));
+    EXPECT_EQ(recebidos, (std::vector<TestBrowser::Notice>{{"Bar", "Mesa 5: COCA-COLA LATA pronto"},
+                                                           {"Cozinha", "Mesa 5: PICANHA NA CHAPA pronto"}}));
 }
 
 TEST_F(Kitchen, TwoDisplaysMarkingOneLineMarkItOnce) {
