@@ -380,6 +380,21 @@ ResultSet Attachment::fetch(IStatement* stmt, ITransaction* tra, Bound& in) {
     return out;
 }
 
+ResultSet Attachment::fetchOne(IStatement* stmt, ITransaction* tra, Bound& in) {
+    Status st;
+    ResultSet out;
+    Ref<IMessageMetadata> meta(stmt->getOutputMetadata(&st));
+    const unsigned count = meta->getCount(&st);
+    for (unsigned i = 0; i < count; ++i) out.columns.emplace_back(meta->getAlias(&st, i));
+    std::vector<unsigned char> buf(meta->getMessageLength(&st));
+    stmt->execute(&st, tra, in.meta.get(), in.data(), meta.get(), buf.data());
+    std::vector<Value> row;
+    row.reserve(count);
+    for (unsigned i = 0; i < count; ++i) row.push_back(decode(meta.get(), i, buf.data(), tra));
+    out.rows.push_back(std::move(row));
+    return out;
+}
+
 // ---- the statement cache: statements with bound values are kept prepared, others freed after use
 
 IStatement* Attachment::prepare(const std::string& text, ITransaction* tra, bool reusable,
@@ -472,9 +487,9 @@ void Attachment::finish(ITransaction* tra, bool commit) {
     }
 }
 
-StatementResult Attachment::runIn(ITransaction* tra, const std::string& sql,
-                                  const std::vector<Param>& params) {
-    return execute(sql, params, false, tra);
+StatementResult Attachment::runIn(ITransaction* tra, const std::string& sql, const std::vector<Param>& params,
+                                  Answer answer) {
+    return execute(sql, params, false, tra, answer);
 }
 
 StatementResult Attachment::run(const std::string& sql, const std::vector<Param>& params, bool read) {
@@ -482,7 +497,7 @@ StatementResult Attachment::run(const std::string& sql, const std::vector<Param>
 }
 
 StatementResult Attachment::execute(const std::string& sql, const std::vector<Param>& params, bool read,
-                                    ITransaction* outer) {
+                                    ITransaction* outer, Answer answer) {
     if (outer) read = false;
     StatementResult out;
     Ref<ITransaction> tra;     // the statement's own transaction, when it writes
@@ -506,10 +521,10 @@ StatementResult Attachment::execute(const std::string& sql, const std::vector<Pa
         }
         ITransaction* runIn = outer ? outer : tra.get() ? tra.get() : reader_;
         if (rows) {
-            out.rows = fetch(used, runIn, in);
+            out.rows = answer == Answer::oneRow ? fetchOne(used, runIn, in) : fetch(used, runIn, in);
         } else {
             used->execute(&st, runIn, in.meta.get(), in.data(), nullptr, nullptr);
-            out.affected = used->getAffectedRecords(&st);
+            if (answer == Answer::rowsAndCount) out.affected = used->getAffectedRecords(&st);
         }
         settle(std::move(text), reusable, prepared);
         if (tra.get()) {

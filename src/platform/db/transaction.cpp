@@ -44,6 +44,18 @@ std::uint64_t Transaction::execute(const std::string& sql, const std::vector<Par
     return att_->runIn(tra_->p, sql, params).affected;
 }
 
+std::vector<Value> Transaction::selectOne(const std::string& sql, const std::vector<Param>& params) {
+    if (!active()) throw DbError("The transaction has already ended");
+    metrics::Timed timed(conn_->statementTimes());
+    return std::move(att_->runIn(tra_->p, sql, params, Answer::oneRow).rows.rows.at(0));
+}
+
+void Transaction::run(const std::string& sql, const std::vector<Param>& params) {
+    if (!active()) throw DbError("The transaction has already ended");
+    metrics::Timed timed(conn_->statementTimes());
+    att_->runIn(tra_->p, sql, params, Answer::nothing);
+}
+
 void Transaction::executeExactly(std::uint64_t rows, const std::string& sql,
                                  const std::vector<Param>& params) {
     const std::uint64_t n = execute(sql, params);
@@ -128,10 +140,9 @@ void unitInOneStatement(Connection& conn, const std::string& sql, const std::vec
     runUnit(
         conn,
         [&](Transaction& t) {
-            t.execute(sql, params);
+            t.run(sql, params);
             t.headersLocked();  // and let go already: the next unit in turn may take them
-            const ResultSet found = t.select(read, names);
-            judge(found.rows.at(0));
+            judge(t.selectOne(read, names));
         },
         options, true);
 }

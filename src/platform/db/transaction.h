@@ -45,6 +45,10 @@ class Transaction {
     ResultSet select(const std::string& sql, const std::vector<Param>& params = {});
     // Answers the number of rows the statement touched.
     std::uint64_t execute(const std::string& sql, const std::vector<Param>& params = {});
+    // The one row of a select that has exactly one (answered with the execute, one round trip).
+    std::vector<Value> selectOne(const std::string& sql, const std::vector<Param>& params = {});
+    // A statement whose row count nobody needs (one round trip less).
+    void run(const std::string& sql, const std::vector<Param>& params = {});
     // An update or delete that must touch exactly `rows` rows; RowCountError otherwise (the
     // statement's changes stay in the transaction, which the caller rolls back).
     void executeExactly(std::uint64_t rows, const std::string& sql, const std::vector<Param>& params = {});
