@@ -1,6 +1,7 @@
 #include "platform/ui/control.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/ui/form.h"
 #include "platform/ui/picture.h"
@@ -51,6 +52,10 @@ void Control::showPicture(std::shared_ptr<const Picture> picture,
         shown_->tap = std::move(tap);
         return;
     }
+    // What the picture wrote for browsers names its form and box: it is shown only where it was drawn.
+    if (picture && (picture->form() != form().name() || picture->box() != name()))
+        throw std::logic_error("a picture of " + picture->form() + "." + picture->box() + " shown in " +
+                               form().name() + "." + name());
     freeOwnedChildren();
     if (!picture) return;
     shown_ = std::make_unique<Shown>(Shown{std::move(picture), std::move(tap)});

@@ -82,7 +82,8 @@ class Control {
     // Shows the buttons of `picture` as this control's children, in place of its run-time ones
     // (freed): they are not made here but held once for every session that shows the same
     // picture. A tap on one calls `tap` with its name. Adding a child, or freeing the run-time
-    // ones, takes the picture away.
+    // ones, takes the picture away. The picture must have been drawn in a control of this name in
+    // a form of this name (std::logic_error otherwise).
     void showPicture(std::shared_ptr<const Picture> picture, std::function<void(const std::string&)> tap);
     // The picture shown; null when none.
     std::shared_ptr<const Picture> picture() const;
