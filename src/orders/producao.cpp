@@ -99,7 +99,8 @@ class Saida {
                 r.setores.emplace_back(i.setor, i.linhas);
             } else {
                 escreve(c_, " Erro ao imprimir ítem: " + t.erro);
-                r.falhas.push_back({i.setor, t.erro, true, t.podeTerSaido, t.naoConfirmado});
+                r.falhas.push_back(
+                    {i.setor, t.erro, true, t.podeTerSaido, t.naoConfirmado, t.status, t.filaSemGravar});
             }
         }
         itens_.clear();

@@ -147,7 +147,7 @@ void PortConnection::descartaEntrada() {
 
 std::optional<unsigned char> PortConnection::pergunta(int n, std::chrono::milliseconds espera) {
     descartaEntrada();
-    escreve(pedidoDeStatus(n), Clock::now() + t_.io);
+    escreve(pedidoDeStatus(n), Clock::now() + t_.io, false);
     ++semResposta_;
     auto deadline = Clock::now() + espera;
     while (true) {
@@ -169,9 +169,11 @@ bool PortConnection::verificaStatus() {
     auto r = consultaStatus([this](int n) { return pergunta(n, t_.status); });
     if (!r.respondeu)
         log::debug("", "printer at " + addr_.destino() + " gave no status answer; printing anyway");
-    if (r.problema)
+    if (r.problema) {
+        problema_ = r.problema;
         throw PrinterError(r.problema->kind,
                            "Impressora na porta " + addr_.descricao() + ": " + r.problema->texto);
+    }
     return r.respondeu;
 }
 
@@ -181,14 +183,14 @@ bool PortConnection::confirmaRecebimento() {
     return b && ehByteDeStatus(*b);
 }
 
-void PortConnection::escreve(std::string_view bytes, Clock::time_point deadline) {
+void PortConnection::escreve(std::string_view bytes, Clock::time_point deadline, bool doImpresso) {
     std::optional<SemSigpipe> semSigpipe;
     if (tipo_ != Tipo::tcp && tipo_ != Tipo::arquivo) semSigpipe.emplace();
     while (!bytes.empty()) {
         ssize_t n = tipo_ == Tipo::tcp ? ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL)
                                        : ::write(fd_.get(), bytes.data(), bytes.size());
         if (n > 0) {
-            enviados_ += static_cast<std::size_t>(n);
+            if (doImpresso) enviados_ += static_cast<std::size_t>(n);
             bytes.remove_prefix(static_cast<std::size_t>(n));
             continue;
         }
@@ -203,7 +205,7 @@ void PortConnection::escreve(std::string_view bytes, Clock::time_point deadline)
 }
 
 void PortConnection::envia(std::string_view bytes) {
-    escreve(bytes, Clock::now() + t_.io);
+    escreve(bytes, Clock::now() + t_.io, true);
 }
 
 void PortConnection::esperaEnvio(Clock::time_point deadline) {

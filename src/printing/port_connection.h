@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "printing/port.h"
+#include "printing/printer_status.h"
 #include "printing/unique_fd.h"
 
 namespace quorvel::printing {
@@ -34,8 +35,11 @@ class PortConnection {
     // everything before the question, so an answer proves the ticket reached the printer itself,
     // not only the buffers on the way. False when no answer came within the I/O time-out.
     bool confirmaRecebimento();
-    // Bytes the port has accepted so far: from the first one on, part of the print may be on paper.
+    // Bytes of the print (status questions are not counted) the port has accepted so far: from
+    // the first one on, part of the print may be on paper.
     std::size_t enviados() const { return enviados_; }
+    // What the printer answered of itself when verificaStatus() refused to print.
+    const std::optional<ProblemaDeStatus>& problemaDeStatus() const { return problema_; }
     // Waits until the printer has taken every byte sent, then releases the port. After a
     // network print the connection is closed cleanly, so the next connection to the same
     // printer (the paper cut) is served after this one.
@@ -46,7 +50,8 @@ class PortConnection {
     PortConnection(PortAddress a, PortTimeouts t, Tipo tipo, UniqueFd fd);
     std::optional<unsigned char> pergunta(int n, std::chrono::milliseconds espera);
     void descartaEntrada();
-    void escreve(std::string_view bytes, Clock::time_point deadline);
+    // Sends `bytes`, counted in enviados() when they are the print's own.
+    void escreve(std::string_view bytes, Clock::time_point deadline, bool doImpresso);
     void esperaEnvio(Clock::time_point deadline);
 
     PortAddress addr_;
@@ -54,6 +59,7 @@ class PortConnection {
     Tipo tipo_;
     UniqueFd fd_;
     std::size_t enviados_ = 0;
+    std::optional<ProblemaDeStatus> problema_;
     int semResposta_ = 0;  // status questions sent and not yet answered
 };
 

@@ -2,32 +2,25 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "platform/log.h"
 #include "printing/port_connection.h"
+#include "printing/print_queue_file.h"
 #include "printing/printer_error.h"
 #include "printing/unique_fd.h"
 
 namespace quorvel::printing {
 namespace {
-// Version 2 adds each job's state and what decides it; version 1 files are still read.
-constexpr const char* kCabecalhoV1 = "quorvel-fila-impressao 1";
-constexpr const char* kCabecalho = "quorvel-fila-impressao 2";
-constexpr std::size_t kCamposV1 = 15;
-constexpr std::size_t kCampos = 21;
 constexpr std::size_t kImpressosLembrados = 256;
 constexpr std::size_t kSemImpressaoLembradas = 4096;
 
@@ -37,108 +30,26 @@ std::string setorDoRotulo(const std::string& rotulo) {
     return p == std::string::npos ? rotulo : rotulo.substr(p + 2);
 }
 
-std::string hex(std::string_view s) {
-    static const char* d = "0123456789abcdef";
-    std::string out;
-    out.reserve(s.size() * 2 + 1);
-    out += '=';  // an empty text stays a field of its own
-    for (unsigned char c : s) {
-        out += d[c >> 4];
-        out += d[c & 15];
-    }
-    return out;
-}
-
-std::string unhex(std::string_view s) {
-    if (s.empty() || s[0] != '=' || s.size() % 2 != 1) throw std::runtime_error("campo inválido");
-    auto v = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        throw std::runtime_error("campo inválido");
-    };
-    std::string out;
-    for (std::size_t i = 1; i + 1 < s.size(); i += 2) out += static_cast<char>(v(s[i]) * 16 + v(s[i + 1]));
-    return out;
-}
-
-template <class T>
-T numero(std::string_view s) {
-    T v{};
-    auto [fim, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || fim != s.data() + s.size())
-        throw std::runtime_error("campo inválido");
-    return v;
-}
-
-// The status column: bit 0 asks the status first, bit 1 asks the printer to confirm the ticket.
-int opcoesDeStatus(const PrintJob& j) {
-    return (j.verificarStatus ? 1 : 0) | (j.confirmarRecebimento ? 2 : 0);
-}
-
-bool marca(std::string_view s) {
-    if (s == "0") return false;
-    if (s == "1") return true;
-    throw std::runtime_error("campo inválido");
-}
-
-std::vector<std::string> campos(std::string_view linha, char sep = '\t') {
-    std::vector<std::string> out;
-    std::size_t ini = 0;
-    for (;;) {
-        auto fim = linha.find(sep, ini);
-        out.emplace_back(
-            linha.substr(ini, fim == std::string_view::npos ? std::string_view::npos : fim - ini));
-        if (fim == std::string_view::npos) return out;
-        ini = fim + 1;
-    }
-}
-
-// "=" then "sequencia:valor" pairs separated by commas.
-std::string codificaLinhas(const std::vector<std::pair<std::int64_t, std::int64_t>>& linhas) {
-    std::string out = "=";
-    for (std::size_t i = 0; i < linhas.size(); ++i) {
-        if (i) out += ',';
-        out += std::to_string(linhas[i].first) + ':' + std::to_string(linhas[i].second);
-    }
-    return out;
-}
-
-std::vector<std::pair<std::int64_t, std::int64_t>> leLinhas(std::string_view s) {
-    if (s.empty() || s[0] != '=') throw std::runtime_error("campo inválido");
-    std::vector<std::pair<std::int64_t, std::int64_t>> out;
-    if (s.size() == 1) return out;
-    for (const auto& par : campos(s.substr(1), ',')) {
-        auto dois = campos(par, ':');
-        if (dois.size() != 2) throw std::runtime_error("campo inválido");
-        out.emplace_back(numero<std::int64_t>(dois[0]), numero<std::int64_t>(dois[1]));
-    }
-    return out;
-}
-
 std::string mensagemDoSistema(int erro) {
     return std::error_code(erro, std::generic_category()).message();
 }
 
-// Replaces `arquivo` with `texto` through a synced temporary file and a synced rename, so that a
-// stop at any moment leaves either the old file or the new one. Answers why it failed, or empty.
-std::string escreveArquivo(const std::string& arquivo, const std::string& texto) {
-    const std::string temp = arquivo + ".tmp";
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return mensagemDoSistema(errno);
-    for (std::size_t feito = 0; feito < texto.size();) {
-        auto n = ::write(fd.get(), texto.data() + feito, texto.size() - feito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? mensagemDoSistema(errno) : "nothing written";
-        feito += static_cast<std::size_t>(n);
+// Why the queue's file cannot be kept, in the words a waiter can pass on.
+std::string motivoParaOGarcom(int erro) {
+    switch (erro) {
+        case ENOSPC:
+        case EDQUOT:
+            return "o disco do servidor está cheio";
+        case EROFS:
+            return "a pasta da fila de impressão está somente leitura";
+        case EACCES:
+        case EPERM:
+            return "o servidor não tem permissão para gravar na pasta da fila de impressão";
+        case EIO:
+            return "o disco do servidor deu erro ao gravar";
+        default:
+            return "o arquivo da fila de impressão não pôde ser gravado";
     }
-    if (::fsync(fd.get()) != 0) return mensagemDoSistema(errno);
-    fd.reset();
-    if (::rename(temp.c_str(), arquivo.c_str()) != 0) return mensagemDoSistema(errno);
-    // The rename itself lasts only once the folder is synced.
-    auto pasta = std::filesystem::path(arquivo).parent_path();
-    UniqueFd dir(::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || ::fsync(dir.get()) != 0) return mensagemDoSistema(errno);
-    return {};
 }
 
 std::string carimboLocal() {
@@ -149,49 +60,72 @@ std::string carimboLocal() {
     std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
     return buf;
 }
-// Holds `arquivo` for this process alone, as long as the returned descriptor lives. The queue's
+
+// Reads the whole file; answers 0 or the errno.
+int leArquivo(const std::string& arquivo, std::string& texto) {
+    UniqueFd fd(::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return errno;
+    char buf[65536];
+    for (;;) {
+        auto n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        texto.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+// The file's lock, or why it could not be taken.
+struct Trava {
+    UniqueFd fd;
+    int erro = 0;
+    bool emUso = false;  // another process holds it
+    std::string dono{};  // "process N" of that one, when it said
+};
+
+// Holds `arquivo` for this process alone, as long as the lock's descriptor lives. The queue's
 // file is replaced at every write, so the lock is taken on a file of its own beside it. Two
 // processes on one queue file would each overwrite the other's tickets.
-UniqueFd travaArquivo(const std::string& arquivo) {
+Trava travaArquivo(const std::string& arquivo) {
+    Trava t;
     const std::string nome = arquivo + ".lock";
     UniqueFd fd(::open(nome.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!fd)
-        throw std::runtime_error("cannot open the print queue's lock file " + nome + ": " +
-                                 mensagemDoSistema(errno));
+    if (!fd) {
+        // A folder that cannot be written may still hold the lock file of an earlier run: a lock
+        // taken on it opened for reading is the same lock.
+        t.erro = errno;
+        fd = UniqueFd(::open(nome.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Trava{UniqueFd(), t.erro};
+    }
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK)
-            throw std::runtime_error("cannot lock the print queue file " + arquivo + ": " +
-                                     mensagemDoSistema(errno));
+        t.erro = errno;
+        if (t.erro != EWOULDBLOCK) return t;
+        t.emUso = true;
         char dono[32] = {};
         const ssize_t n = ::pread(fd.get(), dono, sizeof dono - 1, 0);
         std::string quem = n > 0 ? std::string(dono, static_cast<std::size_t>(n)) : std::string();
         while (!quem.empty() && (quem.back() == '\n' || quem.back() == ' ')) quem.pop_back();
-        throw std::runtime_error("the print queue file " + arquivo + " is in use by another Quorvel" +
-                                 (quem.empty() ? std::string() : " (process " + quem + ")") +
-                                 ": give each Quorvel its own printers.queue_file");
+        if (!quem.empty()) t.dono = "process " + quem;
+        return t;
     }
     // Who holds it, for the message of the next one that tries.
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd.get(), 0) == 0) {
         [[maybe_unused]] const ssize_t n = ::pwrite(fd.get(), pid.data(), pid.size(), 0);
     }
-    return fd;
+    t.erro = 0;
+    t.fd = std::move(fd);
+    return t;
 }
 }  // namespace
 
 PrintQueue::PrintQueue(Options o) : opcoes_(std::move(o)) {
-    if (!opcoes_.arquivo.empty()) {
-        std::error_code ec;
-        auto pasta = std::filesystem::path(opcoes_.arquivo).parent_path();
-        if (!pasta.empty()) std::filesystem::create_directories(pasta, ec);
-        trava_ = travaArquivo(opcoes_.arquivo);
-    }
-    carrega();
     {
         // At once: a file that cannot be written shows on the health page before a ticket needs it,
         // and a file of an older version is brought to the current one.
         std::lock_guard lock(m_);
-        grava();
+        if (preparaArquivo(true)) grava();
     }
     thread_ = std::thread([this] { loop(); });
 }
@@ -203,7 +137,7 @@ PrintQueue::~PrintQueue() {
     }
     cv_.notify_all();
     if (thread_.joinable()) thread_.join();
-    const bool guardado = !opcoes_.arquivo.empty() && falhaGravar_.empty();
+    const bool guardado = !opcoes_.arquivo.empty() && indisponivel_.empty();
     for (const auto& e : fila_) {
         if (e.desistiu) continue;
         log::warn(
@@ -227,16 +161,30 @@ bool PrintQueue::foiImpresso(std::size_t id) const {
 }
 
 std::size_t PrintQueue::prepara(PrintJob job) {
-    std::lock_guard lock(m_);
-    auto agora = Clock::now();
-    Entry e;
-    e.id = proximoId_++;
-    e.job = std::move(job);
-    e.estado = Estado::preparado;
-    e.desde = e.proxima = agora;
-    fila_.push_back(std::move(e));
-    grava();
-    return fila_.back().id;
+    std::size_t id = 0;
+    {
+        std::lock_guard lock(m_);
+        // First what the file needs (a late lock takes up what it held, ahead of this one).
+        if (!preparaArquivo()) {
+            log::warn("", "ticket refused, the print queue file cannot be kept: " + indisponivel_);
+            throw FilaIndisponivel(motivoGarcom_);
+        }
+        auto agora = Clock::now();
+        Entry e;
+        e.id = id = proximoId_++;
+        e.job = std::move(job);
+        e.estado = Estado::preparado;
+        e.desde = e.proxima = agora;
+        fila_.push_back(std::move(e));
+        if (!grava()) {
+            // Not in the file, so not taken: its unit of work must not commit.
+            fila_.erase(acha(id));
+            log::warn("", "ticket refused, the print queue file cannot be kept: " + indisponivel_);
+            throw FilaIndisponivel(motivoGarcom_);
+        }
+    }
+    cv_.notify_all();
+    return id;
 }
 
 void PrintQueue::confirma(std::size_t id) {
@@ -323,7 +271,11 @@ Tentativa PrintQueue::tentaAgora(std::size_t id) {
         log::info("", "print queued behind an earlier ticket of its printer: " + rotulo + " on " + destino +
                           ": " + t->erro);
         cv_.notify_all();
-        return Tentativa{false, false, "impressora com pedido anterior pendente: " + t->erro};
+        Tentativa atras;
+        atras.erro = "impressora com pedido anterior pendente: " + t->erro;
+        atras.status = t->status;
+        atras.filaSemGravar = t->filaSemGravar;
+        return atras;
     }
     auto t = tentaEntrada(id);
     if (!t) {
@@ -361,9 +313,11 @@ void PrintQueue::enfileira(PrintJob job) {
 
 std::string PrintQueue::degradada() const {
     std::lock_guard lock(m_);
-    if (danificado_.empty()) return falhaGravar_;
-    if (falhaGravar_.empty()) return danificado_;
-    return danificado_ + "; " + falhaGravar_;
+    const std::string recusa =
+        indisponivel_.empty() ? std::string() : indisponivel_ + " (tickets are refused until it can be kept)";
+    if (danificado_.empty()) return recusa;
+    if (recusa.empty()) return danificado_;
+    return danificado_ + "; " + recusa;
 }
 
 std::vector<PendingPrint> PrintQueue::pendentes() const {
@@ -447,7 +401,7 @@ void PrintQueue::tentaTodasAgora() {
 }
 
 Tentativa PrintQueue::tenta(const PrintJob& job, bool segundaVia,
-                            const std::function<void()>& antesDoPrimeiroByte) const {
+                            const std::function<bool()>& antesDoPrimeiroByte) const {
     const std::string& bytes = segundaVia && !job.bytesSegundaVia.empty() ? job.bytesSegundaVia : job.bytes;
     Tentativa t;
     std::optional<PortConnection> porta;
@@ -460,7 +414,12 @@ Tentativa PrintQueue::tenta(const PrintJob& job, bool segundaVia,
         if (segundaVia && confirmar && !respondeu)
             throw PrinterError(PrinterError::Kind::offline,
                                "Impressora na porta " + job.porta.descricao() + ": não responde");
-        if (antesDoPrimeiroByte) antesDoPrimeiroByte();
+        if (antesDoPrimeiroByte && !antesDoPrimeiroByte()) {
+            // A stop after this byte would bring the original back at the next start.
+            t.filaSemGravar = true;
+            t.erro = "a fila de impressão não pôde ser gravada antes do envio";
+            return t;
+        }
         porta->envia(bytes);
         // Every byte is with the port now: a failure from here on may come after the printer
         // took all of it.
@@ -476,7 +435,10 @@ Tentativa PrintQueue::tenta(const PrintJob& job, bool segundaVia,
         t.podeTerSaido = false;
     } catch (const std::exception& e) {
         t.erro = e.what();
-        if (porta && porta->enviados() > 0) t.podeTerSaido = true;
+        if (porta) {
+            t.status = porta->problemaDeStatus();
+            if (porta->enviados() > 0) t.podeTerSaido = true;
+        }
     }
     return t;
 }
@@ -498,9 +460,11 @@ std::optional<Tentativa> PrintQueue::tentaEntrada(std::size_t id) {
     auto marcaSaida = [this, id] {
         std::lock_guard lock(m_);
         auto it = acha(id);
-        if (it == fila_.end() || it->podeTerSaido) return;
+        if (it == fila_.end() || it->podeTerSaido) return true;
         it->podeTerSaido = true;
-        grava();
+        if (grava()) return true;
+        it->podeTerSaido = false;  // never kept
+        return false;
     };
     Tentativa t = tenta(job, podiaTerSaido, marcaSaida);
     std::lock_guard lock(m_);
@@ -545,7 +509,8 @@ void PrintQueue::registraResultado(std::deque<Entry>::iterator it, const Tentati
     it->podeTerSaido = podiaTerSaido || t.podeTerSaido;
     it->ultimoErro = t.erro;
     it->proxima = agora + opcoes_.intervalo;
-    if (agora - it->desde >= opcoes_.prazo) {
+    // A ticket held back by its own file is not the printer's fault: it waits for the file.
+    if (agora - it->desde >= opcoes_.prazo && !t.filaSemGravar) {
         log::warn("", "print given up after " + tentativas + ": " + it->job.rotulo + " on " + destino + ": " +
                           t.erro);
         if (it->job.mesa.empty())
@@ -665,6 +630,15 @@ void PrintQueue::loop() {
             if (e.estado == Estado::confirmado || (e.estado == Estado::indeciso && resolvedor_))
                 proxima = std::min(proxima, e.proxima);
         }
+        // A file that cannot be kept is looked at again, whether or not a ticket needs it.
+        if (!indisponivel_.empty()) {
+            if (Clock::now() >= reverificaEm_) {
+                reverificaEm_ = Clock::now() + opcoes_.reverifica;
+                grava();
+                continue;
+            }
+            proxima = std::min(proxima, reverificaEm_);
+        }
         if (proxima == Clock::time_point::max()) {
             cv_.wait(lock);
             continue;
@@ -679,172 +653,161 @@ void PrintQueue::loop() {
     }
 }
 
-void PrintQueue::grava() {
-    if (opcoes_.arquivo.empty()) return;
-    std::ostringstream out;
-    out << kCabecalho << '\n';
+void PrintQueue::indisponivel(int erro, const std::string& oQue) {
+    indisponivel("print queue file " + oQue + ": " + mensagemDoSistema(erro), motivoParaOGarcom(erro));
+}
+
+void PrintQueue::indisponivel(std::string dono, std::string garcom) {
+    if (indisponivel_.empty()) reverificaEm_ = Clock::now() + opcoes_.reverifica;
+    if (dono != indisponivel_)
+        log::error("",
+                   dono +
+                       "; no ticket can be kept, so every send, deletion or cancellation that prints is "
+                       "refused until it can. Make the folder of printers.queue_file writable by Quorvel's "
+                       "user and give its disk room; Quorvel looks again every " +
+                       std::to_string(opcoes_.reverifica.count() / 1000) + " s");
+    indisponivel_ = std::move(dono);
+    motivoGarcom_ = std::move(garcom);
+}
+
+void PrintQueue::disponivel() {
+    if (indisponivel_.empty()) return;
+    log::info("", "print queue file " + opcoes_.arquivo + " can be written again: tickets are taken again");
+    indisponivel_.clear();
+    motivoGarcom_.clear();
+}
+
+bool PrintQueue::preparaArquivo(bool inicio) {
+    const std::string& arquivo = opcoes_.arquivo;
+    if (arquivo.empty()) return true;
+    if (!trava_) {
+        std::error_code ec;
+        auto pasta = std::filesystem::path(arquivo).parent_path();
+        if (!pasta.empty()) std::filesystem::create_directories(pasta, ec);
+        Trava t = travaArquivo(arquivo);
+        if (t.emUso) {
+            const std::string texto = "the print queue file " + arquivo + " is in use by another Quorvel" +
+                                      (t.dono.empty() ? std::string() : " (" + t.dono + ")") +
+                                      ": give each Quorvel its own printers.queue_file";
+            // Two of them on one file would lose tickets: at the start that stops this one.
+            if (inicio) throw std::runtime_error(texto);
+            indisponivel(texto, "a fila de impressão está em uso por outro Quorvel");
+            return false;
+        }
+        if (!t.fd) {
+            indisponivel(t.erro, "could not be locked: " + arquivo + ".lock");
+            return false;
+        }
+        trava_ = std::move(t.fd);
+    }
+    if (!lido_) carrega();
+    if (moverAparte_) moveAparte();
+    return !moverAparte_;
+}
+
+bool PrintQueue::grava() {
+    if (opcoes_.arquivo.empty()) return true;
+    if (!preparaArquivo()) return false;
     const auto agoraSteady = Clock::now();
     const auto agoraSistema = std::chrono::system_clock::now();
+    std::vector<EntradaDaFila> entradas;
+    entradas.reserve(fila_.size());
     for (const auto& e : fila_) {
-        auto desde = std::chrono::duration_cast<std::chrono::seconds>(
-                         (agoraSistema - (agoraSteady - e.desde)).time_since_epoch())
-                         .count();
-        const PortAddress& p = e.job.porta;
-        const Testemunha& w = e.job.testemunha;
-        const char estado = e.estado == Estado::confirmado ? 'c' : e.estado == Estado::preparado ? 'p' : 'u';
-        out << desde << '\t' << e.tentativas << '\t' << (e.podeTerSaido ? 1 : 0) << '\t'
-            << (e.desistiu ? 1 : 0) << '\t' << hex(e.job.rotulo) << '\t' << hex(e.ultimoErro) << '\t'
-            << hex(p.texto) << '\t' << (p.tcp ? 1 : 0) << '\t' << hex(p.path) << '\t' << hex(p.host) << '\t'
-            << p.port << '\t' << opcoesDeStatus(e.job) << '\t' << hex(e.job.bytes) << '\t'
-            << hex(e.job.bytesSegundaVia) << '\t' << hex(e.job.mesa) << '\t' << estado << '\t'
-            << static_cast<int>(w.tipo) << '\t' << hex(w.host) << '\t' << hex(w.path) << '\t' << w.mesa
-            << '\t' << codificaLinhas(w.linhas) << '\n';
+        EntradaDaFila g;
+        g.job = e.job;
+        g.estado = e.estado == Estado::confirmado ? 'c' : e.estado == Estado::preparado ? 'p' : 'u';
+        g.desde = std::chrono::duration_cast<std::chrono::seconds>(
+                      (agoraSistema - (agoraSteady - e.desde)).time_since_epoch())
+                      .count();
+        g.tentativas = e.tentativas;
+        g.podeTerSaido = e.podeTerSaido;
+        g.desistiu = e.desistiu;
+        g.ultimoErro = e.ultimoErro;
+        entradas.push_back(std::move(g));
     }
-    const std::string erro = escreveArquivo(opcoes_.arquivo, out.str());
-    if (erro.empty()) {
-        if (!falhaGravar_.empty()) log::info("", "print queue written again to " + opcoes_.arquivo);
-        falhaGravar_.clear();
-        return;
+    if (const int erro = gravaArquivo(opcoes_.arquivo, textoDaFila(entradas)); erro != 0) {
+        indisponivel(erro, "could not be written: " + opcoes_.arquivo);
+        return false;
     }
-    if (falhaGravar_.empty())
-        log::warn("", "print queue could not be written to " + opcoes_.arquivo + ": " + erro +
-                          "; the pending prints are kept in memory only until a write works");
-    falhaGravar_ = "print queue file could not be written: " + opcoes_.arquivo + ": " + erro;
+    disponivel();
+    return true;
 }
 
 void PrintQueue::carrega() {
-    const std::string arquivo = opcoes_.arquivo;
+    const std::string& arquivo = opcoes_.arquivo;
+    lido_ = true;
     std::error_code ec;
-    if (arquivo.empty() || !std::filesystem::exists(arquivo, ec)) return;
-    std::ifstream in(arquivo, std::ios::binary);
-    std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
-        // Never overwrite what could not be read.
-        log::error("",
-                   "print queue file " + arquivo + " could not be read; the queue is kept in memory only");
-        danificado_ = "print queue file could not be read: " + arquivo + " (kept in memory only)";
-        opcoes_.arquivo.clear();
+    const bool existe = std::filesystem::exists(arquivo, ec);
+    if (!existe && !ec) return;  // the first start
+    std::string texto;
+    const int erro = ec ? ec.value() : leArquivo(arquivo, texto);
+    if (erro != 0) {
+        // What it held cannot be known; it is kept aside for the owner, never written over.
+        log::error("", "print queue file " + arquivo + " could not be read (" + mensagemDoSistema(erro) +
+                           "): the tickets it held, if any, are lost; it is moved aside");
+        danificado_ = "print queue file could not be read (" + mensagemDoSistema(erro) + ")";
+        moverAparte_ = true;
         return;
     }
-    std::vector<std::string> linhas;
-    bool ultimaInteira = true;  // every line the queue writes ends with a newline
-    for (std::size_t ini = 0; ini < texto.size();) {
-        auto fim = texto.find('\n', ini);
-        if (fim == std::string::npos) {
-            linhas.push_back(texto.substr(ini));
-            ultimaInteira = false;
-            break;
-        }
-        linhas.push_back(texto.substr(ini, fim - ini));
-        ini = fim + 1;
-    }
-    if (linhas.empty()) return;
-    const int versao = linhas[0] == kCabecalho ? 2 : linhas[0] == kCabecalhoV1 ? 1 : 0;
-    bool danificado = versao == 0;
-    std::vector<std::string> perdidas;  // what could be told of each entry not read
-
+    LeituraDaFila lida = leTextoDaFila(texto);
     const auto agoraSteady = Clock::now();
     const auto agoraSistema = std::chrono::system_clock::now();
-    auto le = [&](const std::string& linha) {
-        auto c = campos(linha);
-        if (c.size() != kCamposV1 && c.size() != kCampos) throw std::runtime_error("campos");
+    for (auto& g : lida.entradas) {
         Entry e;
-        auto desde = std::chrono::system_clock::time_point(std::chrono::seconds(numero<std::int64_t>(c[0])));
+        e.id = proximoId_++;
+        e.job = std::move(g.job);
+        // Written before a commit whose outcome this run cannot know: undecided.
+        e.estado = g.estado == 'c' ? Estado::confirmado : Estado::indeciso;
+        const auto desde = std::chrono::system_clock::time_point(std::chrono::seconds(g.desde));
         e.desde = agoraSteady - std::chrono::duration_cast<Clock::duration>(agoraSistema - desde);
-        e.tentativas = numero<int>(c[1]);
-        e.podeTerSaido = marca(c[2]);
-        e.desistiu = marca(c[3]);
-        e.job.rotulo = unhex(c[4]);
-        e.ultimoErro = unhex(c[5]);
-        e.job.porta.texto = unhex(c[6]);
-        e.job.porta.tcp = marca(c[7]);
-        e.job.porta.path = unhex(c[8]);
-        e.job.porta.host = unhex(c[9]);
-        e.job.porta.port = numero<int>(c[10]);
-        const int status = numero<int>(c[11]);
-        if (status < 0 || status > 3) throw std::runtime_error("status");
-        e.job.verificarStatus = (status & 1) != 0;
-        e.job.confirmarRecebimento = (status & 2) != 0;
-        e.job.bytes = unhex(c[12]);
-        e.job.bytesSegundaVia = unhex(c[13]);
-        e.job.mesa = unhex(c[14]);
-        if (c.size() == kCampos) {
-            if (c[15] == "c")
-                e.estado = Estado::confirmado;
-            else if (c[15] == "p" || c[15] == "u")
-                // Written before a commit whose outcome this run cannot know.
-                e.estado = Estado::indeciso;
-            else
-                throw std::runtime_error("estado");
-            const int tipo = numero<int>(c[16]);
-            if (tipo < 0 || tipo > static_cast<int>(Testemunha::Tipo::cancelamento))
-                throw std::runtime_error("testemunha");
-            e.job.testemunha.tipo = static_cast<Testemunha::Tipo>(tipo);
-            e.job.testemunha.host = unhex(c[17]);
-            e.job.testemunha.path = unhex(c[18]);
-            e.job.testemunha.mesa = numero<std::int64_t>(c[19]);
-            e.job.testemunha.linhas = leLinhas(c[20]);
-        }
+        e.tentativas = g.tentativas;
+        e.podeTerSaido = g.podeTerSaido;
+        e.desistiu = g.desistiu;
+        e.ultimoErro = std::move(g.ultimoErro);
         // Everything taken up is tried (or asked about) at once: its table has waited long enough.
         e.proxima = agoraSteady;
-        return e;
-    };
-    for (std::size_t i = versao == 0 ? 0 : 1; i < linhas.size(); ++i) {
-        const std::string& linha = linhas[i];
-        if (linha.empty()) continue;
-        try {
-            if (i + 1 == linhas.size() && !ultimaInteira) throw std::runtime_error("linha incompleta");
-            Entry e = le(linha);
-            e.id = proximoId_++;
-            const std::string nome = e.job.rotulo + " on " + e.job.porta.destino();
-            if (e.desistiu)
-                log::info("", "print given up earlier, to be told: " + nome);
-            else if (e.estado == Estado::indeciso)
-                log::info(
-                    "", "print taken up again from the last run, undecided until the database says: " + nome);
-            else
-                log::info("", std::string("print taken up again from the last run") +
-                                  (e.podeTerSaido ? " (as a second copy): " : ": ") + nome);
-            fila_.push_back(std::move(e));
-        } catch (const std::exception&) {
-            // A damaged header is not an entry of its own (it may also be an entry whose header was lost).
-            if (i == 0) continue;
-            danificado = true;
-            std::string nome = "line " + std::to_string(i + 1);
-            try {
-                auto c = campos(linha);
-                if (c.size() > 4)
-                    if (auto rotulo = unhex(c[4]); !rotulo.empty())
-                        nome = "\"" + rotulo + "\" (" + nome + ")";
-            } catch (const std::exception&) {
-            }
-            perdidas.push_back(nome);
-        }
+        const std::string nome = e.job.rotulo + " on " + e.job.porta.destino();
+        if (e.desistiu)
+            log::info("", "print given up earlier, to be told: " + nome);
+        else if (e.estado == Estado::indeciso)
+            log::info("",
+                      "print taken up again from the last run, undecided until the database says: " + nome);
+        else
+            log::info("", std::string("print taken up again from the last run") +
+                              (e.podeTerSaido ? " (as a second copy): " : ": ") + nome);
+        fila_.push_back(std::move(e));
     }
-    if (!danificado) return;
+    if (lida.dano.empty()) return;
+    moverAparte_ = true;
+    danificado_ = "print queue file damaged";
+    danoLido_ = lida.dano;
+    for (const auto& p : lida.perdidas) {
+        log::warn("", "print queue file " + arquivo + " was damaged: a ticket it held is lost: " + p.nome);
+        // Its lines say so on the table's screen for the rest of the run.
+        lembraSemImpressao(p.mesa, setorDoRotulo(p.rotulo), p.testemunha);
+        perdidasAparte_ += (perdidasAparte_.empty() ? "" : ", ") + p.nome;
+    }
+}
 
-    // Kept aside for the owner, never overwritten; the entries read go on in a file of their own.
+void PrintQueue::moveAparte() {
+    const std::string& arquivo = opcoes_.arquivo;
+    std::error_code ec;
     std::string aparte = arquivo + ".damaged-" + carimboLocal();
     for (int n = 2; std::filesystem::exists(aparte, ec); ++n)
         aparte = arquivo + ".damaged-" + carimboLocal() + "-" + std::to_string(n);
     std::filesystem::rename(arquivo, aparte, ec);
-    std::string perdidasTexto;
-    for (const auto& p : perdidas) perdidasTexto += (perdidasTexto.empty() ? "" : ", ") + p;
-    if (ec) {
-        log::error("", "print queue file " + arquivo + " is damaged and could not be moved aside (" +
-                           ec.message() + "); the queue is kept in memory only");
-        danificado_ =
-            "print queue file damaged and could not be moved aside: " + arquivo + " (kept in memory only)";
-        opcoes_.arquivo.clear();
-    } else {
-        log::warn("", "print queue file " + arquivo + " was damaged: moved aside to " + aparte + "; " +
-                          std::to_string(fila_.size()) + " prints read from it are kept" +
-                          (versao == 0 ? " (its first line was not understood)" : ""));
-        danificado_ = "print queue file damaged, moved aside to " + aparte;
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        indisponivel(ec.value(), "is damaged and could not be moved aside: " + arquivo);
+        return;
     }
-    for (const auto& p : perdidas)
-        log::warn("", "print queue file " + arquivo + ": an entry could not be read: " + p);
-    if (!perdidas.empty()) danificado_ += "; entries not read: " + perdidasTexto;
+    moverAparte_ = false;
+    // Kept aside for the owner, never written over; what was read goes on in a file of its own.
+    log::warn("", "print queue file " + arquivo + " was damaged" +
+                      (danoLido_.empty() ? "" : " (" + danoLido_ + ")") + ": moved aside to " + aparte +
+                      "; " + std::to_string(fila_.size()) + " prints read from it are kept");
+    danificado_ += ", moved aside to " + aparte;
+    if (!danoLido_.empty()) danificado_ += "; " + danoLido_;
+    if (!perdidasAparte_.empty()) danificado_ += "; tickets lost: " + perdidasAparte_;
 }
 
 }  // namespace quorvel::printing

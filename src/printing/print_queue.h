@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/error.h"
 #include "printing/port.h"
+#include "printing/printer_status.h"
 #include "printing/unique_fd.h"
 
 namespace quorvel::test {
@@ -68,9 +70,27 @@ struct PendingPrint {
 // The outcome of a try.
 struct Tentativa {
     bool impresso = false;
-    bool podeTerSaido = false;  // failed after bytes had gone towards the printer
+    bool podeTerSaido = false;  // failed after bytes of the ticket had gone towards the printer
     std::string erro;
     bool naoConfirmado = false;  // every byte went out, but the printer never said it read them
+    // What the printer answered of itself before any byte of the ticket (paper out, cover open,
+    // off line, an error of its own): nothing of this ticket is on paper.
+    std::optional<ProblemaDeStatus> status{};
+    bool filaSemGravar = false;  // not sent: the queue's file could not record the try first
+};
+
+// A ticket the queue could not make durable: it took nothing, and the unit of work that handed it
+// over must not commit. The message says why in the waiter's words ("o disco do servidor está
+// cheio"); the owner's reason is in the log and on the health page.
+class FilaIndisponivel : public Error {
+  public:
+    explicit FilaIndisponivel(const std::string& motivo)
+        : Error("A fila de impressão não pôde ser gravada: " + motivo), motivo_(motivo) {}
+    const char* className() const override { return "EPrintQueueError"; }
+    const std::string& motivo() const { return motivo_; }
+
+  private:
+    std::string motivo_;
 };
 
 // A line of a production ticket that has not reached its printer, and the sector it was for.
@@ -98,30 +118,40 @@ struct EstadoPorta {
 // order they came, one try at a time; a job that still fails holds back the later ones of its
 // port, never those of others.
 //
-// Nothing is printed twice without saying so: a try that failed before any byte went out leaves
-// the job as it was; once bytes may have reached the printer every later try sends the second
-// copy. The queue is kept in its file (unless it runs in memory only), written before each call
-// that changes it returns and before the first byte of each try, and taken up again at the next
-// start: a job whose first byte had been sent comes back as the second copy, any other confirmed
-// job as the original, and a prepared one as undecided.
+// Nothing is printed twice without saying so: a try that failed before any byte of the ticket went
+// out (status questions are not the ticket) leaves the job as it was; once bytes may have reached
+// the printer every later try sends the second copy. The queue is kept in its file (unless it runs
+// in memory only, print_queue_file.h), written before each call that changes it returns and before
+// the first byte of each try, and taken up again at the next start: a job whose first byte had
+// been sent comes back as the second copy, any other confirmed job as the original, and a prepared
+// one as undecided.
+//
+// The file never lies: a ticket that cannot be written is refused (prepara throws), a try whose
+// start cannot be recorded is not made, and a file found damaged is moved aside, reported and its
+// lost tickets named. A queue whose folder cannot be written (or whose file cannot be read or
+// moved aside) still starts: it refuses tickets, says why on the health page, and tries again in
+// the background every `reverifica` until it can keep them.
 class PrintQueue {
   public:
     struct Options {
         std::chrono::milliseconds intervalo{15000};  // between tries of a job
         std::chrono::milliseconds prazo{5 * 60000};  // how long a job is tried before it is given up
         PortTimeouts timeouts;
-        std::string arquivo;  // where the queue is kept; empty: in memory only
+        std::string arquivo;                         // where the queue is kept; empty: in memory only
+        std::chrono::milliseconds reverifica{5000};  // between looks at a file that cannot be kept
     };
 
-    // Takes the file for this process alone: throws when another process holds it.
+    // Takes the file for this process alone: throws when another process holds it. A folder or
+    // file it cannot use leaves the queue refusing tickets until it can (degradada() says why).
     explicit PrintQueue(Options o);
     ~PrintQueue();  // stops the background thread; jobs still pending are logged (and stay in the file)
     PrintQueue(const PrintQueue&) = delete;
     PrintQueue& operator=(const PrintQueue&) = delete;
 
     // The outbox of a unit of work. A ticket is written here, durably, as "prepared" before the
-    // commit of the unit of work that decides it; nothing tries a prepared job. After the commit
-    // it is confirmed (ready to print); after a rollback it is dropped. When the outcome of the
+    // commit of the unit of work that decides it (FilaIndisponivel when it cannot be: the unit of
+    // work must roll back); nothing tries a prepared job. After the commit it is confirmed (ready
+    // to print); after a rollback it is dropped. When the outcome of the
     // commit is unknown (the answer was lost), or the program stopped in between, the job stays
     // undecided and the resolver checks its Testemunha against the database until it can say.
     std::size_t prepara(PrintJob job);
@@ -136,8 +166,8 @@ class PrintQueue {
     // try at a time reaches a port. Printed: it leaves the queue. Failed: it stays for the
     // background.
     Tentativa tentaAgora(std::size_t id);
-    // Empty while the outbox is kept as it should; otherwise why not (the file could not be
-    // written, a damaged file was moved aside), for the health page.
+    // Empty while the outbox is kept as it should; otherwise why not (the file cannot be written,
+    // so tickets are refused; a damaged file was moved aside at the start), for the health page.
     std::string degradada() const;
     // Jobs of table `mesa` given up on since it was last asked; they leave the queue.
     std::vector<PendingPrint> desistencias(const std::string& mesa);
@@ -183,9 +213,9 @@ class PrintQueue {
     void pass(bool todos);
     void resolve(bool todos);
     // Sends the job; `antesDoPrimeiroByte` runs once the port is open and ready, right before the
-    // first byte goes out.
+    // first byte goes out, and stops the try when it answers false.
     Tentativa tenta(const PrintJob& job, bool segundaVia,
-                    const std::function<void()>& antesDoPrimeiroByte) const;
+                    const std::function<bool()>& antesDoPrimeiroByte) const;
     // Tries one confirmed job, with its port's lock held by the caller. Empty when the job is gone,
     // not confirmed or given up.
     std::optional<Tentativa> tentaEntrada(std::size_t id);
@@ -196,12 +226,21 @@ class PrintQueue {
     std::deque<Entry>::iterator acha(std::size_t id);
     std::mutex& travaDaPorta(const std::string& destino);  // under m_
     bool foiImpresso(std::size_t id) const;                // under m_
-    // Writes the queue to its file and syncs it. Under m_.
-    void grava();
+    // Writes the queue to its file and syncs it; false when it could not (then indisponivel_ says
+    // why). Under m_.
+    bool grava();
+    // Takes what the file needs before it can be written: its lock, the reading of what it holds,
+    // a damaged file moved aside. False while a step fails (indisponivel_ says why). Under m_.
+    bool preparaArquivo(bool inicio = false);
     void carrega();
+    void moveAparte();
+    // Tickets are refused from now on, for this reason (logged once); taken again. Under m_.
+    void indisponivel(int erro, const std::string& oQue);
+    void indisponivel(std::string dono, std::string garcom);
+    void disponivel();
 
     Options opcoes_;
-    UniqueFd trava_;  // the file's lock, held for the queue's life
+    UniqueFd trava_;  // the file's lock, held for the queue's life once taken
     mutable std::mutex m_;
     std::condition_variable cv_;
     std::deque<Entry> fila_;
@@ -215,8 +254,18 @@ class PrintQueue {
     std::deque<std::pair<std::string, LinhaNaoImpressa>> semImpressao_;
     void lembraSemImpressao(const std::string& mesa, const std::string& setor,
                             const Testemunha& w);  // under m_
-    std::string falhaGravar_;                      // why the last write failed; empty once one works
-    std::string danificado_;                       // the damaged file found at start, for the rest of the run
+
+    // The file's state, under m_.
+    bool lido_ = false;           // what the file held was taken up (or there was no file)
+    bool moverAparte_ = false;    // a damaged or unreadable file waits to be moved aside
+    std::string danoLido_;        // what was wrong with the damaged file
+    std::string perdidasAparte_;  // the tickets it lost, by name
+    std::string danificado_;      // the damaged file found at the start, for the rest of the run
+    // Why tickets are refused now (the file cannot be kept), for the owner and for the waiter;
+    // empty while they are taken.
+    std::string indisponivel_, motivoGarcom_;
+    Clock::time_point reverificaEm_;  // the next look at a file that cannot be kept
+
     std::size_t proximoId_ = 1;
     bool parar_ = false;
     std::mutex passe_;  // one pass at a time

@@ -29,6 +29,9 @@ struct FalhaProducao {
     bool naFila = false;         // queued for another try
     bool podeTerSaido = false;   // part of it may be on paper: the next try is a second copy
     bool naoConfirmado = false;  // sent whole, but the printer never said it read it
+    // What the printer said of itself before any byte of the ticket left ("sem papel", ...).
+    std::optional<ProblemaDeStatus> status{};
+    bool filaSemGravar = false;  // held back: the print queue's file could not record the try
 };
 
 // What a run did: the tickets it built (a ticket left out for want of a printer counts), the

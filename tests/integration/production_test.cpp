@@ -11,7 +11,11 @@ namespace {
 class Production : public test::OrderingSuite {
   protected:
     static void SetUpTestSuite() {
-        startSuite("production");
+        // A network printer that answers status: what it says of itself is set by a test.
+        comStatus =
+            std::make_unique<printing::NetworkPrinter>(printing::NetworkPrinter::Options{{{1, 0x12}}});
+        startSuite("production", {},
+                   [](Settings& s) { s.printerMap["\\\\CAIXA\\STATUS"] = comStatus->address(); });
         // The database refuses to mark lines printed while the store's name reads FALHA: a
         // database error in the middle of a send, switched on and off by a test.
         db->exec("create exception e_falha_teste 'falha de teste'");
@@ -20,7 +24,10 @@ class Production : public test::OrderingSuite {
             "'SIM' and exists(select 1 from lojas where codigo=1 and nome='FALHA')) then exception "
             "e_falha_teste; end");
     }
-    static void TearDownTestSuite() { stopSuite(); }
+    static void TearDownTestSuite() {
+        stopSuite();
+        comStatus.reset();
+    }
 
     // Lines of groups 2, 5 and 2 at table `mesa`; group 5 prints in the kitchen too.
     void tresLinhas(int mesa, const std::string& impressoraGrupo5 = "\\\\CAIXA\\COZINHA") {
@@ -68,6 +75,7 @@ class Production : public test::OrderingSuite {
         auto a = s.find_first_not_of(' ');
         return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
     }
+    static inline std::unique_ptr<printing::NetworkPrinter> comStatus;
 };
 
 TEST_F(Production, OneTicketPerGroupInGroupOrder) {
@@ -391,6 +399,58 @@ TEST_F(Production, APrinterThatStopsMidTicketGetsASecondCopy) {
     auto segunda = printing::decodePrint(conexoes[1]).texts();
     EXPECT_TRUE(contem(segunda, "2ª VIA  *VERIFIQUE SE JÁ FOI PRODUZIDO *"));
     EXPECT_TRUE(contem(segunda, "01     1,000  PICANHA NA CHAPA"));
+}
+
+// A printer that answers, before the ticket, that it cannot print: no byte of the ticket left, so
+// the waiter hears the printer's own reason, and once it is back the bar gets the original.
+TEST_F(Production, APrinterThatReportsAProblemBeforeTheTicketGetsTheOriginalWhenItIsBack) {
+    struct Caso {
+        const char* nome;
+        std::map<int, unsigned char> status;  // DLE EOT 1: bit 3 off line; 2: bit 2 cover, bit 5 paper
+        const char* motivo;
+    };
+    const std::vector<Caso> casos{
+        {"paper out", {{1, 0x1a}, {2, 0x32}}, "sem papel"},
+        {"cover open", {{1, 0x1a}, {2, 0x16}}, "tampa aberta"},
+        {"off line", {{1, 0x1a}, {2, 0x12}, {4, 0x12}}, "desligada ou fora de linha"},
+    };
+    db->exec("update grupos set caminhoimpressaomesa='\\\\CAIXA\\STATUS' where codigo=1");
+    auto& fila = *server->context().printQueue;
+    int mesa = 15;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        comStatus->setStatus(c.status);
+        const std::size_t antes = comStatus->connections().size();
+        b = std::make_unique<test::TestBrowser>(server->port());
+        linha(mesa, 1, 1, "COCA-COLA LATA");
+        envia(mesa);
+        auto msgs = b->takeMessages();
+        ASSERT_EQ(msgs.size(), 1u);
+        EXPECT_NE(msgs[0].find(std::string("<b>BEBIDAS</b>: ") + c.motivo +
+                               " — o pedido sai assim que a impressora voltar"),
+                  std::string::npos)
+            << msgs[0];
+        EXPECT_EQ(msgs[0].find("2ª via"), std::string::npos) << msgs[0];
+        auto pendentes = test::FilaDeTeste::pendentes(fila);
+        ASSERT_EQ(pendentes.size(), 1u);
+        EXPECT_FALSE(pendentes[0].segundaVia);
+
+        comStatus->setStatus({{1, 0x12}});
+        test::FilaDeTeste::tentaTodasAgora(fila);
+        EXPECT_TRUE(test::FilaDeTeste::pendentes(fila).empty());
+        // The ticket's connection (the queue's own retry may have asked the printer once more).
+        std::vector<std::string> papel;
+        for (std::size_t n = antes + 2; papel.empty() && comStatus->waitForConnections(n); ++n) {
+            const auto conexoes = comStatus->connections();
+            for (std::size_t i = antes; i < conexoes.size(); ++i)
+                if (auto t = printing::decodePrint(conexoes[i]).texts();
+                    contem(t, "01     1,000  COCA-COLA LATA"))
+                    papel = t;
+        }
+        ASSERT_FALSE(papel.empty());
+        EXPECT_FALSE(contem(papel, "2ª VIA  *VERIFIQUE SE JÁ FOI PRODUZIDO *"));
+        ++mesa;
+    }
 }
 
 }  // namespace

@@ -103,6 +103,16 @@ TEST_F(StaticFiles, NoPathLeavesTheStaticFolders) {
     std::filesystem::remove(secret);
 }
 
+// What a browser shows when its session stopped on an error: Portuguese, the message as text.
+TEST(ErrorPage, SaysWhatHappenedInPortugueseWithTheMessageAsText) {
+    std::ifstream in(test::FreshDatabase::sourceDir() + "/web/templates/error.html");
+    const std::string page = WebApp::fillErrorPage(std::string(std::istreambuf_iterator<char>(in), {}),
+                                                   "<b>falhou</b> & parou", "/?a=1&b=2");
+    for (const char* parte : {"Ocorreu um erro na aplicação:", "&lt;b&gt;falhou&lt;/b&gt; &amp; parou",
+                              R"(href="/?a=1&amp;b=2">Reinicie a aplicação<)"})
+        EXPECT_NE(page.find(parte), std::string::npos) << parte;
+}
+
 // The browser runs only the server's own script files: every answer forbids inline script and
 // eval (frames' pages, set as srcdoc, inherit the policy of the page), and the pages the frames
 // show are written to live with that.
@@ -129,16 +139,6 @@ TEST_F(StaticFiles, PagesRunOnlyTheServersOwnScriptFiles) {
         EXPECT_FALSE(std::regex_search(html, inlineScript)) << page;
         EXPECT_FALSE(std::regex_search(html, handler)) << page;
     }
-}
-
-// What a browser shows when its session stopped on an error: Portuguese, the message as text.
-TEST(ErrorPage, SaysWhatHappenedInPortugueseWithTheMessageAsText) {
-    std::ifstream in(test::FreshDatabase::sourceDir() + "/web/templates/error.html");
-    const std::string page = WebApp::fillErrorPage(std::string(std::istreambuf_iterator<char>(in), {}),
-                                                   "<b>falhou</b> & parou", "/?a=1&b=2");
-    for (const char* parte : {"Ocorreu um erro na aplicação:", "&lt;b&gt;falhou&lt;/b&gt; &amp; parou",
-                              R"(href="/?a=1&amp;b=2">Reinicie a aplicação<)"})
-        EXPECT_NE(page.find(parte), std::string::npos) << parte;
 }
 
 TEST_F(StaticFiles, OtherMethodsAreRefused) {

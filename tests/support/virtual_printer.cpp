@@ -84,13 +84,20 @@ void NetworkPrinter::readAll() {
     options_.stopsReadingAfter = 0;
 }
 
+void NetworkPrinter::setStatus(std::map<int, unsigned char> status) {
+    std::lock_guard lock(m_);
+    options_.status = std::move(status);
+}
+
 void NetworkPrinter::serveConnection(int fd) {
     std::string bytes;
     std::size_t scanned = 0;
     std::size_t limit = 0;
+    std::map<int, unsigned char> status;
     {
         std::lock_guard lock(m_);
         limit = options_.stopsReadingAfter;
+        status = options_.status;
     }
     if (options_.delay.count() > 0) {
         pollfd w{wake_[0], POLLIN, 0};
@@ -119,8 +126,8 @@ void NetworkPrinter::serveConnection(int fd) {
         // Answer each complete status query once.
         for (; scanned + 3 <= bytes.size(); ++scanned) {
             if (bytes[scanned] != 0x10 || bytes[scanned + 1] != 0x04) continue;
-            auto it = options_.status.find(static_cast<unsigned char>(bytes[scanned + 2]));
-            if (it != options_.status.end()) {
+            auto it = status.find(static_cast<unsigned char>(bytes[scanned + 2]));
+            if (it != status.end()) {
                 char answer = static_cast<char>(it->second);
                 ::send(fd, &answer, 1, MSG_NOSIGNAL);
             }

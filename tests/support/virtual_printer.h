@@ -43,6 +43,8 @@ class NetworkPrinter {
     bool waitForConnections(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // Connections from now on are read to their end again (the printer is back).
     void readAll();
+    // Connections from now on get these answers to DLE EOT n (paper put in, cover closed).
+    void setStatus(std::map<int, unsigned char> status);
     // A port on 127.0.0.1 that nothing listens on (connections are refused).
     static int unusedPort();
 

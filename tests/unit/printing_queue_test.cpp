@@ -12,6 +12,7 @@
 #include "printing/corta_papel.h"
 #include "printing/pos_printer.h"
 #include "printing/print_queue.h"
+#include "printing/print_queue_file.h"
 #include "printing/printer_error.h"
 #include "printing_fixture.h"
 #include "virtual_printer.h"
@@ -219,16 +220,19 @@ TEST(PrintingQueue, SurvivesARestart) {
         confirmado(fila, ticket((dir / "bar/t.prn").string(), "Mesa 6, BAR", "b|6"));
         fila.descarta(fila.prepara(ticket((dir / "bar/t.prn").string(), "Mesa 7, BAR")));
     }
+    // What the next start takes up, read from the file itself: the queue tries it at once, in
+    // the background too.
+    const LeituraDaFila lida = leTextoDaFila(readFile(o.arquivo));
+    EXPECT_EQ(lida.dano, "");
+    ASSERT_EQ(lida.entradas.size(), 2u);
+    EXPECT_EQ(lida.entradas[0].job.rotulo, "Mesa 6, COZINHA");
+    EXPECT_EQ(lida.entradas[0].tentativas, 1);
+    EXPECT_FALSE(lida.entradas[0].podeTerSaido);
+    EXPECT_FALSE(lida.entradas[1].podeTerSaido);
     std::filesystem::create_directory(dir / "cozinha");
     std::filesystem::create_directory(dir / "bar");
     {
         PrintQueue depois(o);
-        auto pendentes = FilaDeTeste::pendentes(depois);
-        ASSERT_EQ(pendentes.size(), 2u);
-        EXPECT_EQ(pendentes[0].rotulo, "Mesa 6, COZINHA");
-        EXPECT_EQ(pendentes[0].tentativas, 1);
-        EXPECT_FALSE(pendentes[0].segundaVia);
-        EXPECT_FALSE(pendentes[1].segundaVia);
         FilaDeTeste::tentaTodasAgora(depois);
         EXPECT_TRUE(FilaDeTeste::pendentes(depois).empty());
         EXPECT_EQ(readFile(dir / "cozinha/t.prn").rfind("ORIGINAL", 0), 0u);
@@ -283,9 +287,10 @@ TEST(PrintingQueue, AStopAfterTheFirstByteBringsTheSecondCopy) {
     for (auto [copia, inicio] :
          {std::pair{"antes.txt", "ORIGINAL"}, std::pair{"primeiro-byte.txt", "2a VIA"}}) {
         SCOPED_TRACE(copia);
+        // The copy holds the ticket; the queue taking it up tries it at once, in the background too.
+        ASSERT_EQ(leTextoDaFila(readFile(dir / copia)).entradas.size(), 1u);
         std::filesystem::copy_file(dir / copia, o.arquivo, std::filesystem::copy_options::overwrite_existing);
         PrintQueue depois(o);
-        ASSERT_EQ(FilaDeTeste::pendentes(depois).size(), 1u);
         FilaDeTeste::tentaTodasAgora(depois);
         EXPECT_TRUE(FilaDeTeste::pendentes(depois).empty());
         EXPECT_EQ(readFile(porta).rfind(inicio, 0), 0u);
@@ -380,8 +385,9 @@ TEST(PrintingQueue, ATicketTriedAtOnceGoesAfterTheEarlierOnesOfItsPort) {
     EXPECT_EQ(readFile(dir / "cozinha/t.prn"), "primeiro\r\nsegundo\r\n");
 }
 
-// A file that cannot be read whole is moved aside for the owner; every entry that could be read is
-// kept and saved again where it belongs, and the health page says what happened until the restart.
+// A file that cannot be read whole, or holds fewer entries than were written, is moved aside for
+// the owner; every entry that could be read is kept and saved again where it belongs, the lost ones
+// are named, and the health page says what happened until the restart.
 TEST(PrintingQueue, ADamagedFileIsMovedAsideAndItsGoodEntriesKept) {
     test::TempDir dir;
     auto o = opcoes();
@@ -393,6 +399,12 @@ TEST(PrintingQueue, ADamagedFileIsMovedAsideAndItsGoodEntriesKept) {
     }
     const std::string bom = readFile(o.arquivo);
     const std::string corpo = bom.substr(bom.find('\n'));
+    const std::string cabecalho = bom.substr(0, bom.find('\n') + 1);
+    const std::string segunda = corpo.substr(corpo.find('\n', 1) + 1);
+    // A digit of the second ticket's bytes ("y" is 79) changed into another digit: still a
+    // well-formed field.
+    std::string trocado = bom;
+    trocado[trocado.rfind("\t=79\t") + 3] = '8';
     struct Caso {
         const char* nome;
         std::string texto;
@@ -401,11 +413,11 @@ TEST(PrintingQueue, ADamagedFileIsMovedAsideAndItsGoodEntriesKept) {
     };
     const std::vector<Caso> casos{
         {"truncated last line", bom.substr(0, bom.size() - 9), {"Mesa 1, COZINHA"}, "Mesa 2, BAR"},
+        {"cut at a line end", bom.substr(0, bom.size() - segunda.size()), {"Mesa 1, COZINHA"}, "Mesa 2, BAR"},
+        {"emptied", "", {}, ""},
+        {"a digit changed", trocado, {"Mesa 1, COZINHA"}, "Mesa 2, BAR"},
         {"garbage header", "\x01lixo" + corpo, {"Mesa 1, COZINHA", "Mesa 2, BAR"}, ""},
-        {"unreadable first entry",
-         "quorvel-fila-impressao 2\nnada\tdisso" + corpo,
-         {"Mesa 1, COZINHA", "Mesa 2, BAR"},
-         "line 2"},
+        {"unreadable first entry", cabecalho + "nada\tdisso\n" + segunda, {"Mesa 2, BAR"}, "Mesa 1, COZINHA"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -434,9 +446,10 @@ TEST(PrintingQueue, ADamagedFileIsMovedAsideAndItsGoodEntriesKept) {
     }
 }
 
-// A file written before the queue kept each job's state: its jobs are confirmed, and one that may
-// have left part of it on paper still goes as the second copy.
-TEST(PrintingQueue, AFileOfTheFirstVersionIsRead) {
+// Files written by earlier versions are read and brought to the current one: a job of the first
+// version (which kept no state) is confirmed, one of the second keeps its state and witness, and
+// one that may have left part of it on paper still goes as the second copy.
+TEST(PrintingQueue, FilesOfEarlierVersionsAreRead) {
     test::TempDir dir;
     auto o = opcoes();
     o.arquivo = (dir / "fila.txt").string();
@@ -446,35 +459,93 @@ TEST(PrintingQueue, AFileOfTheFirstVersionIsRead) {
         return out;
     };
     const std::string porta = (dir / "bar.prn").string();
-    std::ofstream(o.arquivo) << "quorvel-fila-impressao 1\n"
-                             << "1700000000\t1\t1\t0\t" << hex("Mesa 9, BAR") << "\t" << hex("sem papel")
-                             << "\t" << hex(porta) << "\t0\t" << hex(porta) << "\t=\t0\t0\t"
-                             << hex("ORIGINAL") << "\t" << hex("2a VIA") << "\t" << hex("b|9") << "\n";
-    PrintQueue fila(o);
-    EXPECT_EQ(fila.degradada(), "");
-    auto pendentes = FilaDeTeste::pendentes(fila);
-    ASSERT_EQ(pendentes.size(), 1u);
-    EXPECT_EQ(pendentes[0].ultimoErro, "sem papel");
-    EXPECT_TRUE(pendentes[0].segundaVia);
-    EXPECT_EQ(readFile(o.arquivo).rfind("quorvel-fila-impressao 2\n", 0), 0u);
-    FilaDeTeste::tentaTodasAgora(fila);
-    EXPECT_EQ(readFile(porta), "2a VIA");
+    const std::string v1 = "1700000000\t1\t1\t0\t" + hex("Mesa 9, BAR") + "\t" + hex("sem papel") + "\t" +
+                           hex(porta) + "\t0\t" + hex(porta) + "\t=\t0\t0\t" + hex("ORIGINAL") + "\t" +
+                           hex("2a VIA") + "\t" + hex("b|9");
+    for (const auto& [versao, linha] :
+         {std::pair{"1", v1}, std::pair{"2", v1 + "\tc\t1\t=\t" + hex("/b.fdb") + "\t9\t=1:40"}}) {
+        SCOPED_TRACE(versao);
+        std::filesystem::remove(porta);
+        const std::string texto = "quorvel-fila-impressao " + std::string(versao) + "\n" + linha + "\n";
+        const LeituraDaFila lida = leTextoDaFila(texto);
+        EXPECT_EQ(lida.dano, "");
+        ASSERT_EQ(lida.entradas.size(), 1u);
+        EXPECT_EQ(lida.entradas[0].ultimoErro, "sem papel");
+        EXPECT_TRUE(lida.entradas[0].podeTerSaido);
+        EXPECT_EQ(lida.entradas[0].estado, 'c');
+        if (std::string(versao) == "2") {
+            EXPECT_EQ(lida.entradas[0].job.testemunha.linhas,
+                      (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 40}}));
+        }
+        std::ofstream(o.arquivo, std::ios::trunc) << texto;
+        // Taken up (and tried at once, in the background too), and written again as the current version.
+        PrintQueue fila(o);
+        EXPECT_EQ(fila.degradada(), "");
+        EXPECT_EQ(readFile(o.arquivo).rfind("quorvel-fila-impressao 3\t", 0), 0u);
+        FilaDeTeste::tentaTodasAgora(fila);
+        EXPECT_EQ(readFile(porta), "2a VIA");
+    }
 }
 
-// A queue whose file cannot be written says so until a write works again.
-TEST(PrintingQueue, AFailedWriteShowsUntilOneWorks) {
+// A queue whose file cannot be written refuses every ticket (its unit of work must not commit) and
+// says so until a write works again; a ticket that waited is not sent while its try cannot be
+// recorded, since a stop after its first byte would bring back the original.
+TEST(PrintingQueue, AFileThatCannotBeWrittenRefusesTicketsUntilItCan) {
     test::TempDir dir;
     auto o = opcoes();
     o.arquivo = (dir / "fila.txt").string();
     PrintQueue fila(o);
     EXPECT_EQ(fila.degradada(), "");
+    auto esperando = confirmado(fila, job(dir, "t.prn", "primeiro\r\n", "Mesa 1, COZINHA"));
     std::filesystem::create_directory(o.arquivo + ".tmp");  // where each write goes first
-    FilaDeTeste::enfileira(fila, job(dir, "falta/t.prn", "x", "Mesa 1, COZINHA"));
+    const std::string antes = readFile(o.arquivo);
+    try {
+        fila.prepara(job(dir, "t.prn", "x", "Mesa 2, COZINHA"));
+        ADD_FAILURE() << "a ticket was taken that the file does not hold";
+    } catch (const FilaIndisponivel& e) {
+        EXPECT_EQ(e.motivo(), "o arquivo da fila de impressão não pôde ser gravado");
+    }
     EXPECT_EQ(fila.degradada().rfind("print queue file could not be written: " + o.arquivo, 0), 0u)
         << fila.degradada();
+    EXPECT_EQ(readFile(o.arquivo), antes);
+    Tentativa t = fila.tentaAgora(esperando);
+    EXPECT_FALSE(t.impresso);
+    EXPECT_TRUE(t.filaSemGravar);
+    EXPECT_EQ(readFile(dir / "t.prn"), "");
+
     std::filesystem::remove(o.arquivo + ".tmp");
-    FilaDeTeste::enfileira(fila, job(dir, "falta/t.prn", "y", "Mesa 2, COZINHA"));
+    EXPECT_TRUE(
+        fila.tentaAgora(confirmado(fila, job(dir, "t.prn", "segundo\r\n", "Mesa 2, COZINHA"))).impresso);
     EXPECT_EQ(fila.degradada(), "");
+    EXPECT_EQ(readFile(dir / "t.prn"), "primeiro\r\nsegundo\r\n");
+}
+
+// A queue that cannot take its lock at the start (a folder it may not write) starts all the same,
+// refusing tickets; the background finds when it can, takes up what the file held and goes on.
+TEST(PrintingQueue, AQueueThatCannotLockItsFileStartsAndTakesItLater) {
+    test::TempDir dir;
+    auto o = opcoes();
+    o.arquivo = (dir / "fila.txt").string();
+    o.reverifica = std::chrono::milliseconds(20);
+    {
+        PrintQueue antes(o);
+        FilaDeTeste::enfileira(antes, job(dir, "falta/t.prn", "x", "Mesa 1, COZINHA"));
+    }
+    std::filesystem::remove(o.arquivo + ".lock");
+    std::filesystem::create_directory(o.arquivo + ".lock");
+    PrintQueue fila(o);
+    EXPECT_NE(fila.degradada().find("could not be locked"), std::string::npos) << fila.degradada();
+    EXPECT_THROW(fila.prepara(job(dir, "t.prn", "y", "Mesa 2, COZINHA")), FilaIndisponivel);
+    EXPECT_TRUE(FilaDeTeste::pendentes(fila).empty());
+
+    std::filesystem::remove(o.arquivo + ".lock");
+    for (int i = 0; i < 500 && !fila.degradada().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(fila.degradada(), "");
+    auto pendentes = FilaDeTeste::pendentes(fila);
+    ASSERT_EQ(pendentes.size(), 1u);
+    EXPECT_EQ(pendentes[0].rotulo, "Mesa 1, COZINHA");
+    fila.descarta(fila.prepara(job(dir, "t.prn", "y", "Mesa 2, COZINHA")));
 }
 
 TEST(PrintingQueue, BackgroundRetriesWithoutBeingAsked) {

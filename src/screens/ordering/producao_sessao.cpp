@@ -81,6 +81,13 @@ void avisaFalhasProducao(Tgeral& g, const std::vector<printing::FalhaProducao>& 
             texto +=
                 "a impressora parou no meio do pedido. Ele sai de novo como 2ª via assim que ela voltar; "
                 "confirme com o setor e chame o responsável.";
+        else if (f.status)
+            // Nothing of it left: the printer's own words, and the original goes once it is back.
+            texto += html::escape(f.status->texto) + " — o pedido sai assim que a impressora voltar.";
+        else if (f.filaSemGravar)
+            texto +=
+                "o servidor não conseguiu gravar a fila de impressão, e o pedido ainda não foi impresso. Ele "
+                "sai assim que ela puder ser gravada; avise o setor e chame o responsável.";
         else
             texto +=
                 "a impressora não respondeu. O pedido sai assim que ela voltar; confirme com o setor e "
@@ -117,6 +124,16 @@ EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas) {
         return {EnvioPedido::mesaMudou, false};
     } catch (const orders::SemNumeroDeControle& e) {
         s.errorReport("Erro ao selecionar/mudar generator ", e);
+        return {};
+    } catch (const printing::FilaIndisponivel& e) {
+        // Rolled back whole: the lines wait unsent, and the waiter hears why in plain words.
+        log::warn(s.id(), "production send of " + g.gnumeromesa + " not done: " + e.what());
+        s.showMessage(Html{"<center><b>Pedido não enviado!</b></center>" +
+                           html::escape((comanda ? "Comanda " : "Mesa ") + g.gnumeromesa) +
+                           "<br><br>O servidor não conseguiu guardar o pedido para a impressão: " +
+                           html::escape(e.motivo()) +
+                           ". Nada foi para a produção, e os itens continuam como Não enviado. Chame o "
+                           "responsável e, quando estiver resolvido, toque em Enviar de novo."});
         return {};
     } catch (const std::exception& e) {
         // Nothing was stamped or claimed: the lines wait for the next send as they were.
