@@ -9,6 +9,8 @@ install(FILES config/quorvel.example.toml DESTINATION /etc/quorvel RENAME quorve
 install(FILES packaging/quorvel.env DESTINATION /etc/quorvel PERMISSIONS OWNER_READ OWNER_WRITE)
 install(FILES packaging/quorvel.service DESTINATION /lib/systemd/system)
 install(FILES README.md config/quorvel.example.toml DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The owner's page and the waiter's guide, with their pictures, where the README's links lead.
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvel)

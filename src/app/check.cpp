@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
+#include "orders/schema_text.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/schema_check.h"
 #include "platform/format.h"
 #include "platform/log.h"
 #include "printing/corta_papel.h"
+#include "printing/fila_em_uso.h"
 #include "printing/impressoras_cadastradas.h"
 #include "printing/modelo.h"
 #include "printing/port_connection.h"
@@ -20,7 +23,6 @@
 #include "server/settings.h"
 #include "server/settings_check.h"
 #include "server/tserver.h"
-#include "session/schema_text.h"
 
 namespace quorvel {
 namespace {
@@ -64,12 +66,12 @@ void checkSettings(const Settings& s, Report& r) {
                           " does not exist: put it there or change server.tls_root/cert/key");
 }
 
-std::vector<printing::ImpressoraCadastrada> storedPrinters(db::Connection& conn, Report& r) {
+std::optional<std::vector<printing::ImpressoraCadastrada>> storedPrinters(db::Connection& conn, Report& r) {
     try {
         return printing::impressorasCadastradas(conn);
     } catch (const std::exception& e) {
         r.problem(std::string("cannot read the printer paths of grupos and param2: ") + e.what());
-        return {};
+        return std::nullopt;
     }
 }
 
@@ -77,6 +79,16 @@ std::string joined(const std::vector<std::string>& items) {
     std::string s;
     for (const auto& i : items) s += (s.empty() ? "" : ", ") + i;
     return s;
+}
+
+// Whether the printer at `a` can be opened, told as `head -> where: ...`.
+void checkOpens(const std::string& head, const printing::PortAddress& a, const printing::PrinterPorts& ports,
+                Report& r) {
+    std::string why = printing::portaNaoAbre(a, ports.timeouts());
+    if (why.empty())
+        r.ok(head + " -> " + a.destino() + ": can be opened");
+    else
+        r.problem(head + " -> " + a.destino() + ": cannot be opened: " + why);
 }
 
 void checkPrinters(const std::vector<printing::ImpressoraCadastrada>& printers,
@@ -92,12 +104,37 @@ void checkPrinters(const std::vector<printing::ImpressoraCadastrada>& printers,
                       "' = \"/dev/usb/lp0\" (a device, a file or \"tcp:HOST:9100\")");
             continue;
         }
-        std::string why = printing::portaNaoAbre(a, ports.timeouts());
-        if (why.empty())
-            r.ok(head + " -> " + a.destino() + ": can be opened");
-        else
-            r.problem(head + " -> " + a.destino() + ": cannot be opened: " + why);
+        checkOpens(head, a, ports, r);
     }
+}
+
+// Without the database nothing says which printer paths the back office stores: what the map
+// leads to can still be looked at.
+void checkMappedPrinters(const Settings& settings, const printing::PrinterPorts& ports, Report& r) {
+    for (const auto& [stored, local] : settings.printerMap) {
+        std::string head = "printer map '" + stored + "'";
+        try {
+            checkOpens(head, ports.resolve(stored), ports, r);
+        } catch (const printing::PrinterError& e) {
+            r.problem(head + " = \"" + local + "\": " + e.what());
+        }
+    }
+}
+
+// An embedded database held by the Quorvel that runs with these settings (the demo while it
+// serves): the engine lets that process alone open the file. Answers what to say, or nothing.
+std::optional<std::string> heldByRunningQuorvel(const Settings& s,
+                                                const std::map<std::string, std::string>& env,
+                                                const db::ConnectParams& params) {
+    if (!params.host.empty()) return std::nullopt;
+    auto pid = printing::processoComAFila(printQueueFile(s, env));
+    if (!pid) return std::nullopt;
+    return "database: the local file " + params.path +
+           " is the embedded database of the Quorvel that runs with these settings (process " +
+           std::to_string(*pid) +
+           "), which the engine lets one process open at a time: not checked here, so as not to shut that "
+           "Quorvel's waiters out (its log says what it found when it started); stop it to check its tables, "
+           "operators and printers here";
 }
 
 // Each kitchen station must name a printer path tickets go to: a group's, or an operator's
@@ -202,27 +239,39 @@ int runCheck(const std::string& configFile, const std::map<std::string, std::str
 
     printing::PrinterPorts ports(settings.printerMap,
                                  printing::PortTimeouts::forSeconds(settings.printerTimeoutSeconds));
-    std::vector<printing::ImpressoraCadastrada> printers;
+    std::optional<std::vector<printing::ImpressoraCadastrada>> printers;
     auto params = databaseParams(settings);
-    try {
-        db::Connection conn(params);
-        conn.open();
-        r.ok("database: " + describe(params));
-        auto missing = db::checkSchema(conn, db::parseSchema(std::string(backOfficeSchema())));
-        for (const auto& m : missing) r.problem(m.message);
-        if (missing.empty()) r.ok("every table and column Quorvel uses is there");
-        checkOperators(conn, r);
-        printers = storedPrinters(conn, r);
-        conn.close();
-        // Without the database nothing says which paths tickets go to.
-        checkStations(settings, printers, r);
-    } catch (const std::exception& e) {
-        r.problem(
-            "cannot connect to " + describe(params) + ": " + e.what() +
-            " - check [database] host, port, path, user and password, and that the Firebird server runs");
+    if (!settings.databaseNamed) {
+        r.problem("database.path is not set" + (configFile.empty() ? std::string() : " in " + configFile) +
+                  ": Quorvel answers \"not configured\" and waits until it names the back office's database");
+    } else if (auto held = heldByRunningQuorvel(settings, env, params)) {
+        // Attaching would shut that Quorvel's sessions out of their database meanwhile.
+        r.ok(*held);
+    } else {
+        try {
+            db::Connection conn(params);
+            conn.open();
+            r.ok("database: " + describe(params));
+            auto missing = db::checkSchema(conn, db::parseSchema(std::string(backOfficeSchema())));
+            for (const auto& m : missing) r.problem(m.message);
+            if (missing.empty()) r.ok("every table and column Quorvel uses is there");
+            checkOperators(conn, r);
+            printers = storedPrinters(conn, r);
+            conn.close();
+            // Without the database nothing says which paths tickets go to.
+            if (printers) checkStations(settings, *printers, r);
+        } catch (const std::exception& e) {
+            r.problem(
+                "cannot connect to " + describe(params) + ": " + e.what() +
+                " - check [database] host, port, path, user and password, and that the Firebird server runs");
+        }
     }
-    checkPrinters(printers, ports, r);
-    if (!printTest.empty()) printTestPage(printTest, printers, ports, r);
+    if (printers)
+        checkPrinters(*printers, ports, r);
+    else
+        checkMappedPrinters(settings, ports, r);
+    if (!printTest.empty())
+        printTestPage(printTest, printers.value_or(std::vector<printing::ImpressoraCadastrada>{}), ports, r);
 
     if (r.problems() == 0) {
         out << "All is well.\n";

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/await_settings.h"
 #include "app/check.h"
 #include "app/revoga.h"
+#include "orders/schema_text.h"
 #include "platform/db/connection.h"
 #include "platform/db/schema_check.h"
 #include "platform/format.h"
@@ -17,7 +19,6 @@
 #include "server/settings.h"
 #include "server/settings_check.h"
 #include "server/tserver.h"
-#include "session/schema_text.h"
 
 using namespace quorvel;
 
@@ -109,8 +110,25 @@ int main(int argc, char** argv) {
         std::cerr << "quorvel: " << e.what() << "\n";
         return 2;
     }
-    if (port) settings.port = *port;
     log::setLevel(settings.logLevel);
+    if (!settings.databaseNamed) {
+        if (config.empty()) {
+            std::cerr << "quorvel: nothing names the database: give --config FILE with database.path (or "
+                         "QUORVEL_DATABASE_PATH)\n";
+            return 2;
+        }
+        // A new installation: wait for the owner to fill the settings in.
+        try {
+            auto named = awaitSettings(config, processEnvironment(), port, settings);
+            if (!named) return 0;
+            settings = std::move(*named);
+        } catch (const std::exception& e) {
+            log::error("", std::string("cannot serve: ") + e.what());
+            return 1;
+        }
+        log::setLevel(settings.logLevel);
+    }
+    if (port) settings.port = *port;
     for (const auto& w : settings.warnings()) log::warn("", w);
     for (const auto& u : settings.unknownKeys) log::warn("", u);
 

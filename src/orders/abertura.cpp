@@ -2,12 +2,13 @@
 
 #include <optional>
 
+#include "orders/cabecalho_travado.h"
+#include "orders/model.h"
+#include "orders/routines.h"
 #include "platform/db/error.h"
 #include "platform/db/transaction.h"
 #include "platform/format.h"
-#include "session/cabecalho_travado.h"
-#include "session/model.h"
-#include "session/routines.h"
+#include "platform/log.h"
 
 namespace quorvel::orders {
 namespace {
@@ -92,42 +93,38 @@ std::int64_t numeroCabecalho(std::string_view numero) {
     return toInteger("0" + trim(numero));
 }
 
-std::string insertCabecalho(std::string_view colunas, const std::vector<std::string>& valores) {
-    std::string sql = "insert into fecorca(" + std::string(colunas) + ") values(";
-    for (std::size_t i = 0; i < valores.size(); ++i) {
-        if (i > 0) sql += ",";
-        sql += quoted(valores[i]);
-    }
-    return sql + ")";
+Cliente clienteDoCabecalho(const std::optional<Cliente>& cliente) {
+    Cliente c = cliente.value_or(Cliente{});
+    if (c.codigo.empty()) c.codigo = "0";
+    for (std::string* campo : {&c.nome, &c.cpf, &c.rg, &c.fone})
+        if (campo->empty()) *campo = " ";
+    return c;
 }
 
-std::string insertFecorcaSql(const CabecalhoMesa& c) {
-    std::vector<std::string> valores{c.numero,
-                                     dataSql(c.agora.date),
-                                     timeText(c.agora.time),
-                                     c.cliente,
-                                     c.nome,
-                                     c.cpf,
-                                     c.rg,
-                                     c.fone,
-                                     c.vendedor,
-                                     model::kSim};
-    if (!c.comanda)
-        return insertCabecalho(
-            "numero,data,hora,cliente,nome,cnpj_cpf,inscricao_rg,telefone1,vendedor,mesaaberta", valores);
-    valores.push_back(model::kSim);
-    return insertCabecalho(
-        "numero,data,hora,cliente,nome,cnpj_cpf,inscricao_rg,telefone1,vendedor,mesaaberta,comanda", valores);
+InsertCabecalho insertFecorca(const CabecalhoMesa& c) {
+    InsertCabecalho i;
+    i.valores = {
+        c.numero,   dataSql(c.agora.date),   timeText(c.agora.time), c.cliente, c.nome, c.cpf, c.rg, c.fone,
+        c.vendedor, std::string(model::kSim)};
+    std::string colunas = "numero,data,hora,cliente,nome,cnpj_cpf,inscricao_rg,telefone1,vendedor,mesaaberta";
+    if (c.comanda) {
+        colunas += ",comanda";
+        i.valores.emplace_back(std::string(model::kSim));
+    }
+    i.sql = "insert into fecorca(" + colunas + ") values(?";
+    for (std::size_t n = 1; n < i.valores.size(); ++n) i.sql += ",?";
+    i.sql += ")";
+    return i;
 }
 
 bool abreMesa(db::Connection& conn, std::int64_t numero, const CabecalhoMesa& c) {
-    const std::string sql = insertFecorcaSql(c);
+    const InsertCabecalho insert = insertFecorca(c);
     bool gravou = false;
     db::unitOfWork(conn, [&](db::Transaction& t) {
         gravou = false;
         if (travaParaAbrir(t, numero, c.comanda)) return;
         try {
-            t.execute(sql);
+            t.execute(insert.sql, insert.valores);
             gravou = true;
         } catch (const db::DbError& e) {
             if (!e.isUniqueViolation()) throw;
@@ -137,7 +134,9 @@ bool abreMesa(db::Connection& conn, std::int64_t numero, const CabecalhoMesa& c)
     return gravou;
 }
 
-void reabreMesa(db::Connection& conn, std::int64_t numero, bool comanda) {
+void reabreMesa(db::Connection& conn, const Mesa& mesa) {
+    const std::int64_t numero = mesa.numero;
+    const bool comanda = mesa.comanda();
     db::unitOfWork(conn, [&](db::Transaction& t) {
         // Gone, or its number now held by the other kind: says which.
         if (!travaParaAbrir(t, numero, comanda)) throw MesaMudou();
@@ -154,18 +153,67 @@ std::int64_t inicialComanda(db::Connection& conn, const std::string& usuario) {
     return parseInteger(r.rows[0][0].asString()).value_or(0);
 }
 
+void apagaCabecalhosSemNumero(db::Connection& conn, const std::string& sessao) {
+    try {
+        conn.execute("delete from fecorca where coalesce(numero,0)=0");
+    } catch (const std::exception& e) {
+        log::debug(sessao, std::string("headers without a number not deleted: ") + e.what());
+    }
+}
+
 bool temCabecalho(db::Connection& conn, std::int64_t numero) {
     return !conn.select("select numero from fecorca where numero=?", {numero}).rows.empty();
 }
 
-std::optional<SituacaoMesa> situacaoMesa(db::Connection& conn, std::int64_t numero) {
+SituacaoParaAbrir situacaoParaAbrir(db::Connection& conn, const Mesa& mesa) {
     const auto r = conn.select(
         "select coalesce(mesafecha,'') as mesafecha, coalesce(comanda,'') as comanda, "
         "coalesce(numeromesajunta,0) as numeromesajunta from fecorca where numero=?",
-        {numero});
-    if (r.rows.empty()) return std::nullopt;
+        {mesa.numero});
+    SituacaoParaAbrir s;
+    if (r.rows.empty()) return s;
     const auto& row = r.rows.front();
-    return SituacaoMesa{row[0].asString(), row[1].asString(), row[2].asInteger()};
+    s.comanda = upper(trim(row[1].asString())) == model::kSim;
+    s.juntaEm = row[2].asInteger();
+    if (s.comanda != mesa.comanda())
+        s.como = ParaAbrir::outroTipo;
+    else if (row[0].asString() == model::kSim)
+        s.como = ParaAbrir::fechamento;
+    else if (s.juntaEm != 0)
+        s.como = ParaAbrir::juntada;
+    else
+        s.como = ParaAbrir::aberta;
+    return s;
+}
+
+NumeroEscolhido confereNumeroEscolhido(db::Connection& conn, std::string_view digitado, Tipo tipo,
+                                       std::int64_t qtdmesas, const std::string& usuario) {
+    NumeroEscolhido n;
+    const std::string texto = trim(digitado);
+    const auto valor = texto.empty() ? std::optional<std::int64_t>{0} : parseInteger(texto);
+    if (!valor || *valor < 0 || *valor > kMaiorNumero) {
+        n.como = Escolha::foraDaFaixa;
+        return n;
+    }
+    n.numero = *valor;
+    if (tipo == Tipo::mesa) {
+        if (n.numero > qtdmesas) n.como = Escolha::excedeMesas;
+    } else {
+        // An operator without a parameter row has no first number: any tab number from 1 will do.
+        n.inicial = inicialComanda(conn, usuario);
+        if (n.numero < n.inicial) n.como = Escolha::antesDoInicio;
+    }
+    if (n.como == Escolha::aceito && n.numero == 0) n.como = Escolha::zero;
+    return n;
+}
+
+bool pedeMesaAssociada(db::Connection& conn, bool mesaac32, std::int64_t numero) {
+    if (!mesaac32) return false;
+    try {
+        return !temCabecalho(conn, numero);
+    } catch (const std::exception&) {
+        return true;
+    }
 }
 
 }  // namespace quorvel::orders

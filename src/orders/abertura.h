@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orders/clientes.h"
+#include "orders/mesa.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 
@@ -18,9 +20,9 @@ namespace quorvel::orders {
 // number (an empty text gives 0). ConvertError when the text is not a number.
 std::int64_t numeroCabecalho(std::string_view numero);
 
-// "insert into fecorca(<colunas>) values(...)" with every value a quoted text literal. The column
-// list is written as given.
-std::string insertCabecalho(std::string_view colunas, const std::vector<std::string>& valores);
+// The customer columns of a header: the customer picked for it, with the defaults of a header in
+// what is empty (code "0", a single blank for name, CPF, RG and phone), or only the defaults.
+Cliente clienteDoCabecalho(const std::optional<Cliente>& cliente);
 
 // The header the table contents screen writes: table or tab, opened now by the waiter, with the
 // session's customer, marked mesaaberta (and comanda for a tab).
@@ -30,7 +32,12 @@ struct CabecalhoMesa {
     std::string cliente, nome, cpf, rg, fone, vendedor;
     bool comanda = false;
 };
-std::string insertFecorcaSql(const CabecalhoMesa& c);
+// Its insert, every value bound: what the customer's name holds never reaches the statement.
+struct InsertCabecalho {
+    std::string sql;
+    std::vector<db::Param> valores;
+};
+InsertCabecalho insertFecorca(const CabecalhoMesa& c);
 
 // Opens header `numero` as `c` describes unless it has one: true when it was written now. An open
 // header of the same kind stays as it is; a number held by the other kind (an open tab's) throws
@@ -40,7 +47,7 @@ bool abreMesa(db::Connection& conn, std::int64_t numero, const CabecalhoMesa& c)
 
 // Takes header `numero` (of the kind `comanda`) out of closing. MesaMudou when it is gone or
 // held by the other kind.
-void reabreMesa(db::Connection& conn, std::int64_t numero, bool comanda);
+void reabreMesa(db::Connection& conn, const Mesa& mesa);
 
 // ---- tabs opened from the chooser ----
 
@@ -84,17 +91,52 @@ Abertura abreComanda(db::Connection& conn, const CabecalhoComanda& c);
 // operator has no parameter row.
 std::int64_t inicialComanda(db::Connection& conn, const std::string& usuario);
 
+// Deletes the headers without a number (debris the back office may leave), as the main menu does
+// when it opens. A failure is only logged: the menu opens all the same.
+void apagaCabecalhosSemNumero(db::Connection& conn, const std::string& sessao);
+
 // Whether number `numero` has a header now (a read, no lock).
 bool temCabecalho(db::Connection& conn, std::int64_t numero);
 
-// The state of a number as the opening screens judge it before they open: its marks as stored
-// (mesafecha and comanda empty for null) and the table it is joined into (0 for none). nullopt
-// when it has no header.
-struct SituacaoMesa {
-    std::string mesafecha;
-    std::string comanda;
+// What number `mesa.numero` is to a screen about to open it as a table or a tab (`mesa.tipo`), read
+// without a lock: the opening judges it again under the header's lock. DbError when the database
+// fails.
+enum class ParaAbrir {
+    livre,       // no header: the opening writes it
+    aberta,      // a header of the kind asked, in no other table and not in closing
+    fechamento,  // the same in closing: the waiter is asked whether to reopen it
+    outroTipo,   // the number is held by the other kind (`comanda` says which it is)
+    juntada,     // a table joined into table `juntaEm`
+};
+struct SituacaoParaAbrir {
+    ParaAbrir como = ParaAbrir::livre;
+    bool comanda = false;  // the header found is a tab's
     std::int64_t juntaEm = 0;
 };
-std::optional<SituacaoMesa> situacaoMesa(db::Connection& conn, std::int64_t numero);
+SituacaoParaAbrir situacaoParaAbrir(db::Connection& conn, const Mesa& mesa);
+
+// The number typed in the chooser, judged before anything is read of it: from 0 to kMaiorNumero,
+// a table's within the operator's table count (`qtdmesas`), a tab's from the operator's first tab
+// number (read here, 0 without a parameter row). An empty text is 0, which no header has.
+inline constexpr std::int64_t kMaiorNumero = 500000;
+enum class Escolha {
+    aceito,
+    foraDaFaixa,    // not a number from 0 to kMaiorNumero
+    excedeMesas,    // a table above the operator's count
+    antesDoInicio,  // a tab below the operator's first number (`inicial`)
+    zero,           // no number
+};
+struct NumeroEscolhido {
+    Escolha como = Escolha::aceito;
+    std::int64_t numero = 0;
+    std::int64_t inicial = 0;
+};
+NumeroEscolhido confereNumeroEscolhido(db::Connection& conn, std::string_view digitado, Tipo tipo,
+                                       std::int64_t qtdmesas, const std::string& usuario);
+
+// Whether a new tab `numero` must first be tied to a table: the operator ties tabs to tables
+// (`mesaac32`) and the number has no header yet (a failed look-up counts as none: the opening
+// judges the number again).
+bool pedeMesaAssociada(db::Connection& conn, bool mesaac32, std::int64_t numero);
 
 }  // namespace quorvel::orders

@@ -1,10 +1,10 @@
 #include "orders/cardapio.h"
 
+#include "orders/model.h"
+#include "orders/routines.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
 #include "platform/search_fold.h"
-#include "session/model.h"
-#include "session/routines.h"
 
 namespace quorvel::orders {
 
@@ -68,6 +68,11 @@ std::vector<Variante> variantes(db::Connection& conn, std::int64_t produto) {
     std::vector<Variante> out;
     for (; !q.eof(); q.next()) out.push_back(Variante{q.text("codigo"), q.text("tipo1"), q.text("tipo2")});
     return out;
+}
+
+bool temVariantes(db::Connection& conn, std::int64_t produto) {
+    const auto v = variantes(conn, produto);
+    return !v.empty() && !v.front().codigo.empty();
 }
 
 }  // namespace quorvel::orders

@@ -46,5 +46,7 @@ struct Variante {
 };
 // The variants of product `produto` (grade rows), in the database's order.
 std::vector<Variante> variantes(db::Connection& conn, std::int64_t produto);
+// Whether product `produto` is sold by its variants (chosen on the picker).
+bool temVariantes(db::Connection& conn, std::int64_t produto);
 
 }  // namespace quorvel::orders

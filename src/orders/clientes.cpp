@@ -1,9 +1,9 @@
 #include "orders/clientes.h"
 
+#include "orders/routines.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
 #include "platform/search_fold.h"
-#include "session/routines.h"
 
 namespace quorvel::orders {
 

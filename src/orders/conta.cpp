@@ -1,6 +1,8 @@
 #include "orders/conta.h"
 
 #include "platform/format.h"
+#include "printing/corta_papel.h"
+#include "printing/printer_error.h"
 
 namespace quorvel::orders {
 
@@ -148,6 +150,32 @@ ContaParcial leContaParcial(db::Connection& conn, const std::string& numeromesa,
                             const std::string& codatendente, const DateTime& agora) {
     db::Query q(conn, "sqlImprimirConta");
     return leContaParcial(q, numeromesa, codatendente, agora);
+}
+
+std::vector<std::string> linhasDaConta(db::Connection& conn, const std::string& numeromesa,
+                                       const std::string& codatendente, int pessoas, const DateTime& agora) {
+    return printing::linhasDaContaParcial(leContaParcial(conn, numeromesa, codatendente, agora), pessoas,
+                                          agora.time);
+}
+
+void imprimeConta(printing::PosPrinter& impressora, const std::vector<std::string>& linhas,
+                  const std::string& porta, bool corta, const printing::PrinterPorts& portas) {
+    std::string texto;
+    for (const std::string& linha : linhas) texto += linha + "\r\n";
+    try {
+        impressora.setPorta(porta);
+        impressora.Ativar();
+        impressora.setModelo(printing::Modelo::ppTexto);
+        impressora.Imprimir(texto, false, true, true, 1);
+    } catch (const printing::PrinterError& e) {
+        throw printing::PrinterError(e.kind(), std::string("A conta parcial não foi impressa. ") + e.what());
+    }
+    try {
+        printing::cortaPapelSe(corta, "DARUMA", porta, portas);
+    } catch (const printing::PrinterError& e) {
+        throw printing::PrinterError(
+            e.kind(), std::string("A conta parcial foi impressa, mas o papel não foi cortado. ") + e.what());
+    }
 }
 
 }  // namespace quorvel::orders

@@ -4,6 +4,8 @@
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 #include "printing/bill.h"
+#include "printing/port.h"
+#include "printing/pos_printer.h"
 
 // The partial bill's data: what the store, the header and the lines of a table say, read for the
 // bill printed in printing/bill.h.
@@ -29,5 +31,15 @@ ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const s
 // The same through a query of its own.
 ContaParcial leContaParcial(db::Connection& conn, const std::string& numeromesa,
                             const std::string& codatendente, const DateTime& agora);
+
+// The lines of the partial bill of table `numeromesa` for `pessoas` people, as waiter
+// `codatendente` prints it at `agora`. Throws as leContaParcial.
+std::vector<std::string> linhasDaConta(db::Connection& conn, const std::string& numeromesa,
+                                       const std::string& codatendente, int pessoas, const DateTime& agora);
+
+// Prints `linhas` on the bill printer `porta` through `impressora` (plain text), then the paper
+// cut of the bill printer (the Daruma's) when `corta`. A PrinterError says which of the two failed.
+void imprimeConta(printing::PosPrinter& impressora, const std::vector<std::string>& linhas,
+                  const std::string& porta, bool corta, const printing::PrinterPorts& portas);
 
 }  // namespace quorvel::orders

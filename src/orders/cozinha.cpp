@@ -5,16 +5,21 @@
 #include <set>
 #include <tuple>
 
+#include "orders/cabecalho_travado.h"
+#include "orders/estado_linha.h"
+#include "orders/model.h"
+#include "platform/datetime.h"
 #include "platform/db/transaction.h"
 #include "platform/format.h"
 #include "platform/search_fold.h"
 #include "printing/production_ticket.h"
-#include "session/cabecalho_travado.h"
-#include "session/model.h"
-#include "session/turno.h"
 
 namespace quorvel::orders {
 namespace {
+
+// A line by its keys as a display showed it: its table, number, product and send.
+const std::string kChaveDaLinha =
+    " where numero=? and sequencia=? and codigo_produto=? and " + linha_sql::doEnvio();
 
 std::vector<std::int64_t> numerosDe(const std::vector<LinhaCozinha>& linhas) {
     std::vector<std::int64_t> out;
@@ -25,16 +30,14 @@ std::vector<std::int64_t> numerosDe(const std::vector<LinhaCozinha>& linhas) {
 // The line at its keys as a display showed it, read under its header's lock: its mark, or none
 // when it is no longer that line (deleted, moved, another line in its place).
 std::optional<db::Value> marcaDaLinha(db::Transaction& t, const LinhaCozinha& l) {
-    const auto r = t.select(
-        "select produziu from orcamento where numero=? and sequencia=? and codigo_produto=? and "
-        "coalesce(ncontrole,0)=?",
-        {l.numero, l.sequencia, l.codigo, l.ncontrole});
+    const auto r = t.select(std::string("select produziu from orcamento") + kChaveDaLinha,
+                            {l.numero, l.sequencia, l.codigo, l.ncontrole});
     if (r.rows.size() != 1) return std::nullopt;
     return r.rows[0][0];
 }
 
 bool eSim(const db::Value& v) {
-    return upper(trim(v.asString())) == model::kSim;
+    return marcaDePronta(v.asString());
 }
 
 // A text as alerts compare it: folded, its words one blank apart.
@@ -43,9 +46,6 @@ std::string frase(std::string_view texto) {
     for (const std::string& w : foldedWords(texto)) out += (out.empty() ? "" : " ") + w;
     return out;
 }
-
-const char* const kChaveDaLinha =
-    " where numero=? and sequencia=? and codigo_produto=? and coalesce(ncontrole,0)=?";
 
 }  // namespace
 
@@ -188,10 +188,9 @@ Marcacao marcaPronto(db::Connection& conexao, const std::vector<LinhaCozinha>& l
                 continue;
             }
             t.executeExactly(1,
-                             std::string("update orcamento set produziu=?") + kChaveDaLinha +
-                                 " and upper(coalesce(produziu,''))<>?",
-                             {std::string(model::kSim), l.numero, l.sequencia, l.codigo, l.ncontrole,
-                              std::string(model::kSim)});
+                             "update orcamento set " + linha_sql::marcaPronta() + kChaveDaLinha + " and " +
+                                 linha_sql::naoPronta(),
+                             {l.numero, l.sequencia, l.codigo, l.ncontrole});
             m.marcadas.push_back(LinhaPronta{
                 l, marca->isNull() ? std::nullopt : std::optional<std::string>(marca->asString())});
         }
@@ -216,10 +215,9 @@ Desfeito desfazPronto(db::Connection& conexao, const std::vector<LinhaPronta>& l
             const db::Param antes =
                 l.produziuAntes ? db::Param(*l.produziuAntes) : db::Param(std::monostate{});
             t.executeExactly(1,
-                             std::string("update orcamento set produziu=?") + kChaveDaLinha +
-                                 " and upper(coalesce(produziu,''))=?",
-                             {antes, l.linha.numero, l.linha.sequencia, l.linha.codigo, l.linha.ncontrole,
-                              std::string(model::kSim)});
+                             "update orcamento set " + linha_sql::voltaMarca() + kChaveDaLinha + " and " +
+                                 linha_sql::pronta(),
+                             {antes, l.linha.numero, l.linha.sequencia, l.linha.codigo, l.linha.ncontrole});
             d.voltaram.push_back(l.linha);
         }
     });

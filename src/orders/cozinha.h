@@ -8,13 +8,32 @@
 #include <string_view>
 #include <vector>
 
+#include "orders/quadro_cozinha.h"
+#include "orders/vista_cozinha.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 #include "platform/fixed.h"
-#include "session/cozinhas.h"
-#include "session/quadro_cozinha.h"
-#include "session/vista_cozinha.h"
+
+namespace quorvel {
+
+// A station: a name for the cooks, and the printer path (as the back office stores it) whose
+// tickets it shows.
+struct EstacaoCozinha {
+    std::string nome;
+    std::string caminho;
+};
+
+struct ConfiguracaoCozinha {
+    std::vector<EstacaoCozinha> estacoes;
+    int minutosAtencao = 10;  // an order waiting this long shows yellow ...
+    int minutosAtraso = 20;   // ... and this long red
+    int minutosDesfaz = 5;    // what was marked ready may be taken back this long
+    // A note that holds one of these, case and accents folded, stands out (an allergy).
+    std::vector<std::string> palavrasAlerta;
+};
+
+}  // namespace quorvel
 
 namespace quorvel::orders {
 

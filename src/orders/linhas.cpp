@@ -1,11 +1,14 @@
 #include "orders/linhas.h"
 
+#include <algorithm>
+
+#include "orders/cabecalho_travado.h"
+#include "orders/model.h"
+#include "orders/routines.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/format.h"
-#include "session/cabecalho_travado.h"
-#include "session/model.h"
-#include "session/routines.h"
+#include "platform/int128.h"
 
 namespace quorvel::orders {
 namespace {
@@ -153,13 +156,14 @@ const std::vector<std::string> kRespostasMove{"quorvel.move.origem",
 
 }  // namespace
 
-std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero) {
+std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero,
+                                    const std::vector<printing::LinhaNaoImpressa>& naoImpressas) {
     db::Query q(conn, "sqlorcamento");
     q.setSql(
         "select orcamento.sequencia, orcamento.codigo_produto, orcamento.descricao, orcamento.quantidade, "
         "orcamento.unidade, orcamento.preco_venda, orcamento.totalitem, orcamento.data, orcamento.hora, "
         "coalesce(orcamento.vendedor,0) as codvendedor, coalesce(vendedor.nome,'') as nomevendedor, "
-        "coalesce(orcamento.ncontrole,0) as ncontrole, orcamento.produziu "
+        "coalesce(orcamento.ncontrole,0) as ncontrole, orcamento.imprimiuproducao, orcamento.produziu "
         "from orcamento left join fecorca on fecorca.numero = orcamento.numero "
         "left join vendedor on vendedor.codigo = orcamento.vendedor "
         "where fecorca.numero = ? order by orcamento.sequencia");
@@ -179,10 +183,16 @@ std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero) {
         i.hora = q.text("hora");
         i.codvendedor = q.text("codvendedor");
         i.nomevendedor = q.text("nomevendedor");
-        i.produziu = q.text("produziu");
         i.precoVenda = q.field("preco_venda").asFixed();
         i.totalItem = q.field("totalitem").asFixed();
-        i.ncontrole = q.field("ncontrole").asInteger();
+        const std::int64_t ncontrole = q.field("ncontrole").asInteger();
+        // The same line of the same send: a line numbered like one whose ticket failed, but sent
+        // again or added later, is not it.
+        for (const auto& f : naoImpressas)
+            if (ncontrole != 0 && f.sequencia == i.chave.sequencia && f.ncontrole == ncontrole)
+                i.naoImpresso = f.setor;
+        i.estado =
+            estadoDaLinha(ncontrole, q.text("imprimiuproducao"), q.text("produziu"), !i.naoImpresso.empty());
         itens.push_back(std::move(i));
     }
     return itens;
@@ -253,6 +263,45 @@ std::int64_t adicionaLinha(db::Connection& conn, const NovaLinha& l) {
         // Many waiters may be adding to one busy table: they take the header's lock in turn.
         {.attempts = 20, .inTurn = {l.numero}});
     return sequencia;
+}
+
+std::optional<Fixed> leQuantidadeDigitada(const std::string& texto) {
+    auto q = Fixed::parse(trim(textoQuantidade(texto)), ',');
+    if (!q || *q > Fixed::fromInt(kMaxQuantidadeLinha) || *q < Fixed::fromInt(-kMaxQuantidadeLinha))
+        return std::nullopt;
+    return q;
+}
+
+Fixed passoDoContador(Fixed atual, std::int64_t passo) {
+    const Fixed q = atual + Fixed::fromInt(passo);
+    return std::clamp(q, Fixed::fromInt(1), Fixed::fromInt(kMaxQuantidadeLinha));
+}
+
+std::string descricaoDaLinha(const ProdutoDaLinha& p, bool variante) {
+    std::string d = trim(p.descricao);
+    if (variante)
+        for (const std::string& t : {p.tipo1, p.tipo2})
+            if (!trim(t).empty()) d += " " + trim(t);
+    return d;
+}
+
+Adicao pedeLinha(db::Connection& conn, const Mesa& mesa, const ProdutoDaLinha& produto, bool variante,
+                 Fixed quantidade, const std::string& observacoes, std::int64_t vendedor, DateTime agora) {
+    // The total must fit the line's numeric column, like the quantity itself.
+    const Int128 bruto = static_cast<Int128>(produto.preco.raw()) * quantidade.raw() / Fixed::kScale;
+    if (!quantidadeAceita(quantidade) || bruto > INT64_MAX || bruto < INT64_MIN)
+        return Adicao::quantidadeInvalida;
+    if (charCount(observacoes) > static_cast<std::size_t>(kMaxObservacoes)) return Adicao::observacoesLongas;
+    adicionaLinha(conn, NovaLinha{.numero = mesa.numero,
+                                  .comanda = mesa.comanda(),
+                                  .produto = produto,
+                                  .variante = variante,
+                                  .quantidade = quantidade,
+                                  .total = produto.preco * quantidade,
+                                  .observacoes = observacoes,
+                                  .vendedor = vendedor,
+                                  .agora = agora});
+    return Adicao::gravou;
 }
 
 ResultadoTransferencia moveLinha(db::Connection& conn, const LinhaDaMesa& linha, std::int64_t destino,

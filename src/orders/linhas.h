@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "orders/estado_linha.h"
+#include "orders/mesa.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/fixed.h"
+#include "printing/print_queue.h"
 
 namespace quorvel::orders {
 
@@ -22,20 +25,21 @@ struct LinhaDaMesa {
     std::int64_t codigo = 0;  // codigo_produto
 };
 
-// A line as the table contents and the chooser list it: its keys, and its columns as text for the
-// list item.
+// A line as the table contents and the chooser list it: its keys, its columns as text for the
+// list item, and where it stands.
 struct ItemDaMesa {
     LinhaDaMesa chave;
     std::string sequencia, codigoProduto, descricao, quantidade, unidade, data, hora, codvendedor,
-        nomevendedor, produziu;
+        nomevendedor;
     Fixed precoVenda, totalItem;
-    std::int64_t ncontrole = 0;
-    std::string naoImpresso;  // the sector whose production ticket for it has not printed; empty when none
+    EstadoLinha estado = EstadoLinha::naoEnviada;
+    std::string naoImpresso;  // for naoImpressa: the sector whose production ticket did not print
 };
 
-// The lines of header `numero`, in line order, with their waiter's name. DbError when the
-// database fails.
-std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero);
+// The lines of header `numero`, in line order, with their waiter's name; `naoImpressas` are the
+// print queue's lines of the table whose ticket did not print. DbError when the database fails.
+std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero,
+                                    const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {});
 
 // What the item details show of a line; nullopt when it is no longer there (deleted or moved
 // by a colleague since the list was read).
@@ -73,6 +77,34 @@ struct NovaLinha {
 // Writes the line under the next line number of its header and answers that number. MesaMudou
 // when the header is gone, joined or of the other kind; DbError when the database fails.
 std::int64_t adicionaLinha(db::Connection& conn, const NovaLinha& linha);
+
+// ---- the rules of a line a waiter orders ----
+
+// The quantity as a waiter types it, read the Brazilian way ("2.5" and "2,5" are two and a
+// half); empty when it is not a number or more than an order line can hold.
+std::optional<Fixed> leQuantidadeDigitada(const std::string& texto);
+// Largest quantity of one line: the kitchen ticket shows quantities in 10 columns ("99.999,000").
+inline constexpr std::int64_t kMaxQuantidadeLinha = 99999;
+// Whether a line may be ordered with this quantity: above 0 (the total is checked with the price).
+inline bool quantidadeAceita(Fixed q) {
+    return q > Fixed{};
+}
+// A quantity stepper's next value: `atual` plus `passo`, kept from 1 to the largest quantity (a
+// smaller quantity is typed).
+Fixed passoDoContador(Fixed atual, std::int64_t passo);
+// How the waiter knows the line: PIZZA G CALABRESA for a variant.
+std::string descricaoDaLinha(const ProdutoDaLinha& p, bool variante);
+
+// The width of orcamento.texto_servico: the waiter's notes for the kitchen.
+inline constexpr int kMaxObservacoes = 500;
+
+// Orders `quantidade` of `produto` (a variant when `variante`) at table or tab `mesa`: a line not
+// sent yet, with its total. A quantity that is not above 0, or whose total the line cannot hold,
+// writes nothing (quantidadeInvalida); nor do notes longer than the column (observacoesLongas),
+// which the database would refuse. MesaMudou and DbError as adicionaLinha.
+enum class Adicao { gravou, quantidadeInvalida, observacoesLongas };
+Adicao pedeLinha(db::Connection& conn, const Mesa& mesa, const ProdutoDaLinha& produto, bool variante,
+                 Fixed quantidade, const std::string& observacoes, std::int64_t vendedor, DateTime agora);
 
 // How moving a line ended.
 enum class Transferencia {

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
+#include "orders/cabecalho_travado.h"
+#include "orders/model.h"
+#include "orders/routines.h"
 #include "platform/db/transaction.h"
-#include "session/cabecalho_travado.h"
-#include "session/model.h"
-#include "session/routines.h"
 
 namespace quorvel::orders {
 namespace {
 
 // A refusal found inside the unit of work: what it did so far is rolled back.
+template <class R>
 struct Recusada {
-    Html mensagem;
+    R resultado;
 };
 
 std::string n(std::int64_t v) {
@@ -27,43 +28,66 @@ std::int64_t linhasDe(db::Transaction& t, std::int64_t numero) {
     return t.select("select count(*) from orcamento where numero=?", {numero}).rows[0][0].asInteger();
 }
 
-// Runs `corpo` as one unit of work. `passo` names the step that runs, for the error report.
-template <class F>
-std::optional<Html> unidade(db::Connection& conn, std::string& passo, F corpo) {
+// Runs `corpo` as one unit of work answering `feito`, or what refused it. `passo` names the step
+// that runs, for the error report.
+template <class R, class F>
+R unidade(db::Connection& conn, std::string& passo, R feito, F corpo) {
     try {
         db::unitOfWork(conn, [&](db::Transaction& t) { corpo(t); });
-    } catch (const Recusada& r) {
-        return r.mensagem;
+    } catch (const Recusada<R>& r) {
+        return r.resultado;
     } catch (const std::exception&) {
-        throw FalhaMesa{passo, std::current_exception()};
+        throw FalhaMesa(passo, std::current_exception());
     }
-    return std::nullopt;
+    return feito;
 }
 
 // The other table of a join must be a table that is joined into none.
-void confereOutra(const std::optional<Cabecalho>& c, std::int64_t outra) {
+void confereOutra(const std::optional<Cabecalho>& c) {
     if (!c) return;
-    if (c->comanda)
-        throw Recusada{
-            Html{"<center>O número " + n(outra) + " é de uma comanda: não é possível juntar.</center>"}};
-    if (c->juntaEm != 0)
-        throw Recusada{
-            Html{"<center>A mesa " + n(outra) + " já está unida à mesa " + n(c->juntaEm) + "</center>"}};
+    if (c->comanda) throw Recusada<ResultadoJuncao>{{Juncao::outraComanda}};
+    if (c->juntaEm != 0) throw Recusada<ResultadoJuncao>{{Juncao::outraJunta, c->juntaEm}};
+}
+
+std::string mensagemDe(const std::exception_ptr& causa) {
+    try {
+        std::rethrow_exception(causa);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string classeDe(const std::exception_ptr& causa) {
+    try {
+        std::rethrow_exception(causa);
+    } catch (const std::exception& e) {
+        return errorClassName(e);
+    } catch (...) {
+        return "Exception";
+    }
 }
 
 }  // namespace
 
-std::optional<Html> juntamesa(db::Connection& conn, std::int64_t atual, std::int64_t outra,
-                              const DateTime& agora, int& tsequencia) {
-    if (atual == outra) return kMesaComElaMesma;
+FalhaMesa::FalhaMesa(std::string texto_, std::exception_ptr causa_)
+    : Error(texto_ + mensagemDe(causa_)),
+      texto(std::move(texto_)),
+      causa(std::move(causa_)),
+      classe_(classeDe(causa)) {}
+
+ResultadoJuncao juntamesa(db::Connection& conn, std::int64_t atual, std::int64_t outra, const DateTime& agora,
+                          int& tsequencia) {
+    if (atual == outra) return {Juncao::comElaMesma};
     std::string passo;
-    return unidade(conn, passo, [&](db::Transaction& t) {
+    return unidade(conn, passo, ResultadoJuncao{}, [&](db::Transaction& t) {
         passo = "Erro ao conferir mesa ";
         const auto cabecalhos = travaCabecalhos(t, {atual, outra});
         // The current table must still be this open table, joined into none.
         if (!cabecalhos[0] || cabecalhos[0]->comanda) throw MesaMudou();
         if (cabecalhos[0]->juntaEm != 0) throw MesaMudou(cabecalhos[0]->juntaEm);
-        confereOutra(cabecalhos[1], outra);
+        confereOutra(cabecalhos[1]);
 
         passo = "Erro ao carregar ultima sequência ";
         const std::int64_t ultima = ultimaSequencia(t, atual);
@@ -78,7 +102,7 @@ std::optional<Html> juntamesa(db::Connection& conn, std::int64_t atual, std::int
                           {outra, dataSql(agora.date), std::string(model::kSim), timeText(agora.time)});
             } catch (const db::DbError& e) {
                 if (!e.isUniqueViolation()) throw;
-                confereOutra(cabecalhoQueTemONumero(t, outra, e), outra);
+                confereOutra(cabecalhoQueTemONumero(t, outra, e));
             }
         }
 
@@ -94,9 +118,9 @@ std::optional<Html> juntamesa(db::Connection& conn, std::int64_t atual, std::int
     });
 }
 
-std::optional<Html> liberaMesa(db::Connection& conn, std::int64_t liberada, std::string& tmesadestino) {
+Liberacao liberaMesa(db::Connection& conn, std::int64_t liberada, std::string& tmesadestino) {
     std::string passo;
-    return unidade(conn, passo, [&](db::Transaction& t) {
+    return unidade(conn, passo, Liberacao::liberada, [&](db::Transaction& t) {
         tmesadestino.clear();
         passo = "Erro ao conferir mesa disponível ";
         // Which table it is joined into is known only once it is read: both headers are then
@@ -106,7 +130,7 @@ std::optional<Html> liberaMesa(db::Connection& conn, std::int64_t liberada, std:
         for (int tentativa = 0;; ++tentativa) {
             const auto lido = travaCabecalho(t, liberada, false);
             host = lido ? lido->juntaEm : 0;
-            if (host == 0) throw Recusada{kMesaNaoUnida};
+            if (host == 0) throw Recusada<Liberacao>{Liberacao::naoUnida};
             const auto cabecalhos = travaCabecalhos(t, {liberada, host});
             doHost = cabecalhos[1];
             if (cabecalhos[0] && cabecalhos[0]->juntaEm == host) break;
@@ -117,9 +141,7 @@ std::optional<Html> liberaMesa(db::Connection& conn, std::int64_t liberada, std:
         // Lines a colleague still added under it follow the table it is joined into.
         passo = "Erro ao atualizar orcamento ";
         if (linhasDe(t, liberada) > 0) {
-            if (!doHost || doHost->comanda)
-                throw Recusada{Html{"<center>A mesa " + n(host) + ", à qual a mesa " + n(liberada) +
-                                    " está unida, foi encerrada.</center>"}};
+            if (!doHost || doHost->comanda) throw Recusada<Liberacao>{Liberacao::mesaEncerrada};
             t.execute("update orcamento set numero=?, sequencia=sequencia+? where numero=?",
                       {host, ultimaSequencia(t, host), liberada});
         }
@@ -129,19 +151,18 @@ std::optional<Html> liberaMesa(db::Connection& conn, std::int64_t liberada, std:
     });
 }
 
-std::optional<Html> trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova,
-                              std::string& numtrocamesa) {
+Troca trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova, std::string& numtrocamesa) {
     numtrocamesa.clear();
     if (nova == atual) {
         numtrocamesa = n(atual);
-        return kMesaEmUso;
+        return Troca::emUso;
     }
     std::string passo;
-    return unidade(conn, passo, [&](db::Transaction& t) {
+    return unidade(conn, passo, Troca::trocada, [&](db::Transaction& t) {
         passo = "Erro ao conferir mesa disponível ";
         const auto existente = travaCabecalho(t, nova, false);
         numtrocamesa = existente ? n(existente->numero) : "";
-        if (existente) throw Recusada{kMesaEmUso};
+        if (existente) throw Recusada<Troca>{Troca::emUso};
         confereCabecalho(t, atual, false);
 
         // The header first: a header written for the new number meanwhile refuses it on the key,
@@ -153,11 +174,11 @@ std::optional<Html> trocamesa(db::Connection& conn, std::int64_t atual, std::int
             if (!e.isUniqueViolation()) throw;
             cabecalhoQueTemONumero(t, nova, e);
             numtrocamesa = n(nova);
-            throw Recusada{kMesaEmUso};
+            throw Recusada<Troca>{Troca::emUso};
         }
         // Lines under a number without a header are nobody's: such a number is not free either.
         passo = "Erro ao conferir mesa disponível ";
-        if (linhasDe(t, nova) > 0) throw Recusada{kMesaEmUso};
+        if (linhasDe(t, nova) > 0) throw Recusada<Troca>{Troca::emUso};
         passo = "Erro ao realizar troca em orcamento ";
         t.execute("update orcamento set numero=? where numero=?", {nova, atual});
         passo = "Erro ao atualizar fecorca2 ";
@@ -167,16 +188,18 @@ std::optional<Html> trocamesa(db::Connection& conn, std::int64_t atual, std::int
     });
 }
 
-void fechaMesa(db::Connection& conn, std::int64_t numero, bool comanda) {
+void fechaMesa(db::Connection& conn, const Mesa& mesa) {
+    const std::int64_t numero = mesa.numero;
     db::unitOfWork(conn, [&](db::Transaction& t) {
-        confereCabecalho(t, numero, comanda);
+        confereCabecalho(t, numero, mesa.comanda());
         t.executeExactly(1, "update fecorca set mesafecha=? where numero=?",
                          {std::string(model::kSim), numero});
     });
 }
 
-void confereMesa(db::Connection& conn, std::int64_t numero, bool comanda) {
-    db::unitOfWork(conn, [&](db::Transaction& t) { confereCabecalho(t, numero, comanda, false); });
+void confereMesa(db::Connection& conn, const Mesa& mesa) {
+    db::unitOfWork(conn,
+                   [&](db::Transaction& t) { confereCabecalho(t, mesa.numero, mesa.comanda(), false); });
 }
 
 }  // namespace quorvel::orders

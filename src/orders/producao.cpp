@@ -3,18 +3,17 @@
 #include <optional>
 #include <vector>
 
+#include "orders/cabecalho_travado.h"
+#include "orders/estado_linha.h"
+#include "orders/model.h"
+#include "orders/routines.h"
 #include "platform/format.h"
 #include "platform/log.h"
-#include "session/cabecalho_travado.h"
-#include "session/model.h"
-#include "session/routines.h"
 
 namespace quorvel::orders {
 namespace {
 using printing::Decisao;
-using printing::ResultadoProducao;
 using printing::Testemunha;
-using printing::TicketProducao;
 
 // The line as a deletion reads it, by its three keys.
 const char* const kLeLinha =
@@ -83,6 +82,15 @@ class Saida {
             if (!i.id && i.erro.empty()) {
                 c_.fila.avisaUmaVez("production ticket of " + i.setor +
                                     " left out: neither the group nor the operator has a printer path");
+                // A cancellation without a printer was never to print (the waiter was asked
+                // knowing it); an order that no kitchen hears of must be told, and its lines say so.
+                if (i.testemunha.tipo != Testemunha::Tipo::producao) continue;
+                log::warn(c_.sessao, "production ticket not printed (" + i.setor + "): no printer path");
+                c_.fila.naoEnfileirado(i.mesa, i.setor, i.testemunha);
+                FalhaProducao f;
+                f.setor = i.setor;
+                f.semImpressora = true;
+                r.falhas.push_back(std::move(f));
                 continue;
             }
             if (!i.id) {
@@ -173,10 +181,9 @@ std::int64_t numeroDeControle(db::Transaction& t) {
 void reivindica(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole,
                 const std::vector<std::int64_t>& sequencias) {
     if (sequencias.empty()) return;
-    std::string sql =
-        "update orcamento set imprimiuproducao=? where numero=? and ncontrole=? and "
-        "coalesce(imprimiuproducao,'')<>? and sequencia in (";
-    std::vector<db::Param> params{std::string(model::kSim), mesa, ncontrole, std::string(model::kSim)};
+    std::string sql = "update orcamento set " + linha_sql::reivindica() + " where numero=? and " +
+                      linha_sql::doEnvio() + " and " + linha_sql::semTicket() + " and sequencia in (";
+    std::vector<db::Param> params{mesa, ncontrole};
     for (std::size_t i = 0; i < sequencias.size(); ++i) {
         sql += i == 0 ? "?" : ",?";
         params.emplace_back(sequencias[i]);
@@ -209,21 +216,26 @@ std::string historicoDaExclusao(const db::ResultSet& linha, const LinhaDaMesa& c
 std::vector<TicketProducao> ticketsDeCancelamento(db::Transaction& t, ContextoProducao& c,
                                                   const printing::PedidoProducao& pedido, std::int64_t nitem,
                                                   DateTime agora) {
-    printing::MontaProducao monta(t, c.portas, c.parametros, c.sessao);
+    MontaProducao monta(t, c.portas, c.parametros, c.sessao);
     return monta.monta(pedido, nitem, 0, agora, [&] { return senhaDoTicket(t, c, pedido.mesa, agora.date); });
 }
 }  // namespace
 
 std::int64_t linhasNaoEnviadas(db::Connection& conexao, std::int64_t mesa) {
-    const auto r = conexao.select(
-        "select count(orcamento.numero) as itens from orcamento where coalesce(orcamento.ncontrole,0) = 0  "
-        "and orcamento.numero=?",
-        {mesa});
+    const auto r = conexao.select("select count(orcamento.numero) as itens from orcamento where " +
+                                      linha_sql::naoEnviada() + " and orcamento.numero=?",
+                                  {mesa});
     return r.rows.empty() ? 0 : r.rows[0][0].asInteger();
 }
 
-ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bool comandaNoTicket,
-                        DateTime agora, bool novas) {
+AoSair comoEnviarAoSair(db::Connection& conexao, std::int64_t mesa, bool mesaac29) {
+    if (linhasNaoEnviadas(conexao, mesa) == 0) return AoSair::soPendentes;
+    return mesaac29 ? AoSair::enviaNovas : AoSair::pergunta;
+}
+
+ResultadoProducao envia(ContextoProducao& c, const Mesa& m, DateTime agora, bool novas) {
+    const std::int64_t mesa = m.numero;
+    const bool comanda = m.comanda();
     if (!novas) {
         // Nothing new to stamp: a "Sair" that finds nothing left unclaimed either locks nothing.
         bool nada = false;
@@ -237,9 +249,9 @@ ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bo
         const std::vector<std::int64_t> controles = controlesNaoImpressos(t, mesa);
         if (controles.empty()) return;
         const int senha = senhaDoTicket(t, c, mesa, agora.date);
-        printing::MontaProducao monta(t, c.portas, c.parametros, c.sessao);
+        MontaProducao monta(t, c.portas, c.parametros, c.sessao);
         for (std::int64_t ncontrole : controles) {
-            const printing::PedidoProducao pedido{mesa, "", ncontrole, false, false, false, comandaNoTicket};
+            const auto pedido = printing::PedidoProducao::envio(mesa, ncontrole, comanda);
             for (TicketProducao& ticket : monta.monta(pedido, 0, 0, agora, [senha] { return senha; })) {
                 reivindica(t, mesa, ncontrole, ticket.sequencias);
                 Testemunha w = testemunha(Testemunha::Tipo::producao, mesa);
@@ -251,9 +263,15 @@ ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bo
     return saida.entrega();
 }
 
-ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool comanda,
+ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, Tipo tipo,
                              const std::function<void(db::Transaction&, const std::string&)>& audita,
                              DateTime agora) {
+    const bool comanda = tipo == Tipo::comanda;
+    if (!c.permissoes.excluirItem) {
+        ResultadoExclusao recusa;
+        recusa.semPermissao = true;
+        return recusa;
+    }
     Saida saida(c);
     ResultadoExclusao r;
     std::function<void()> depois;
@@ -267,7 +285,7 @@ ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool
         if (lida.rows.size() != 1) return;
         if (c.antesDeApagar) depois = c.antesDeApagar(t, linha.numero, linha.sequencia);
         const std::string historico = historicoDaExclusao(lida, linha);
-        const printing::PedidoProducao pedido{linha.numero, "", 0, true, false, false, false};
+        const auto pedido = printing::PedidoProducao::cancelamentoDe(linha.numero);
         std::vector<TicketProducao> tickets = ticketsDeCancelamento(t, c, pedido, linha.sequencia, agora);
         t.executeExactly(1,
                          "delete from orcamento where orcamento.numero=? and orcamento.sequencia=? and "
@@ -292,26 +310,35 @@ ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool
 
 PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, DateTime agora) {
     PreviaExclusao p;
+    if (!c.permissoes.excluirItem) return p;
     db::unitOfWork(c.conexao, [&](db::Transaction& t) {
         p = {};
+        p.permitida = true;
         const db::ResultSet r = t.select(
             "select coalesce(ncontrole,0) as ncontrole,descricao from orcamento where numero=? and "
             "sequencia=? and codigo_produto=?",
             {linha.numero, linha.sequencia, linha.codigo});
         if (r.rows.size() != 1) return;
         p.existe = true;
-        p.enviada = r.rows[0][0].asInteger() > 0;
+        p.enviada = estadoDaLinha(r.rows[0][0].asInteger(), "", "", false) != EstadoLinha::naoEnviada;
         p.descricao = r.rows[0][1].asString();
         // The same tickets the deletion builds, without a service number and never queued.
-        const printing::PedidoProducao pedido{linha.numero, "", 0, true, false, false, false};
-        printing::MontaProducao monta(t, c.portas, c.parametros, c.sessao);
+        const auto pedido = printing::PedidoProducao::cancelamentoDe(linha.numero);
+        MontaProducao monta(t, c.portas, c.parametros, c.sessao);
         for (const TicketProducao& ticket : monta.monta(pedido, linha.sequencia, 0, agora, [] { return 0; }))
             if (ticket.job || !ticket.erro.empty()) p.setores.push_back(ticket.setor);
     });
     return p;
 }
 
-ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, DateTime agora) {
+ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& m, DateTime agora) {
+    const std::int64_t mesa = m.numero;
+    const bool comanda = m.comanda();
+    if (!c.permissoes.cancelar) {
+        ResultadoCancelamento recusa;
+        recusa.semPermissao = true;
+        return recusa;
+    }
     Saida saida(c);
     std::function<void()> depois;
     executa(c, saida, mesa, [&](db::Transaction& t) {
@@ -319,7 +346,7 @@ ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, 
         // Before the stamp: only what was sent before the cancellation was on its way.
         depois = c.antesDeApagar ? c.antesDeApagar(t, mesa, 0) : nullptr;
         carimbaLinhas(t, mesa, novoNumeroDeControle(t));
-        const printing::PedidoProducao pedido{mesa, "", 0, true, false, false, false};
+        const auto pedido = printing::PedidoProducao::cancelamentoDe(mesa);
         std::vector<TicketProducao> tickets = ticketsDeCancelamento(t, c, pedido, 0, agora);
         Testemunha w = testemunha(Testemunha::Tipo::cancelamento, mesa);
         for (const auto& row :
@@ -331,7 +358,8 @@ ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, 
             throw db::RowCountError(1, 0);
         for (TicketProducao& ticket : tickets) saida.prepara(std::move(ticket), w, mesa);
     });
-    ResultadoProducao r = saida.entrega();
+    ResultadoCancelamento r;
+    r.tickets = saida.entrega();
     if (depois) depois();
     return r;
 }
@@ -348,9 +376,10 @@ Decisao decide(const Testemunha& w, const db::ConnectParams& base) {
             // Production: the claim committed when the line carries the control number and the mark.
             // Cancellation: the deletion committed when the line is gone.
             const auto r = producao ? conexao.select(
-                                          "select count(*) from orcamento where numero=? and sequencia=? and "
-                                          "ncontrole=? and imprimiuproducao=?",
-                                          {w.mesa, sequencia, outro, std::string(model::kSim)})
+                                          "select count(*) from orcamento where numero=? and "
+                                          "sequencia=? and " +
+                                              linha_sql::doEnvio() + " and " + linha_sql::comTicket(),
+                                          {w.mesa, sequencia, outro})
                                     : conexao.select(
                                           "select count(*) from orcamento where numero=? and sequencia=? and "
                                           "codigo_produto=?",

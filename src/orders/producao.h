@@ -12,21 +12,29 @@
 #include <vector>
 
 #include "orders/linhas.h"
+#include "orders/mesa.h"
+#include "orders/numeros.h"
+#include "orders/production_print.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "printing/port.h"
 #include "printing/print_queue.h"
-#include "printing/production_print.h"
-#include "session/numeros.h"
 
 namespace quorvel::orders {
+
+// What the operator may do to what was ordered (param2.mesaac05, mesaac07).
+struct Permissoes {
+    bool excluirItem = false;
+    bool cancelar = false;
+};
 
 // Where a production operation runs and with which of the operator's parameters.
 struct ContextoProducao {
     db::Connection& conexao;
+    Permissoes permissoes;
     const printing::PrinterPorts& portas;
     printing::PrintQueue& fila;
-    printing::ParametrosProducao parametros;
+    ParametrosProducao parametros;
     RegraSenha senha;
     std::string host;  // the database, as the outbox's witness names it
     std::string path;
@@ -50,27 +58,36 @@ class SemNumeroDeControle : public db::DbError {
 // How many lines of table `mesa` have no control number yet (not sent).
 std::int64_t linhasNaoEnviadas(db::Connection& conexao, std::int64_t mesa);
 
-// Sends the lines of table `mesa` that wait for production: stamps the unsent ones with a new
-// control number and claims every stamped line no ticket has taken yet, each control number on
-// tickets of its own. `comandaNoTicket`: the number line reads "COMANDA"; without `novas` only
-// lines stamped earlier go. MesaMudou when the table is gone, joined or of the other kind;
-// db::DbError when the database fails (nothing sent).
-printing::ResultadoProducao envia(ContextoProducao& c, std::int64_t mesa, bool comanda, bool comandaNoTicket,
-                                  DateTime agora, bool novas = true);
+// What leaving the product groups does for table `mesa` when the operator sends to production:
+// without new lines, only lines sent earlier whose tickets never reached the outbox go (a waiter
+// sent them already: no question); with new lines, they go at once when the operator sends
+// without asking (`mesaac29`), else the waiter is asked. DbError when the lines cannot be counted.
+enum class AoSair { soPendentes, pergunta, enviaNovas };
+AoSair comoEnviarAoSair(db::Connection& conexao, std::int64_t mesa, bool mesaac29);
+
+// Sends the lines of table or tab `mesa` that wait for production: stamps the unsent ones with a
+// new control number and claims every stamped line no ticket has taken yet, each control number
+// on tickets of its own (a tab's number line reads "COMANDA"); without `novas` only lines stamped
+// earlier go. MesaMudou when the table is gone, joined or of the other kind; db::DbError when the
+// database fails (nothing sent).
+ResultadoProducao envia(ContextoProducao& c, const Mesa& mesa, DateTime agora, bool novas = true);
 
 struct ResultadoExclusao {
-    bool apagada = false;  // false: the line was no longer there as the waiter saw it
-    printing::ResultadoProducao tickets;
+    bool semPermissao = false;  // the operator may not delete lines: nothing read or written
+    bool apagada = false;       // false: the line was no longer there as the waiter saw it
+    ResultadoProducao tickets;
 };
 
 // Deletes one line with its cancellation ticket (for a line not produced), its audit entry
 // (`audita` writes it inside the unit, given the history text) and the header's new subtotal.
-ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, bool comanda,
+ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, Tipo tipo,
                              const std::function<void(db::Transaction&, const std::string&)>& audita,
                              DateTime agora);
 
-// What deleting a line would print, for the question the waiter answers first. Reads only.
+// What deleting a line would print, for the question the waiter answers first. Reads only
+// (nothing when the operator may not delete: the deletion itself says so).
 struct PreviaExclusao {
+    bool permitida = false;            // the operator may delete lines
     bool existe = false;               // the line is still there as the waiter saw it
     bool enviada = false;              // it went to production (it has a control number)
     std::string descricao;             // as the line reads
@@ -78,9 +95,19 @@ struct PreviaExclusao {
 };
 PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, DateTime agora);
 
+// Whether the operator may cancel a table or tab: the waiter is asked only then.
+inline bool podeCancelar(const ContextoProducao& c) {
+    return c.permissoes.cancelar;
+}
+
 // Cancels table or tab `mesa`: stamps its unsent lines, prints the cancellation of every line not
 // produced, and deletes its lines and headers (its own and those of tables joined into it).
-printing::ResultadoProducao cancela(ContextoProducao& c, std::int64_t mesa, bool comanda, DateTime agora);
+// Without the permission nothing is read or written (semPermissao).
+struct ResultadoCancelamento {
+    bool semPermissao = false;
+    ResultadoProducao tickets;
+};
+ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& mesa, DateTime agora);
 
 // Decides an outbox entry whose unit of work may or may not have committed, by the rows of its
 // witness: `base` gives the user, password, port and charset of the database it names.

@@ -6,6 +6,18 @@
 
 namespace quorvel {
 
+namespace {
+std::int64_t diasCivis(int y, int m, int d) {
+    // Days since 1970-01-01 of a proleptic Gregorian date.
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+}  // namespace
+
 DateTime systemNow() {
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -54,6 +66,10 @@ bool parseTime(std::string_view text, TimeOfDay& out) {
     if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return false;
     out = TimeOfDay{parts[0], parts[1], parts[2], 0};
     return true;
+}
+
+std::int64_t minutosLocais(const DateTime& t) {
+    return diasCivis(t.date.year, t.date.month, t.date.day) * 1440 + t.time.hour * 60 + t.time.minute;
 }
 
 }  // namespace quorvel

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -31,6 +32,9 @@ std::string isoDate(const Date& d);
 std::string brDate(const Date& d);
 // hh:mm:ss, 24-hour.
 std::string timeText(const TimeOfDay& t);
+// A local date and time as a count of minutes since 1970-01-01 00:00 (proleptic Gregorian), for
+// comparing and adding hours.
+std::int64_t minutosLocais(const DateTime& t);
 // Reads hh:mm or hh:mm:ss (blanks around allowed); false when it is not a time of day.
 bool parseTime(std::string_view text, TimeOfDay& out);
 

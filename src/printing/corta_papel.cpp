@@ -1,5 +1,6 @@
 #include "printing/corta_papel.h"
 
+#include "platform/db/marks.h"
 #include "platform/format.h"
 #include "platform/log.h"
 #include "printing/port_connection.h"
@@ -10,7 +11,7 @@ namespace quorvel::printing {
 using namespace std::string_literals;
 
 bool corteLigado(std::string_view mesaac18) {
-    return upper(trim(mesaac18)) == "TRUE";
+    return db::flagOnTrimmed(mesaac18);
 }
 
 std::string sequenciaDeCorte(std::string_view impressora) {
@@ -31,7 +32,12 @@ std::string sequenciaDeCorte(std::string_view impressora) {
 
 bool CortaPapel(const std::string& impressora, const std::string& Porta, std::string_view mesaac18,
                 const PrinterPorts& ports) {
-    if (!corteLigado(mesaac18)) return false;
+    return cortaPapelSe(corteLigado(mesaac18), impressora, Porta, ports);
+}
+
+bool cortaPapelSe(bool corta, const std::string& impressora, const std::string& Porta,
+                  const PrinterPorts& ports) {
+    if (!corta) return false;
     try {
         // The cut is a write of its own: no status query goes before it.
         enviaParaPorta(ports.resolve(Porta), sequenciaDeCorte(impressora), false, ports.timeouts());

@@ -19,5 +19,8 @@ std::string sequenciaDeCorte(std::string_view impressora);
 // empty. Throws PrinterError when the port cannot take it.
 bool CortaPapel(const std::string& impressora, const std::string& Porta, std::string_view mesaac18,
                 const PrinterPorts& ports);
+// The same with the flag already read (ParametrosDeEntrada::mesaac18).
+bool cortaPapelSe(bool corta, const std::string& impressora, const std::string& Porta,
+                  const PrinterPorts& ports);
 
 }  // namespace quorvel::printing

@@ -23,6 +23,23 @@ struct PedidoProducao {
     bool segundavia = false;
     bool entrega = false;
     bool comanda = false;
+
+    // What a send to production of table (or tab) `mesa` prints: the lines of control number
+    // `ncontrole`, the number line reading "COMANDA" for a tab.
+    static PedidoProducao envio(std::int64_t mesa, std::int64_t ncontrole, bool comanda) {
+        PedidoProducao p;
+        p.mesa = mesa;
+        p.ncontrole = ncontrole;
+        p.comanda = comanda;
+        return p;
+    }
+    // The cancellation of lines of table (or tab) `mesa`.
+    static PedidoProducao cancelamentoDe(std::int64_t mesa) {
+        PedidoProducao p;
+        p.mesa = mesa;
+        p.cancelamento = true;
+        return p;
+    }
 };
 
 // The header row of the table or tab, its service number and the moment of printing.

@@ -39,6 +39,10 @@ struct Source {
         if (!problems) throw std::runtime_error(message);
         problems->push_back(message);
     }
+    // Whether the environment or the file gives this setting at all.
+    bool given(const std::string& section, const std::string& key) {
+        return raw(section, key).has_value() || node(section, key) != nullptr;
+    }
     std::optional<std::string> raw(const std::string& section, const std::string& key) {
         known.insert(section + "." + key);
         std::string var = "QUORVEL_" + upper(section) + "_" + upper(key);
@@ -241,6 +245,7 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.text("database", "host", s.dbHost);
     src.integer("database", "port", s.dbPort, 0, 65535);
     src.text("database", "path", s.dbPath);
+    s.databaseNamed = src.given("database", "path") && !trim(s.dbPath).empty();
     src.text("database", "user", s.dbUser);
     src.text("database", "password", s.dbPassword);
     src.text("database", "charset", s.dbCharset);

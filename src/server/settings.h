@@ -47,6 +47,9 @@ struct Settings {
     std::string dbHost = "localhost";  // empty: embedded engine on a local file
     int dbPort = 3050;
     std::string dbPath = "c:\\brumelw\\banco\\brumel.fdb";
+    // database.path is given (in the file or the environment): the installation is configured.
+    // Until then the program serves only "not configured" and waits for the file to name it.
+    bool databaseNamed = false;
     std::string dbUser = "sysdba";
     std::string dbPassword;
     std::string dbCharset = "UTF8";

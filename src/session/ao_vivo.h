@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "orders/vista_periodica.h"
 #include "platform/ui/session.h"
-#include "session/vista_periodica.h"
 
 namespace quorvel {
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "orders/vista_mesas.h"
 #include "platform/db/connection.h"
 #include "printing/port.h"
 #include "printing/print_queue.h"
@@ -11,7 +12,6 @@
 #include "session/signin_guard.h"
 #include "session/turno.h"
 #include "session/turnos_revogados.h"
-#include "session/vista_mesas.h"
 
 namespace quorvel {
 

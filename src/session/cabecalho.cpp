@@ -4,26 +4,37 @@
 
 namespace quorvel {
 
-void padroesCliente(Tgeral& g) {
-    if (g.codcliente.empty()) g.codcliente = "0";
-    for (std::string* campo : {&g.nomecliente, &g.cpfcliente, &g.rgcliente, &g.fonecliente})
-        if (campo->empty()) *campo = " ";
+orders::CabecalhoMesa cabecalhoMesaDaSessao(const Tgeral& g, const orders::Mesa& mesa) {
+    const orders::Cliente c = orders::clienteDoCabecalho(g.cliente);
+    return orders::CabecalhoMesa{std::to_string(mesa.numero),
+                                 g.session().now(),
+                                 c.codigo,
+                                 c.nome,
+                                 c.cpf,
+                                 c.rg,
+                                 c.fone,
+                                 g.codvendedor,
+                                 mesa.comanda()};
 }
 
-orders::CabecalhoComanda cabecalhoDaSessao(Tgeral& g, std::int64_t numero, std::int64_t mesaassociada,
+orders::CabecalhoComanda cabecalhoDaSessao(const Tgeral& g, std::int64_t numero, std::int64_t mesaassociada,
                                            bool mesaassociadaAberta) {
-    padroesCliente(g);
-    return orders::CabecalhoComanda{
-        numero,          g.session().now(), g.codcliente,  g.nomecliente,      g.enderecocliente,
-        g.bairrocliente, g.cidadecliente,   g.ufcliente,   g.cpfcliente,       g.rgcliente,
-        g.fonecliente,   g.codvendedor,     mesaassociada, mesaassociadaAberta};
+    const orders::Cliente c = orders::clienteDoCabecalho(g.cliente);
+    return orders::CabecalhoComanda{numero,        g.session().now(),
+                                    c.codigo,      c.nome,
+                                    c.endereco,    c.bairro,
+                                    c.cidade,      c.uf,
+                                    c.cpf,         c.rg,
+                                    c.fone,        g.codvendedor,
+                                    mesaassociada, mesaassociadaAberta};
+}
+
+bool temCliente(const Tgeral& g) {
+    return g.cliente && !g.cliente->codigo.empty() && g.cliente->codigo != "0";
 }
 
 void esqueceCliente(Tgeral& g) {
-    for (std::string* campo :
-         {&g.codcliente, &g.nomecliente, &g.cpfcliente, &g.rgcliente, &g.fonecliente, &g.enderecocliente,
-          &g.numeroenderecocliente, &g.bairrocliente, &g.complementocliente, &g.cidadecliente, &g.ufcliente})
-        campo->clear();
+    g.cliente.reset();
 }
 
 }  // namespace quorvel

@@ -1,6 +1,6 @@
 #include "session/cozinhas.h"
 
-#include "session/vista_mesas.h"
+#include "orders/vista_mesas.h"
 
 namespace quorvel {
 

@@ -1,10 +1,10 @@
 #include "session/entrada.h"
 
+#include "orders/params.h"
 #include "platform/db/query.h"
 #include "platform/format.h"
 #include "platform/log.h"
 #include "session/aparelho.h"
-#include "session/params.h"
 #include "session/tgeral.h"
 
 namespace quorvel::entrada {
@@ -125,10 +125,23 @@ std::optional<Atendente> leAtendente(db::Connection& conn, const std::string& co
     return Atendente{q.text("codigo"), q.text("codigoidentificacao")};
 }
 
+bool senhaConfere(Tgeral& g, const Operador& o, std::string_view digitada) {
+    const std::string t = trim(digitada);
+    // Each check starts with the scrambled form: a cipher comparison tried before (a mistyped
+    // password) must not turn the scrambled one into the cipher for the rest of the session.
+    g.criptografianovadeentrada = false;
+    if (t == trim(o.senha) || t == g.desembaralhaSenha(o.senhaOctetos)) return true;
+    g.criptografianovadeentrada = true;
+    if (!g.criptoentradasistema.Key().empty() && t == g.criptoentradasistema.CriptoHexToText(o.senha))
+        return true;
+    g.criptografianovadeentrada = false;
+    return false;
+}
+
 void carregaParametros(Tgeral& g, const std::string& usuario) {
-    g.clientparam2 = LinhaParametros{};
+    g.clientparam2 = ParametrosDeEntrada{};
     try {
-        g.clientparam2 = leParametrosDeEntrada(g.conexaousuarios, usuario);
+        g.clientparam2 = parametrosDeEntrada(leParametrosDeEntrada(g.conexaousuarios, usuario));
     } catch (const std::exception& e) {
         log::warn(g.session().id(), std::string("operator parameters not loaded: ") + e.what());
     }

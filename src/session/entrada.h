@@ -35,8 +35,13 @@ struct Atendente {
 };
 std::optional<Atendente> leAtendente(db::Connection& conn, const std::string& codigo);
 
-// Loads the operator's parameters (param2) into g.clientparam2; without them every flag reads
-// as off, as for an operator without the row.
+// Whether `digitada` is operator `o`'s password in any of the three forms the back office stores
+// it in: in clear, scrambled, or in the cipher form, in that order. Leaves
+// criptografianovadeentrada saying whether it was the cipher form.
+bool senhaConfere(Tgeral& g, const Operador& o, std::string_view digitada);
+
+// Loads the operator's parameters (param2) into g.clientparam2; without them every flag is off, as
+// for an operator without the row.
 void carregaParametros(Tgeral& g, const std::string& usuario);
 
 // The operator's password was accepted: what his credential will say of him. `senhaGuardada` is

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "orders/vista_mesas.h"
 #include "platform/ui/picture.h"
-#include "session/vista_mesas.h"
 
 namespace quorvel {
 

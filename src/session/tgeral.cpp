@@ -2,11 +2,12 @@
 
 #include <stdexcept>
 
+#include "orders/cabecalho_travado.h"
+#include "orders/model.h"
+#include "orders/routines.h"
 #include "platform/format.h"
 #include "platform/html.h"
 #include "platform/log.h"
-#include "session/model.h"
-#include "session/routines.h"
 
 namespace quorvel {
 
@@ -51,17 +52,6 @@ void Tgeral::ExtAlerta(std::string_view Titulo, std::string_view Mensagem) {
     session_->notice(Titulo, Mensagem);
 }
 
-bool Tgeral::executaSql(const std::string& sql) {
-    try {
-        conexaousuarios.execute(sql);
-        return true;
-    } catch (const std::exception& e) {
-        // Callers that care look at the answer; a refused header insert is routine.
-        log::debug(session_->id(), std::string("statement refused: ") + e.what());
-        return false;
-    }
-}
-
 std::string Tgeral::textoAuditoria(std::string_view historico) const {
     return apostrofoParaAspas(leftChars("USUÁRIO: " + trim(gusuario) + " - " + std::string(historico), 500));
 }
@@ -79,7 +69,7 @@ printing::PosPrinter Tgeral::novaImpressora() const {
 }
 
 void Tgeral::avisaImpressoesDesistidas() {
-    auto desistidas = filaImpressao().desistencias(bancoAtual() + "|" + trim(gnumeromesa));
+    auto desistidas = filaImpressao().desistencias(bancoAtual() + "|" + gnumeromesa());
     if (desistidas.empty()) return;
     std::string texto = "<center><b>Pedido não impresso!</b></center>";
     for (const auto& d : desistidas)
@@ -90,11 +80,9 @@ void Tgeral::avisaImpressoesDesistidas() {
     session_->showMessage(Html{texto});
 }
 
-std::vector<printing::LinhaNaoImpressa> Tgeral::linhasNaoImpressas(std::string_view numero) const {
+std::vector<printing::LinhaNaoImpressa> Tgeral::linhasNaoImpressas(std::int64_t numero) const {
     // Named as the production service names the table in the queue.
-    auto n = parseInteger(numero);
-    if (!n) return {};
-    return filaImpressao().naoImpressas(bancoAtual() + "|" + std::to_string(*n));
+    return filaImpressao().naoImpressas(bancoAtual() + "|" + std::to_string(numero));
 }
 
 std::string Tgeral::desembaralhaSenha(std::string_view senha) {
@@ -107,8 +95,10 @@ std::string Tgeral::desembaralhaSenha(std::string_view senha) {
     return desembaralhaOctetos(senha, *settings().passwordScramble);
 }
 
-bool Tgeral::modoComanda() const {
-    return gcomanda == model::kSim;
+orders::Mesa Tgeral::mesaAtual() const {
+    auto n = numero_ ? numeroValido(std::to_string(*numero_)) : std::nullopt;
+    if (!n) throw MesaMudou();
+    return orders::Mesa{*n, tipo_};
 }
 
 }  // namespace quorvel

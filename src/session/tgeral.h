@@ -5,13 +5,16 @@
 #include <random>
 #include <string>
 
+#include "orders/clientes.h"
+#include "orders/mesa.h"
+#include "orders/params.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/session.h"
 #include "printing/pos_printer.h"
 #include "session/app_context.h"
 #include "session/cipher.h"
-#include "session/params.h"
+#include "session/mudancas.h"
 
 namespace quorvel {
 
@@ -24,37 +27,50 @@ class Tgeral : public ui::SessionModule {
     Tgeral(ui::Session& session, std::shared_ptr<const AppContext> context);
     ~Tgeral() override;
     static Tgeral& of(ui::Session& s) { return s.module<Tgeral>(); }
-    // The session works on a tab (gcomanda "SIM"), not a table.
-    bool modoComanda() const;
 
     ui::Session& session() const { return *session_; }
     const SessionSettings& settings() const { return context_->settings; }
     const Templates& templates() const { return context_->templates; }
 
-    // ---- fields ----
+    // ---- who is signed in, and where ----
     std::string gusuario;
     std::string tcaminhobanco;
     std::string tip;
     bool criptografianovadeentrada = false;
     std::string codvendedor;
     std::string gcodatendente;
-    std::string gqtdmesas;
-    std::string gtemposemconsumo;
-    std::string gproducao;
-    std::string gqtdcomandas;
-    std::string mesaac07, mesaac18, mesaac27, mesaac29, mesaac32;
-    std::string caminhoimpressao;
-    std::string caminhoimpressaomesa;
-    std::string gcomanda;  // "SIM" while the session works on a tab, not a table
-    std::string gnumeromesa;
-    std::string diversos;
-    int tsequencia = 0;
-    std::string codcliente, nomecliente, cpfcliente, rgcliente, fonecliente;
-    std::string enderecocliente, numeroenderecocliente, bairrocliente, complementocliente, cidadecliente,
-        ufcliente;
+
+    // ---- the operator's parameters ----
+    // Read at sign-in, for the session (the production tickets, the paper cut, the deletion).
+    ParametrosDeEntrada clientparam2;
+    // Read again each time the main menu shows (table count, idle limit, the other flags).
+    ParametrosDoMenu parametros;
+
+    // ---- the current table or tab ----
+    // Tabs after the main menu's "Comanda" or a tap on the tab map, tables after a tap on the
+    // table map (gcomanda "SIM" while on tabs).
+    bool modoComanda() const { return tipo_ == orders::Tipo::comanda; }
+    orders::Tipo tipoAtual() const { return tipo_; }
+    void trabalhaComComandas() { tipo_ = orders::Tipo::comanda; }
+    void trabalhaComMesas() { tipo_ = orders::Tipo::mesa; }
+    // The number a map or the chooser picked (gnumeromesa); none before, or for the new-tab button.
+    const std::optional<std::int64_t>& numeroEscolhido() const { return numero_; }
+    void escolheNumero(std::optional<std::int64_t> numero) { numero_ = numero; }
+    // The table or tab as the services take it. MesaMudou when no number a header may have was
+    // picked (a table that is gone has none).
+    orders::Mesa mesaAtual() const;
+    // The number as the screens write it: its digits, or empty.
+    std::string gnumeromesa() const { return numero_ ? std::to_string(*numero_) : std::string(); }
+    // The table typed for a new tab tied to a table.
+    std::optional<std::int64_t> diversos;
+
+    // The customer picked for the next header this session opens; one pick serves one opening.
+    std::optional<orders::Cliente> cliente;
+
+    // What changed that this session's screens may show (session/mudancas.h).
+    Mudancas mudancas;
+
     std::mt19937 sorteio{std::random_device{}()};  // random service numbers (param105)
-    // The operator's parameters loaded at sign-in.
-    LinhaParametros clientparam2;
 
     // ---- components ----
     db::Connection conexaousuarios;
@@ -66,8 +82,6 @@ class Tgeral : public ui::SessionModule {
     // Passing notice in the browser.
     void ExtAlerta(std::string_view Titulo, std::string_view Mensagem);
 
-    // The statement executor: true when the statement ran, false when it failed (nothing shown).
-    bool executaSql(const std::string& sql);
     // Writes an audit entry for the operator as part of a unit of work: its failure is the unit's.
     void gravaAuditoria(db::Transaction& t, std::string_view historico);
     std::string textoAuditoria(std::string_view historico) const;
@@ -79,7 +93,7 @@ class Tgeral : public ui::SessionModule {
     // up on (each is told once).
     void avisaImpressoesDesistidas();
     // The lines of table (or tab) `numero` whose production ticket has not printed yet.
-    std::vector<printing::LinhaNaoImpressa> linhasNaoImpressas(std::string_view numero) const;
+    std::vector<printing::LinhaNaoImpressa> linhasNaoImpressas(std::int64_t numero) const;
     // The shared view of the table states of this session's database.
     std::shared_ptr<VistaMesas> vistaMesas() const;
     // The maps as last drawn, shared by the sessions that show the same; null when each draws its own.
@@ -107,6 +121,8 @@ class Tgeral : public ui::SessionModule {
     std::optional<Turno> turno;
 
   private:
+    orders::Tipo tipo_ = orders::Tipo::mesa;
+    std::optional<std::int64_t> numero_;
     ui::Session* session_;
     std::shared_ptr<const AppContext> context_;
 };

@@ -21,16 +21,6 @@ namespace {
 constexpr std::string_view kVersao = "1";
 constexpr std::size_t kBytesChave = 32;
 
-std::int64_t diasCivis(int y, int m, int d) {
-    // Days since 1970-01-01 of a proleptic Gregorian date.
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 // Base64 for URLs, without padding: the value goes into a cookie as it stands.
@@ -124,10 +114,6 @@ std::string novoIdAleatorio() {
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
         throw std::runtime_error("no random bytes for an id");
     return base64url(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-std::int64_t minutosLocais(const DateTime& t) {
-    return diasCivis(t.date.year, t.date.month, t.date.day) * 1440 + t.time.hour * 60 + t.time.minute;
 }
 
 std::int64_t fimDoTurno(std::int64_t emitido, int horaFim) {

@@ -37,8 +37,6 @@ struct RegrasTurno {
     bool ligadas() const { return horasOciosas > 0; }
 };
 
-// A local date and time as a count of minutes, for comparing and adding hours.
-std::int64_t minutosLocais(const DateTime& t);
 // The first time at `horaFim`:00 after `emitido` (both minutes of local time).
 std::int64_t fimDoTurno(std::int64_t emitido, int horaFim);
 // Whether the credential still holds at `agora` (minutes of local time).

@@ -16,8 +16,8 @@ function binary() {
 }
 
 // Starts Quorvel on a new copy of the demo database (with the SQL files of `seed` on top); printers
-// write to files in `dir`.
-export async function startQuorvel(extraToml = '', seed = []) {
+// write to files in `dir`. `extraEnv` is added to the server's environment.
+export async function startQuorvel(extraToml = '', seed = [], extraEnv = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
   const db = join(dir, 'demo.fdb');
   execFileSync(join(root, 'scripts/make-demo-db'), [db, ...seed], { stdio: 'ignore' });
@@ -48,7 +48,7 @@ ${extraToml}
 [printers.map]
 ${map}
 `);
-  const env = { ...process.env, LSAN_OPTIONS: `suppressions=${join(root, 'tests/lsan.supp')}:use_tls=0` };
+  const env = { ...process.env, LSAN_OPTIONS: `suppressions=${join(root, 'tests/lsan.supp')}:use_tls=0`, ...extraEnv };
   let proc, url;
   let log = '';
   const run = async () => {
@@ -231,3 +231,14 @@ export const loaded = () => {
   }
   return out;
 };
+
+// The map compares times of day only (a table is idle when its last line's time plus the limit lies
+// before the time now), so no table can be idle in the first half hour after midnight. A test that
+// needs an idle table run then gets a server twelve hours east of here, on the same date.
+export function awayFromMidnight() {
+  const now = new Date();
+  if (now.getHours() >= 1) return {};
+  const east = -now.getTimezoneOffset() + 12 * 60;  // minutes east of UTC
+  const hhmm = `${Math.floor(Math.abs(east) / 60)}:${String(Math.abs(east) % 60).padStart(2, '0')}`;
+  return { TZ: `QRV${east >= 0 ? '-' : '+'}${hhmm}` };  // POSIX counts west as positive
+}

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startQuorvel, launch, phone, signIn, control, waitTop, dismissMessage } from './lib.mjs';
+import { startQuorvel, launch, phone, signIn, control, waitTop, dismissMessage, awayFromMidnight } from './lib.mjs';
 
 let server, browser;
 before(async () => { server = await startQuorvel(); browser = await launch(); });
@@ -97,7 +97,7 @@ test('a free table is opened, closed (gold on the map), reopened and cancelled (
 
 test('a map of 100 tables in every state reads and scrolls on a 360 px phone', async () => {
   // A server of its own, so that the database can be prepared before anyone attaches it.
-  const big = await startQuorvel();
+  const big = await startQuorvel('', [], awayFromMidnight());
   try {
     // No minutes of grace before a table counts as idle: idleness compares times of day, and with
     // the usual 30 a table could not be idle in the first half hour after midnight.

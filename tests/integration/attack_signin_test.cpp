@@ -2,6 +2,7 @@
 // password forms that must keep working meanwhile.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 #include "ao_mesmo_tempo.h"
@@ -48,10 +49,11 @@ class SignInAttack : public ::testing::Test {
         return b;
     }
     // Reads a field of the session module on the session's own thread.
-    static std::string field(test::TestServer& s, const std::string& sid, std::string Tgeral::*member) {
+    static std::string field(test::TestServer& s, const std::string& sid,
+                             std::function<std::string(const Tgeral&)> member) {
         auto session = s.server().sessions().find(sid);
         std::promise<std::string> value;
-        session->call([&] { value.set_value(Tgeral::of(*session).*member); });
+        session->call([&] { value.set_value(member(Tgeral::of(*session))); });
         return value.get_future().get();
     }
 
@@ -112,7 +114,9 @@ TEST_F(SignInAttack, OperatorParametersAreThoseOfTheExactUserName) {
         test::signIn(b, *db, {user, "x", "1234"});
         ASSERT_EQ(b.top(), "fmain") << user;
         std::string expected = std::string("/dev/null/") + (user[2] == '_' ? "jo_o" : "joao");
-        EXPECT_EQ(field(*server, b.sid(), &Tgeral::caminhoimpressaomesa), expected) << user;
+        EXPECT_EQ(field(*server, b.sid(), [](const Tgeral& g) { return g.parametros.caminhoimpressaomesa; }),
+                  expected)
+            << user;
     }
 }
 

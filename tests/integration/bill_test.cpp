@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "conta_esperada.h"
 #include "orders/conta.h"
 #include "platform/db/query.h"
 #include "screens.h"
@@ -181,52 +182,13 @@ TEST_F(Bill, PrintsTheWholeBillWithTheSignedInWaiterAndCutsThePaper) {
     EXPECT_TRUE(b->takeMessages().empty());
     EXPECT_EQ(b->top(), "ffuncoesmesa");
 
-    const std::vector<std::string> want = {
-        "RESTAURANTE SABOR DA TERRA",
-        "AV. BRIGADEIRO LUÍS ANTÔNIO N. 1250",
-        "SÃO PAULO  Bairro: BELA VISTA",
-        "CEP: 01318-002 - SP  Fone: (11) 3251-4000",
-        "CNPJ: 11.444.777/0001-61 INSC: 110.042.490.114",
-        "----------------------------------------",
-        "Data: 14/12/2026 Hora: 12:00:00",
-        "",
-        "          CONFERENCIA DE MESA",
-        "MESA: 7",
-        "Atendente: 2 - JOÃO PEDRO",
-        "",
-        "------------------------------------------",
-        "#  Quant Descricao        Vr.Unit Vr.Total",
-        "------------------------------------------",
-        "01 2,000 PÃO DE QUEIJO      12,50    25,00",
-        "02 1,000 FILE A PARMEGIA    25,00    25,00",
-        "         NA COM ARROZ E ",
-        "------------------------------------------",
-        "                 Sub-Total:       R$ 50,00",
-        "                   Servico:       R$ 10,00",
-        "                   Frete..:        R$ 5,00",
-        "                  Desconto:        R$ 2,00",
-        "------------------------------------------",
-        "               TOTAL GERAL:       R$ 60,00",
-        "      TEMPO DE PERMANENCIA:   45 minuto(s)",
-        "            Nr. de pessoas:              4",
-        "                Por Pessoa:       R$ 15,00",
-        "",
-        "             SERVICO OPCIONAL",
-        "",
-        "",
-        "",
-        "SEU CPF: ___________________________",
-        "",
-        "",
-        "NOME...: ___________________________",
-        " ",
-        " ",
-        " ",
-        " ",
-        " ",
-        " ",
-        "",  // the line feed after the paper cut
-    };
+    std::vector<std::string> want =
+        test::contaEsperada("Atendente: 2 - JOÃO PEDRO", {
+                                                             "01 2,000 PÃO DE QUEIJO      12,50    25,00",
+                                                             "02 1,000 FILE A PARMEGIA    25,00    25,00",
+                                                             "         NA COM ARROZ E ",
+                                                         });
+    want.emplace_back("");  // the line feed after the paper cut
     auto out = printing::decodePrintFile(conta);
     auto texts = out.texts();
     for (std::size_t i = 0; i < std::max(texts.size(), want.size()); ++i)

@@ -1,5 +1,6 @@
 // "quorvel check" over real databases and settings files: what an installer sees.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,41 @@ TEST_F(CheckTest, UnreachableDatabaseIsReportedWithoutThePassword) {
                      " as user SYSDBA: "))
         << output_;
     EXPECT_FALSE(said("masterkey")) << output_;
+    // Only the database is the problem: what the back office stores was not read, so nothing is
+    // said of it, and the printer map's destinations are still looked at.
+    EXPECT_TRUE(said("1 problem found.")) << output_;
+    EXPECT_FALSE(said("no printer path is stored")) << output_;
+    EXPECT_TRUE(said("ok       printer map '\\\\CAIXA\\BAR' -> " + (dir_ / "printers" / "BAR.prn").string() +
+                     ": can be opened"))
+        << output_;
+}
+
+// The demo while it serves: its embedded database belongs to that Quorvel, and the check says so
+// instead of taking the file from under its sessions.
+TEST_F(CheckTest, TheRunningQuorvelsEmbeddedDatabaseIsSaidPlainly) {
+    FreshDatabase db("check_running");
+    test::TestServer running(db);
+    const std::string fila = running.settings().printerQueueFile;
+    EXPECT_EQ(check(settingsFile(db, "", "[printers]\nqueue_file = '" + fila + "'\n")), 0) << output_;
+    EXPECT_TRUE(said("ok       database: the local file " + db.path() +
+                     " is the embedded database of the Quorvel that runs with these settings (process " +
+                     std::to_string(::getpid()) + ")"))
+        << output_;
+    EXPECT_TRUE(said("All is well.")) << output_;
+    EXPECT_FALSE(said("cannot connect")) << output_;
+}
+
+// A new installation: the packaged settings file names no database yet.
+TEST_F(CheckTest, SettingsWithoutTheDatabasePathSayWhatIsMissing) {
+    fs::path file = dir_ / "quorvel.toml";
+    std::ofstream(file) << "[server]\nport = 8077\nweb_root = '" << FreshDatabase::sourceDir() << "/web'\n";
+    EXPECT_EQ(check(file.string()), 1);
+    EXPECT_TRUE(
+        said("PROBLEM  database.path is not set in " + file.string() +
+             ": Quorvel answers \"not configured\" and waits until it names the back office's database"))
+        << output_;
+    EXPECT_FALSE(said("cannot connect")) << output_;
+    EXPECT_TRUE(said("1 problem found.")) << output_;
 }
 
 TEST_F(CheckTest, PrintTestSendsATestPageAndTheCut) {

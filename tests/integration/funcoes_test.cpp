@@ -44,7 +44,7 @@ TEST_F(TableFunctions, TabModeCaptionsAndTheButtonsATabCannotUse) {
     // The session works on tab 5 from here, as when the tab map opened it.
     auto session = server->server().sessions().find(b->sid());
     ASSERT_TRUE(session);
-    ASSERT_TRUE(session->call([s = session.get()] { Tgeral::of(*s).gcomanda = "SIM"; }));
+    ASSERT_TRUE(session->call([s = session.get()] { Tgeral::of(*s).trabalhaComComandas(); }));
     b->click("fmesa", "bconfirma");
     ASSERT_EQ(b->top(), "ffuncoesmesa");
     EXPECT_EQ(b->formCaption("ffuncoesmesa"), "Comanda 5");

@@ -11,7 +11,7 @@
 
 using namespace quorvel;
 using orders::CabecalhoMesa;
-using orders::insertFecorcaSql;
+using orders::insertFecorca;
 using orders::numeroCabecalho;
 using test::TestBrowser;
 
@@ -113,6 +113,32 @@ TEST_F(TableContents, SentLinesShowWhetherTheyAreReady) {
         R"(</span><br><span class="q-linha-pronto" style="color:  #339966;">Pronto</span>)"))
         << lista[2];
     EXPECT_EQ(cortaItem(lista[2]).tsequencia, "3");
+}
+
+// Lines that cannot be read are not "no lines": the waiter is told, the list says they are not
+// known, and "Enviar" is not offered for them.
+TEST_F(TableContents, LinesThatCannotBeReadAreNotShownAsNone) {
+    db->exec("insert into fecorca(numero,hora,mesaaberta) values(5,'11:00:00','SIM')");
+    linha(5, 1, "11:10:00");
+    db->exec("alter table orcamento alter column imprimiuproducao to imprimiuproducao_fora");
+    server->context().attachments->renew();
+    abreMesa(5);
+    const auto avisos = b->takeMessages();
+    db->exec("alter table orcamento alter column imprimiuproducao_fora to imprimiuproducao");
+    server->context().attachments->renew();
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].rfind("<center><b>Não foi possível ler os itens de 5.</b>", 0), 0u) << avisos[0];
+    EXPECT_TRUE(itens().empty());
+    EXPECT_EQ(b->text("fmesa", "ltotal", "text"), "Itens não lidos");
+    EXPECT_FALSE(b->flag("fmesa", "benviar", "visible"));
+
+    // Read again, they are there, and the one not sent is offered.
+    b->click("fmesa", "bsairm");
+    b->click("fmapamesas", botao(5));
+    EXPECT_TRUE(b->takeMessages().empty());
+    EXPECT_EQ(itens().size(), 1u);
+    EXPECT_EQ(b->text("fmesa", "ltotal", "text"), "1 item   Total: R$ 6,50");
+    EXPECT_TRUE(b->flag("fmesa", "benviar", "visible"));
 }
 
 TEST_F(TableContents, ConfirmingAFreeTableWritesItsHeaderAndShowsTheFunctions) {
@@ -241,7 +267,7 @@ TEST_F(TableContents, VoltarReturnsToTheRebuiltMap) {
     EXPECT_NE(b->caption("fmapamesas", botao(5)).find("#FFD700"), std::string::npos);
 }
 
-TEST_F(TableContents, TheHeaderInsertQuotesEveryValueAndWritesTheTabForm) {
+TEST_F(TableContents, TheHeaderInsertBindsEveryValueAndWritesTheTabForm) {
     // What the customer identification will hand over: texts with quotes and accents.
     CabecalhoMesa c{"15",
                     DateTime{{2024, 5, 10}, {20, 1, 2, 0}},
@@ -252,10 +278,12 @@ TEST_F(TableContents, TheHeaderInsertQuotesEveryValueAndWritesTheTabForm) {
                     "(11) 99999-0000",
                     "2",
                     false};
-    EXPECT_EQ(db->conn().execute(insertFecorcaSql(c)), 1u);
+    auto insert = insertFecorca(c);
+    EXPECT_EQ(db->conn().execute(insert.sql, insert.valores), 1u);
     c.numero = "16";
     c.comanda = true;
-    EXPECT_EQ(db->conn().execute(insertFecorcaSql(c)), 1u);
+    insert = insertFecorca(c);
+    EXPECT_EQ(db->conn().execute(insert.sql, insert.valores), 1u);
     auto rows =
         db->select(
               "select numero,data,hora,cliente,nome,cnpj_cpf,inscricao_rg,telefone1,vendedor,mesaaberta,"

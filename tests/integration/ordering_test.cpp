@@ -1,7 +1,7 @@
 // Ordering: the product groups, the product list and its search, the variant picker, the quantity
 // screen with the order line it writes, and leaving the groups screen with or without the send.
 #include "ordering_fixture.h"
-#include "session/routines.h"
+#include "orders/routines.h"
 
 using namespace quorvel;
 
@@ -184,7 +184,10 @@ TEST_F(Ordering, VariantsAndTheQuantityButtons) {
         const char* fica;
     } casos[] = {{"1,5", "bsoma1", "2,5"},
                  {"1.5", "bsoma1", "2,5"},
-                 {"1", "bsubtrai1", "0"},
+                 // The stepper stops at 1 and at the largest quantity, as the product list's does.
+                 {"1", "bsubtrai1", "1"},
+                 {"0,5", "bsubtrai1", "1"},
+                 {"99999", "bsoma1", "99999"},
                  {"abc", "bsoma1", "1"},
                  {"3", "UnimButton1", "0,5"}};
     for (const auto& c : casos) {

@@ -4,9 +4,10 @@
 
 #include "fresh_db.h"
 #include "orders/abertura.h"
+#include "orders/cabecalho_travado.h"
 #include "orders/linhas.h"
+#include "orders/mesas.h"
 #include "platform/fixed.h"
-#include "session/cabecalho_travado.h"
 
 using namespace quorvel;
 
@@ -129,6 +130,31 @@ TEST_F(Orders, AddingALineTakesTheNextNumberOnlyUnderAHeaderOfItsKind) {
     l.comanda = true;  // the number is a table's, not a tab's
     EXPECT_THROW(orders::adicionaLinha(db->conn(), l), MesaMudou);
     EXPECT_EQ(q("select count(*) from orcamento where numero=2"), "3");
+}
+
+TEST_F(Orders, AFailedTableOperationIsAnErrorAnyCallerCatches) {
+    // The database refuses to join table 7 into 3: the join rolls back whole, and what it throws
+    // is a std::exception naming the step and the cause, with the cause's class.
+    cabecalho(3);
+    cabecalho(7);
+    linha(7, 1, 10, "5");
+    db->exec("create exception e_orders 'falha de teste'");
+    db->exec(
+        "create trigger t_orders for fecorca before update as begin if (new.numeromesajunta = 3) then "
+        "exception e_orders; end");
+    int sequencia = 0;
+    try {
+        orders::juntamesa(db->conn(), 3, 7, kAgora, sequencia);
+        ADD_FAILURE() << "the join went through";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Erro ao atualizar fecorca ", 0), 0u) << e.what();
+        EXPECT_NE(std::string(e.what()).find("falha de teste"), std::string::npos) << e.what();
+        EXPECT_STREQ(errorClassName(e), "EDatabaseError");
+    }
+    db->exec("drop trigger t_orders");
+    db->exec("drop exception e_orders");
+    EXPECT_EQ(q("select numero from orcamento where codigo_produto=10"), "7");
+    EXPECT_EQ(q("select coalesce(numeromesajunta,0) from fecorca where numero=7"), "0");
 }
 
 }  // namespace

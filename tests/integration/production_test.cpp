@@ -2,7 +2,7 @@
 // fall-backs, the line layout, control and service numbers, and a printer that is down.
 #include "fila_de_teste.h"
 #include "ordering_fixture.h"
-#include "session/cabecalho_travado.h"
+#include "orders/cabecalho_travado.h"
 
 using namespace quorvel;
 
@@ -153,14 +153,26 @@ TEST_F(Production, PrinterFallBacksSlotZeroAndGroupsOutsideTheSlots) {
     EXPECT_FALSE(imprimiu("BAR"));
     EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=14 and imprimiuproducao='SIM'"), "3");
 
-    // No production printer either: that ticket is left out, the lines still count as printed.
+    // No production printer either: that ticket is left out, the lines still count as claimed,
+    // and the waiter is told that the sector has no printer; the table's list says so too.
     db->exec("update param2 set caminhoimpressaomesaproducao='  ' where codigo=1");
     b = std::make_unique<test::TestBrowser>(server->port());
     linha(14, 4, 17, "PUDIM DE LEITE");
     envia(14);
     EXPECT_FALSE(contem(linhas("PRODUCAO"), "04     1,000  PUDIM DE LEITE"));
     EXPECT_EQ(db->scalar("select imprimiuproducao from orcamento where numero=14 and sequencia=4"), "SIM");
-    EXPECT_TRUE(b->takeMessages().empty());
+    const auto avisos = b->takeMessages();
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_NE(avisos[0].find("<b>SOBREMESAS</b>: sem impressora configurada para SOBREMESAS."),
+              std::string::npos)
+        << avisos[0];
+    b->click("fmapamesas", "teste14");
+    ASSERT_EQ(b->top(), "fmesa");
+    const auto lista = b->items("fmesa", "grade");
+    ASSERT_EQ(lista.size(), 4u);
+    EXPECT_TRUE(lista[3].ends_with(R"(<span class="q-linha-naoimpresso">Não impresso — SOBREMESAS</span>)"))
+        << lista[3];
+    EXPECT_TRUE(lista[0].ends_with(R"(<span class="q-linha-producao">Em produção</span>)")) << lista[0];
 }
 
 TEST_F(Production, LineLayoutAndWhatATicketTakes) {

@@ -1,9 +1,9 @@
 // The sign-in page: database path, operator and password in their three stored forms, waiter.
 #include <gtest/gtest.h>
 
+#include "orders/routines.h"
 #include "screens.h"
 #include "session/cipher.h"
-#include "session/routines.h"
 #include "test_server.h"
 
 using namespace quorvel;

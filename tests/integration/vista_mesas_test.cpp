@@ -8,7 +8,7 @@
 
 #include "mapa_antigo.h"
 #include "mesa_fixture.h"
-#include "session/vista_mesas.h"
+#include "orders/vista_mesas.h"
 
 using namespace quorvel;
 using test::TestBrowser;

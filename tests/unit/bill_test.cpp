@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "conta_esperada.h"
 #include "platform/error.h"
 #include "platform/format.h"
 #include "printing/bill.h"
@@ -59,51 +60,12 @@ TEST(Bill, WholeBillWithServiceFreightAndDiscount) {
     c.acrescimo = money("10");
     c.frete = money("5");
     c.desconto = money("2");
-    const std::vector<std::string> want = {
-        "RESTAURANTE SABOR DA TERRA",
-        "AV. BRIGADEIRO LUÍS ANTÔNIO N. 1250",
-        "SÃO PAULO  Bairro: BELA VISTA",
-        "CEP: 01318-002 - SP  Fone: (11) 3251-4000",
-        "CNPJ: 11.444.777/0001-61 INSC: 110.042.490.114",
-        "----------------------------------------",
-        "Data: 14/12/2026 Hora: 12:00:00",
-        "",
-        "          CONFERENCIA DE MESA",
-        "MESA: 7",
-        "Atendente: 1 - MARIA APARECIDA",
-        "",
-        "------------------------------------------",
-        "#  Quant Descricao        Vr.Unit Vr.Total",
-        "------------------------------------------",
-        "01 2,000 REFRIGERANTE LA    12,50    25,00",
-        "         TA 350ML       ",
-        "02 1,000 FILE               25,00    25,00",
-        "------------------------------------------",
-        "                 Sub-Total:       R$ 50,00",
-        "                   Servico:       R$ 10,00",
-        "                   Frete..:        R$ 5,00",
-        "                  Desconto:        R$ 2,00",
-        "------------------------------------------",
-        "               TOTAL GERAL:       R$ 60,00",
-        "      TEMPO DE PERMANENCIA:   45 minuto(s)",
-        "            Nr. de pessoas:              4",
-        "                Por Pessoa:       R$ 15,00",
-        "",
-        "             SERVICO OPCIONAL",
-        "",
-        "",
-        "",
-        "SEU CPF: ___________________________",
-        "",
-        "",
-        "NOME...: ___________________________",
-        " ",
-        " ",
-        " ",
-        " ",
-        " ",
-        " ",
-    };
+    const std::vector<std::string> want = test::contaEsperada(
+        "Atendente: 1 - MARIA APARECIDA", {
+                                              "01 2,000 REFRIGERANTE LA    12,50    25,00",
+                                              "         TA 350ML       ",
+                                              "02 1,000 FILE               25,00    25,00",
+                                          });
     EXPECT_EQ(linhasDaContaParcial(c, 4, TimeOfDay{12, 45, 0}), want);
 }
 

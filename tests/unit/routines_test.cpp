@@ -1,11 +1,11 @@
 // Shared routines, the password cipher and the operator flag comparisons.
 #include <gtest/gtest.h>
 
+#include "orders/params.h"
+#include "orders/routines.h"
 #include "platform/charset.h"
 #include "platform/format.h"
 #include "session/cipher.h"
-#include "session/params.h"
-#include "session/routines.h"
 
 using namespace quorvel;
 
@@ -58,7 +58,9 @@ TEST(Cipher, HandComputedExample) {
     EXPECT_EQ(c.TextToCriptoHex("ab"), "2122");
     EXPECT_EQ(c.CriptoHexToText("2122"), "ab");
     EXPECT_EQ(c.CriptoHexToText("2122F"), "ab");  // a last unpaired character is ignored
-    EXPECT_EQ(c.CriptoHexToText("2122"), c.CriptoHexToText("2122"));
+    // A conversion in between leaves the next one as it was.
+    c.TextToCriptoHex("zz");
+    EXPECT_EQ(c.CriptoHexToText("2122"), "ab");
 }
 
 TEST(Cipher, RoundTripsAndProperties) {

@@ -583,7 +583,12 @@
       el.style.width = p.width > 0 ? p.width + 'px' : '';
       el.classList.toggle('q-sizedw', p.width > 0);
     }
-    if ('height' in props) el.style.height = p.height > 0 ? p.height + 'px' : '';
+    if ('height' in props || 'align' in props) {
+      // A bottom bar's height is a minimum: it grows to its buttons rather than cut them off.
+      var h = p.height > 0 ? p.height + 'px' : '';
+      el.style.height = p.align === 'bottom' ? '' : h;
+      el.style.minHeight = p.align === 'bottom' ? h : '';
+    }
     if ('styleClass' in props) {
       if (ctl.styleClass) el.classList.remove(ctl.styleClass);
       ctl.styleClass = p.styleClass || '';
@@ -902,20 +907,34 @@
 
   // ---------------------------------------------------------------- Back and leaving
 
-  // The page keeps one history entry of its own above where it was opened: Back lands there, and
-  // the client puts it back and closes the top screen instead, the way its own button would.
+  // Back never leaves Quorvel by surprise. The page keeps history entries of its own above the
+  // one it was opened at (depth 0): each Back lands one entry lower, and the client closes the
+  // top screen instead, the way its own button would. Entries are added only at a tap: browsers
+  // skip on Back an entry a page added without a recent gesture of the user (WebKit, about ten
+  // seconds after the last tap), so none is added while Back is handled, and a tap tops them up.
+  // Enough for a waiter to walk back from the deepest screen to the main menu's question without
+  // a tap between.
+  var BACK_ENTRIES = 8;
+
+  function backDepth() {
+    var s = history.state;
+    return s && s.quorvel === 'app' && typeof s.depth === 'number' ? s.depth : 0;
+  }
+
   function armBack() {
-    if (!history.state || history.state.quorvel !== 'app') history.pushState({ quorvel: 'app' }, '');
+    try {
+      for (var d = backDepth() + 1; d <= BACK_ENTRIES; d++) history.pushState({ quorvel: 'app', depth: d }, '');
+    } catch (e) { /* the browser limits how often a page may add entries: the next tap tries again */ }
   }
 
   function signedIn() {
     return state.stack.filter(function (n) { return state.forms[n]; }).length > 1;
   }
 
-  // `steps` back from the entry where the page is now to the one before the app.
-  function leave(steps) {
+  // Back to the page before the app, from whichever of its entries the page is on.
+  function leave() {
     state.leaving = true;
-    history.go(-steps);
+    history.go(-(backDepth() + 1));
   }
 
   function goBack() {
@@ -935,18 +954,14 @@
       sendEvent(name, b.name, 'click', {});
       return;
     }
-    queueDialog({ kind: 'leave', html: 'Deseja sair do Quorvel?', yes: function () { leave(2); } });
+    queueDialog({ kind: 'leave', html: 'Deseja sair do Quorvel?', yes: leave });
   }
 
   window.addEventListener('popstate', function () {
     if (state.leaving || state.ended) return;
-    if (!signedIn()) {
-      // Nothing to lose at the sign-in: Back leaves.
-      leave(1);
-      return;
-    }
-    armBack();
-    goBack();
+    // Nothing to lose at the sign-in: Back leaves.
+    if (!signedIn()) leave();
+    else goBack();
   });
 
   // Closing the tab or going elsewhere loses the session: the browser asks first.
@@ -956,8 +971,9 @@
     e.returnValue = '';
   });
 
-  // Browsers skip on Back an entry a page added without a tap: the entry is added at a tap.
-  document.addEventListener('pointerdown', function () {
+  // At a click, which every browser counts as the user's gesture (Safari does not count a touch's
+  // pointerdown), before any control handles it.
+  document.addEventListener('click', function () {
     if (!state.leaving && signedIn()) armBack();
   }, true);
 

@@ -67,21 +67,28 @@ ModalResult Form::showModal() {
 
 void Form::hide() {
     if (!shown_) return;
+    const bool top = session_->topForm() == this;
     shown_ = false;
     session_->formHidden(*this);
+    if (top) session_->uncovered();
 }
 
 void Form::close() {
     if (closed_) return;
     closed_ = true;
-    struct Finish {
-        Form* f;
-        ~Finish() {
-            f->shown_ = false;
-            f->session_->formClosed(*f);
-        }
-    } finish{this};
-    onClose();
+    const bool top = session_->topForm() == this;
+    {
+        struct Finish {
+            Form* f;
+            ~Finish() {
+                f->shown_ = false;
+                f->session_->formClosed(*f);
+            }
+        } finish{this};
+        onClose();
+    }
+    // Outside the bookkeeping above: what the form below draws may fail like any handler.
+    if (top) session_->uncovered();
 }
 
 void Form::fitToScreen(int widthMargin) {

@@ -74,6 +74,10 @@ class Form : public Control {
     virtual void onCreate() {}
     virtual void onShow() {}
     virtual void onClose() {}
+    // The form above it left the screen (closed or hidden) and this one is on top again: a form
+    // that shows what others change draws itself anew from the state here. While the stack
+    // unwinds (Session::unwindTo) only the form it stops at is told.
+    virtual void onUncovered() {}
     // A tap on a control this form drew earlier but has removed since: a change another session
     // pushed a moment before the tap arrived (the line a colleague marked a moment ago). The
     // session offers it only while this form is on top and nothing covers it; a form that still

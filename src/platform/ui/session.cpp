@@ -581,6 +581,29 @@ Form* Session::topForm() const {
     return stack_.empty() ? nullptr : stack_.back();
 }
 
+void Session::uncovered() {
+    if (unwinding_ || ending_) return;
+    if (Form* f = topForm(); f && !f->isClosed()) f->onUncovered();
+}
+
+Form* Session::unwindTo(const std::function<bool(const Form&)>& stop) {
+    {
+        struct Unwinding {
+            bool& b;
+            bool before;
+            ~Unwinding() { b = before; }
+        } guard{unwinding_, unwinding_};
+        unwinding_ = true;
+        while (Form* f = topForm()) {
+            if (stop(*f)) break;
+            f->close();
+            if (topForm() == f) break;  // a form that did not leave: nothing below is reached
+        }
+    }
+    uncovered();
+    return topForm();
+}
+
 void Session::showMessage(const Html& text) {
     outbox_.push_back(json::object{{"op", wire::op::message}, {"html", text.markup}});
 }

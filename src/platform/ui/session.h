@@ -211,6 +211,12 @@ class Session : public std::enable_shared_from_this<Session> {
     int screenHeight() const { return screenHeight_; }
     DateTime now() const { return app_.clock(); }
 
+    // Closes the shown forms from the top down until `stop` holds for the one on top, which is
+    // then told it is uncovered (Form::onUncovered; the forms closed on the way are not). Answers
+    // that form, or null when none was left. The one way back from deep in a flow: a screen names
+    // where it goes back to, never the screens in between.
+    Form* unwindTo(const std::function<bool(const Form&)>& stop);
+
     // Ends the session: its screens go away and the browser starts a new one.
     void end();
 
@@ -270,6 +276,8 @@ class Session : public std::enable_shared_from_this<Session> {
     };
 
     void adopt(std::type_index type, std::shared_ptr<Form> f);
+    // The form on top after the one above it left, unless the stack is unwinding or the session ending.
+    void uncovered();
     void formShown(Form& f);
     void formHidden(Form& f);
     void formClosed(Form& f);
@@ -344,6 +352,7 @@ class Session : public std::enable_shared_from_this<Session> {
     int depth_ = 0;
     int waits_ = 0;  // nested loops entered so far (a handler that waited is not slow)
     bool ending_ = false;
+    bool unwinding_ = false;  // in unwindTo: the forms uncovered on the way are not told
 };
 
 }  // namespace quorvel::ui

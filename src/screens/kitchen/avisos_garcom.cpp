@@ -5,14 +5,9 @@
 #include <string>
 
 #include "orders/cozinha.h"
+#include "orders/vista_mesas.h"
 #include "platform/format.h"
-#include "screens/menu/fmain.h"
-#include "screens/ordering/fmesa.h"
-#include "screens/selection/fescolhemesa.h"
-#include "screens/selection/fmapacomandas.h"
-#include "screens/selection/fmapamesas.h"
 #include "session/tgeral.h"
-#include "session/vista_mesas.h"
 
 namespace quorvel {
 namespace {
@@ -63,46 +58,8 @@ std::vector<Aviso> avisosDe(const std::vector<LinhaPronta>& linhas,
 // A phone signed in as a waiter on the database of key `banco`.
 Tgeral* garcomDoBanco(ui::Session& s, const std::string& banco) {
     Tgeral& w = Tgeral::of(s);
-    if (w.gcodatendente.empty() || !s.findForm<Tfmain>() || chaveDoBanco(w.banco()) != banco) return nullptr;
+    if (w.gcodatendente.empty() || !s.signedIn() || chaveDoBanco(w.banco()) != banco) return nullptr;
     return &w;
-}
-
-// Whether the phone shows the contents of table (or tab) `numero`.
-bool mostraMesa(ui::Session& s, const Tgeral& w, std::int64_t numero, bool comanda) {
-    if (parseInteger(w.gnumeromesa) != numero || w.modoComanda() != comanda) return false;
-    auto* mesa = s.findForm<Tfmesa>();
-    auto* escolha = s.findForm<Tfescolhemesa>();
-    return (mesa && mesa->isShown()) || (escolha && escolha->isShown());
-}
-
-// Reads the contents of `numero` again when the phone shows them; whether it did.
-bool redesenhaMesa(ui::Session& s, Tgeral& w, std::int64_t numero) {
-    if (numero <= 0 || parseInteger(w.gnumeromesa) != numero) return false;
-    if (auto* mesa = s.findForm<Tfmesa>(); mesa && mesa->isShown() && !w.modoComanda()) {
-        mesa->buscaitens();
-        return true;
-    }
-    if (auto* escolha = s.findForm<Tfescolhemesa>(); escolha && escolha->isShown() && w.modoComanda()) {
-        escolha->buscap();
-        return true;
-    }
-    return false;
-}
-
-// Redraws the phone's maps from the tables' last state; whether one was on the screen.
-bool redesenhaMapas(ui::Session& s, Tgeral& w) {
-    auto lido = w.vistaMesas()->ultimo();
-    if (!lido || lido->erro) return false;
-    bool algum = false;
-    if (auto* mapa = s.findForm<Tfmapamesas>(); mapa && mapa->isShown()) {
-        mapa->redesenha(lido);
-        algum = true;
-    }
-    if (auto* mapa = s.findForm<Tfmapacomandas>(); mapa && mapa->isShown()) {
-        mapa->redesenha(lido);
-        algum = true;
-    }
-    return algum;
 }
 
 }  // namespace
@@ -119,13 +76,13 @@ void avisaProntos(Tgeral& g, const std::vector<LinhaPronta>& linhas,
         // The phone is told only when it has something to show.
         bool mudou = false;
         for (const Aviso& a : avisos) {
-            if ((atendente && a.vendedores.contains(*atendente)) || mostraMesa(s, *w, a.numero, a.comanda)) {
+            if ((atendente && a.vendedores.contains(*atendente)) || w->mudancas.mostra(a.numero, a.comanda)) {
                 s.notice(a.estacao, a.texto);
                 mudou = true;
             }
-            mudou = redesenhaMesa(s, *w, a.numero) || mudou;
+            mudou = w->mudancas.avisa({Mudancas::Oque::linhas, a.numero, a.comanda}) || mudou;
         }
-        if (redesenhaMapas(s, *w) || mudou) s.push();
+        if (w->mudancas.avisa({Mudancas::Oque::marcas}) || mudou) s.push();
     });
 }
 
@@ -135,8 +92,8 @@ void atualizaGarcons(Tgeral& g, std::int64_t numero) {
     cozinhas->paraCadaSessao([banco = chaveDoBanco(g.banco()), numero](ui::Session& s) {
         Tgeral* w = garcomDoBanco(s, banco);
         if (!w) return;
-        const bool mesa = redesenhaMesa(s, *w, numero);
-        if (redesenhaMapas(s, *w) || mesa) s.push();
+        const bool mesa = numero > 0 && w->mudancas.avisa({Mudancas::Oque::linhas, numero});
+        if (w->mudancas.avisa({Mudancas::Oque::marcas}) || mesa) s.push();
     });
 }
 

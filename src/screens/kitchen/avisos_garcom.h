@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "orders/cozinha.h"
+#include "orders/quadro_cozinha.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/controls.h"
 #include "session/cozinhas.h"
-#include "session/quadro_cozinha.h"
 
 namespace quorvel {
 

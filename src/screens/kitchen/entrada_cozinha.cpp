@@ -1,13 +1,13 @@
 #include "screens/kitchen/entrada_cozinha.h"
 
 #include "orders/cozinha.h"
+#include "orders/params.h"
 #include "platform/format.h"
 #include "platform/html.h"
 #include "platform/log.h"
 #include "screens/kitchen/fcozinha.h"
 #include "screens/signin/facesso.h"
 #include "session/entrada.h"
-#include "session/params.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -59,8 +59,8 @@ bool entraNaCozinha(Tgeral& g, const std::variant<std::vector<EstacaoCozinha>, s
     }
     const auto& estacoes = std::get<std::vector<EstacaoCozinha>>(escolha);
     orders::RotaProducao rota;
-    rota.ticketUnico = flagOnTrimmed(g.clientparam2.text("mesaac13_1"));
-    rota.caminhoProducao = g.clientparam2.text("caminhoimpressaomesaproducao");
+    rota.ticketUnico = g.clientparam2.mesaac13_1;
+    rota.caminhoProducao = g.clientparam2.caminhoimpressaomesaproducao;
     std::vector<std::string> conhecidos;
     try {
         conhecidos = orders::caminhosConhecidos(g.conexaousuarios, rota);

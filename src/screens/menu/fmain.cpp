@@ -1,14 +1,15 @@
 #include "screens/menu/fmain.h"
 
+#include "orders/abertura.h"
+#include "orders/model.h"
+#include "orders/params.h"
+#include "orders/routines.h"
+#include "orders/vista_mesas.h"
 #include "screens/botao_vermelho.h"
 #include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fmapamesas.h"
 #include "session/entrada.h"
-#include "session/model.h"
-#include "session/params.h"
-#include "session/routines.h"
 #include "session/tgeral.h"
-#include "session/vista_mesas.h"
 
 namespace quorvel {
 Tfmain::Tfmain(ui::Session& session) : ui::Form(session, "fmain") {
@@ -45,40 +46,33 @@ Tgeral& Tfmain::geral() const {
 }
 
 void Tfmain::onCreate() {
-    geral().executaSql("delete from fecorca where coalesce(numero,0)=0");
+    orders::apagaCabecalhosSemNumero(geral().conexaousuarios, session().id());
 }
 
 void Tfmain::onShow() {
     onshow();
 }
 
+void Tfmain::onUncovered() {
+    onshow();
+}
+
 void Tfmain::onshow() {
     Tgeral& g = geral();
-    const LinhaParametros limites = leLimitesDoOperador(g.conexaousuarios, g.gusuario);
-    g.gqtdmesas = limites.text("nmesas");
-    g.gtemposemconsumo = limites.text("temposemconsumo");
-    g.gproducao = limites.text("mesaac13");
+    aplicaLimites(g.parametros, leLimitesDoOperador(g.conexaousuarios, g.gusuario));
 
     // Both counters from the tables' shared view: every tab header, every open table that is not
     // a tab. A failed read stops here, as a failed statement would.
     const auto estado = g.vistaMesas()->estado();
     estado->confirma();
-    g.gqtdcomandas = std::to_string(estado->qtdComandas());
-    bcomandas.setBadge(g.gqtdcomandas);
-    bmapamesas.setBadge(std::to_string(estado->qtdMesasAbertas()) + " / " + g.gqtdmesas);
+    bcomandas.setBadge(std::to_string(estado->qtdComandas()));
+    bmapamesas.setBadge(std::to_string(estado->qtdMesasAbertas()) + " / " + g.parametros.qtdmesasTexto());
 
-    const LinhaParametros params = leParametrosDoMenu(g.conexaousuarios, g.gusuario);
-    g.mesaac27 = params.text("mesaac27");
-    g.mesaac29 = params.text("mesaac29");
-    g.mesaac32 = params.text("mesaac32");
-    g.mesaac18 = params.text("mesaac18");
-    g.mesaac07 = params.text("mesaac07");
-    g.caminhoimpressao = params.text("caminhoimpressaomesaproducao");
-    g.caminhoimpressaomesa = params.text("caminhoimpressaomesa");
+    aplicaMenu(g.parametros, leParametrosDoMenu(g.conexaousuarios, g.gusuario));
 }
 
 void Tfmain::bcomandasClick() {
-    geral().gcomanda = model::kSim;
+    geral().trabalhaComComandas();
     try {
         session().form<Tfmapacomandas>().show();
     } catch (const std::exception& e) {

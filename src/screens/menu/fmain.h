@@ -28,6 +28,8 @@ class Tfmain : public ui::Form {
   protected:
     void onCreate() override;
     void onShow() override;
+    // Back from a map: the counters and the parameters again, as when it is shown.
+    void onUncovered() override;
     void onClose() override;
 
   private:

@@ -1,20 +1,18 @@
 #include "screens/ordering/feditaritem.h"
 
+#include "orders/cabecalho_travado.h"
 #include "orders/linhas.h"
+#include "orders/model.h"
+#include "orders/params.h"
 #include "orders/producao.h"
+#include "orders/routines.h"
 #include "platform/format.h"
 #include "platform/log.h"
+#include "screens/avisa_falha.h"
 #include "screens/botao_vermelho.h"
-#include "screens/ordering/fgrupos.h"
-#include "screens/ordering/fmesa.h"
 #include "screens/ordering/fnumerotransfereprod.h"
 #include "screens/ordering/producao_sessao.h"
-#include "screens/selection/fescolhemesa.h"
 #include "screens/selection/volta_mapa.h"
-#include "session/cabecalho_travado.h"
-#include "session/model.h"
-#include "session/params.h"
-#include "session/routines.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -67,7 +65,6 @@ void Tfeditaritem::onShow() {
     if (!linha) {
         // Deleted or moved by a colleague since the list was read.
         session().showMessage(Html{kNaoEncontrado});
-        atualizaLista();
         close();
         return;
     }
@@ -78,20 +75,20 @@ void Tfeditaritem::onShow() {
 
 void Tfeditaritem::btransfereClick() {
     if (geral().modoComanda()) return;
+    ui::ModalResult r = ui::ModalResult::none;
     try {
-        session().form<Tfnumerotransfereprod>().showModal();
+        auto& transfere = session().form<Tfnumerotransfereprod>();
+        transfere.linha = chave;
+        r = transfere.showModal();
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar número de transferencia de mesa", e);
     }
+    // Moved, or no longer there to move: the details are done with.
+    if (r == ui::ModalResult::ok && !isClosed()) close();
 }
 
 void Tfeditaritem::bexcluiClick() {
     Tgeral& g = geral();
-    // Without the permission the refusal is said as before; lines never sent delete at once.
-    if (upper(trim(g.clientparam2.text("mesaac05"))) != "TRUE") {
-        excluiAgora();
-        return;
-    }
     orders::PreviaExclusao previa;
     try {
         auto contexto = contextoProducao(g);
@@ -102,7 +99,8 @@ void Tfeditaritem::bexcluiClick() {
             html::escape("Erro ao apagar ítem: \r" + std::string(e.what()) + "\rO ítem continua na mesa.")});
         return;
     }
-    if (!previa.existe || !previa.enviada) {
+    // Without the permission the refusal is said by the deletion; lines never sent delete at once.
+    if (!previa.permitida || !previa.existe || !previa.enviada) {
         excluiAgora();
         return;
     }
@@ -125,24 +123,15 @@ Html perguntaExclusao(const orders::PreviaExclusao& p) {
 void Tfeditaritem::excluiAgora() {
     excluir();
     close();
-    atualizaLista();
 }
 
 bool Tfeditaritem::excluir() {
     Tgeral& g = geral();
-    if (upper(trim(g.clientparam2.text("mesaac05"))) != "TRUE") {
-        session().showMessage("Você não tem permissão para excluir um ítem"_html);
-        return false;
-    }
-    texto = "delete from orcamento where orcamento.numero=" + std::to_string(chave.numero) +
-            " and orcamento.sequencia=" + std::to_string(chave.sequencia) +
-            " and orcamento.codigo_produto=" + std::to_string(chave.codigo);
-    const bool tab = g.modoComanda();
     orders::ResultadoExclusao r;
     try {
         auto contexto = contextoProducao(g);
         r = orders::apagaLinha(
-            contexto, {chave.numero, chave.sequencia, chave.codigo}, tab,
+            contexto, {chave.numero, chave.sequencia, chave.codigo}, g.tipoAtual(),
             [&g](db::Transaction& t, const std::string& historico) { g.gravaAuditoria(t, historico); },
             session().now());
     } catch (const MesaMudou& e) {
@@ -152,10 +141,16 @@ bool Tfeditaritem::excluir() {
     } catch (const std::exception& e) {
         // Rolled back whole: the line, its audit entry and the subtotal are as they were, and no
         // cancellation went to the kitchen.
-        log::warn(session().id(), "line not deleted (" + texto + "): " + e.what());
+        log::warn(session().id(), "line " + std::to_string(chave.sequencia) + " (product " +
+                                      std::to_string(chave.codigo) + ") of " + std::to_string(chave.numero) +
+                                      " not deleted: " + e.what());
         avisaFalha(g, "Erro ao apagar ítem", e,
                    Html{html::escape("Erro ao apagar ítem: \r" + std::string(e.what()) +
                                      "\rO ítem continua na mesa, e nenhum cancelamento foi impresso.")});
+        return false;
+    }
+    if (r.semPermissao) {
+        session().showMessage("Você não tem permissão para excluir um ítem"_html);
         return false;
     }
     if (!r.apagada) {
@@ -164,24 +159,8 @@ bool Tfeditaritem::excluir() {
             "impresso por este aparelho.</center>"_html);
         return false;
     }
-    // The ticket routine's form closes after a run that built a ticket, as after a send.
-    if (auto* grupos = session().findForm<Tfgrupos>(); grupos && r.tickets.construiu) grupos->close();
     avisaFalhasProducao(g, r.tickets.falhas, chave.numero, false);
     return true;
-}
-
-void Tfeditaritem::atualizaLista() {
-    auto* escolhe = session().findForm<Tfescolhemesa>();
-    if (geral().modoComanda()) {
-        if (escolhe) escolhe->buscap();
-        // Tab mode stays on.
-        geral().gcomanda = model::kSim;
-        return;
-    }
-    if (auto* mesa = session().findForm<Tfmesa>())
-        mesa->buscaitens();
-    else if (escolhe)
-        escolhe->buscap();
 }
 
 }  // namespace quorvel

@@ -33,8 +33,6 @@ class Tfeditaritem : public ui::Form {
     ChaveItem chave;
     std::string tcodigo;
     std::string tsequencia;
-    // The statement of the current deletion, as the audit and the log describe it.
-    std::string texto;
 
     // Opens the details of `linha` modally, waiting until they close.
     void abre(const ChaveItem& linha);
@@ -42,12 +40,10 @@ class Tfeditaritem : public ui::Form {
     void btransfereClick();
     // Asks first when the line was sent to production, naming the sectors of its cancellation.
     void bexcluiClick();
-    // Deletes the line, closes the details and refreshes the list underneath.
+    // Deletes the line and closes the details (the list underneath reads its lines again).
     void excluiAgora();
     // Deletes the line; true when it is gone.
     bool excluir();
-    // Reloads the list underneath.
-    void atualizaLista();
 
   protected:
     void onCreate() override;

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "orders/cardapio.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 
@@ -23,6 +24,9 @@ class Tfgrade : public ui::Form {
 
   protected:
     void onShow() override;
+
+  private:
+    std::vector<orders::Variante> variantes_;  // the variants listed, in the list's order
 };
 
 }  // namespace quorvel

@@ -1,18 +1,16 @@
 #include "screens/ordering/fgrupos.h"
 
+#include "orders/cabecalho_travado.h"
 #include "orders/cardapio.h"
+#include "orders/model.h"
+#include "orders/params.h"
+#include "orders/routines.h"
 #include "platform/format.h"
 #include "platform/html.h"
 #include "platform/log.h"
 #include "screens/ordering/fprodutosmesa.h"
 #include "screens/ordering/producao_sessao.h"
-#include "screens/selection/fescolhemesa.h"
-#include "screens/selection/fmapamesas.h"
 #include "screens/selection/volta_mapa.h"
-#include "session/cabecalho_travado.h"
-#include "session/model.h"
-#include "session/params.h"
-#include "session/routines.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -53,9 +51,21 @@ void Tfgrupos::console(const std::string& texto) {
     session().consoleLog(texto);
 }
 
+void Tfgrupos::onCreate() {
+    // Under the product list, "Enviar" counts the lines it adds.
+    ouve_ = geral().mudancas.escuta({.redesenha =
+                                         [this](const Mudancas::Mudanca& m) {
+                                             if (m.oque != Mudancas::Oque::aEnviar || isClosed())
+                                                 return false;
+                                             atualizaEnviar();
+                                             return true;
+                                         },
+                                     .mostra = {}});
+}
+
 void Tfgrupos::onShow() {
     Tgeral& g = geral();
-    setCaption((g.gcomanda == model::kSim ? "Comanda " : "Mesa ") + g.gnumeromesa);
+    setCaption((g.modoComanda() ? "Comanda " : "Mesa ") + g.gnumeromesa());
     BuscaGrupos();
     atualizaEnviar();
 }
@@ -69,13 +79,18 @@ void Tfgrupos::BuscaGrupos() {
         return;
     }
     grade.clear();
+    grupos_ = grupos;
     for (const orders::Grupo& g : grupos)
         grade.add(Html{R"(<p><span style="color:  #3366ff;">Cód: )" + html::escape(g.grupo) +
                        R"(</span><br><span style="color:  #363636;">)" + html::escape(g.nome)});
 }
 
 void Tfgrupos::gradeClick() {
-    std::string grupo = textoEntre(grade.selectedText(), "Cód: ", "</");
+    // The group's code is kept beside its item, in the list's order.
+    const int i = grade.itemIndex();
+    const std::string grupo = i >= 0 && static_cast<std::size_t>(i) < grupos_.size()
+                                  ? grupos_[static_cast<std::size_t>(i)].grupo
+                                  : "";
     try {
         auto& produtos = session().form<Tfprodutosmesa>();
         produtos.tcodigo = grupo;
@@ -94,36 +109,38 @@ void Tfgrupos::UnimButton1Click() {
 }
 
 void Tfgrupos::bsairmClick() {
-    if (flagOn(geral().gproducao) && !pesquisaItem()) return;
+    if (geral().parametros.gproducao && !pesquisaItem()) return;
     close();
 }
 
 bool Tfgrupos::pesquisaItem() {
     Tgeral& g = geral();
-    const std::int64_t mesa = toInteger(g.gnumeromesa);
-    std::int64_t itemproducao = 0;
+    const std::int64_t mesa = g.mesaAtual().numero;
+    orders::AoSair como;
     try {
-        itemproducao = orders::linhasNaoEnviadas(g.conexaousuarios, mesa);
+        como = orders::comoEnviarAoSair(g.conexaousuarios, mesa, g.parametros.mesaac29);
     } catch (const std::exception& e) {
         console(std::string(" Erro ao pesquisar item produção: ") + e.what());
         return true;
     }
-    const bool comanda = g.gcomanda == model::kSim;
-    // Lines sent earlier whose tickets never reached the outbox go now, without a question: a
-    // waiter already sent them.
-    if (itemproducao == 0) return enviaProducao(comanda, false);
-    if (!flagOn(g.mesaac29)) return pergunta();
     // A tab's tickets read "COMANDA" whether the waiter was asked or not.
-    return enviaProducao(comanda, true);
+    switch (como) {
+        case orders::AoSair::soPendentes:
+            return enviaProducao(false);
+        case orders::AoSair::pergunta:
+            return pergunta();
+        case orders::AoSair::enviaNovas:
+            break;
+    }
+    return enviaProducao(true);
 }
 
 bool Tfgrupos::pergunta() {
-    const bool comanda = geral().gcomanda == model::kSim;
-    return enviaProducao(comanda, session().ask("Deseja enviar para Produção?"_html));
+    return enviaProducao(session().ask("Deseja enviar para Produção?"_html));
 }
 
-bool Tfgrupos::enviaProducao(bool comanda, bool novas) {
-    const EnvioPedido r = enviaPedido(geral(), comanda, novas);
+bool Tfgrupos::enviaProducao(bool novas) {
+    const EnvioPedido r = enviaPedido(geral(), geral().tipoAtual(), novas);
     if (r.estado == EnvioPedido::naoEnviado) {
         atualizaEnviar();
         return false;
@@ -139,7 +156,7 @@ void Tfgrupos::benviarClick() {
 bool Tfgrupos::enviaAgora() {
     // The waiter asked for it: no question, whatever mesaac29 says. Lines stamped earlier whose
     // tickets never reached the outbox go with them.
-    if (!enviaProducao(geral().gcomanda == model::kSim, true)) return false;
+    if (!enviaProducao(true)) return false;
     if (!isClosed()) close();
     return true;
 }
@@ -148,20 +165,8 @@ void Tfgrupos::atualizaEnviar() {
     mostraEnviar(geral(), benviar);
 }
 
-void Tfgrupos::onClose() {
-    Tgeral& g = geral();
-    if (g.gcomanda == model::kSim) {
-        if (auto* escolha = session().findForm<Tfescolhemesa>()) escolha->buscap();
-        // Tab mode stays on.
-        g.gcomanda = model::kSim;
-        return;
-    }
-    try {
-        if (auto* mapa = session().findForm<Tfmapamesas>()) mapa->criabotao();
-    } catch (const std::exception& e) {
-        session().showMessage(
-            Html{html::escape(std::string("Erro ao carregar ultima sequência \r") + e.what())});
-    }
+void Tfgrupos::onUncovered() {
+    atualizaEnviar();
 }
 
 }  // namespace quorvel

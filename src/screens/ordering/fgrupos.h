@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "orders/cardapio.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 
@@ -40,14 +42,18 @@ class Tfgrupos : public ui::Form {
     void atualizaEnviar();
 
   protected:
+    void onCreate() override;
     void onShow() override;
-    void onClose() override;
+    // Back from the product list: the lines waiting may have grown.
+    void onUncovered() override;
 
   private:
     Tgeral& geral() const;
+    std::vector<orders::Grupo> grupos_;  // the groups listed, in the list's order
+    std::shared_ptr<void> ouve_;         // lines added from the product list
     // Sends the table's waiting lines to production (the new ones too when `novas`) and tells
     // the waiter how it went. False when nothing could be sent: the screen then stays open.
-    bool enviaProducao(bool comanda, bool novas);
+    bool enviaProducao(bool novas);
     void console(const std::string& texto);
 };
 

@@ -1,22 +1,22 @@
 #include "screens/ordering/fmesa.h"
 
 #include "orders/abertura.h"
+#include "orders/cabecalho_travado.h"
+#include "orders/model.h"
+#include "orders/params.h"
+#include "orders/routines.h"
 #include "platform/format.h"
+#include "screens/avisa_falha.h"
 #include "screens/botao_vermelho.h"
 #include "screens/kitchen/avisos_garcom.h"
 #include "screens/ordering/feditaritem.h"
 #include "screens/ordering/fgrupos.h"
 #include "screens/ordering/itens_mesa.h"
 #include "screens/ordering/producao_sessao.h"
-#include "screens/selection/fmapamesas.h"
 #include "screens/selection/volta_mapa.h"
 #include "screens/tableops/ffuncoesmesa.h"
 #include "screens/tableops/reabre_mesa.h"
 #include "session/cabecalho.h"
-#include "session/cabecalho_travado.h"
-#include "session/model.h"
-#include "session/params.h"
-#include "session/routines.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -72,23 +72,28 @@ Tgeral& Tfmesa::geral() const {
 
 void Tfmesa::onCreate() {
     fitToScreen(30);
+    Tgeral& g = geral();
+    ouve_ = ouveLinhasDaMesa(g, *this, false, [this] { buscaitens(); });
 }
 
 void Tfmesa::onShow() {
-    setCaption("Mesa " + geral().gnumeromesa);
+    setCaption("Mesa " + geral().gnumeromesa());
     buscaitens();
     geral().avisaImpressoesDesistidas();
 }
 
 void Tfmesa::buscaitens() {
-    itens_ = carregaItensMesa(geral().conexaousuarios, grade, geral().gnumeromesa,
-                              geral().linhasNaoImpressas(geral().gnumeromesa));
+    Tgeral& g = geral();
+    const auto& n = g.numeroEscolhido();
+    itens_ = carregaItensMesa(g.conexaousuarios, grade, n,
+                              n ? g.linhasNaoImpressas(*n) : std::vector<printing::LinhaNaoImpressa>{});
     ltotal.setCaption(rodapeItens(itens_));
-    // Here only while something waits: most tables have nothing to send.
-    const bool enviar = mostraEnviar(geral(), benviar) != 0 && flagOn(geral().gproducao);
+    // Here only while something waits: most tables have nothing to send. Lines that could not be
+    // read are not known to wait, nor known to be sent.
+    const bool enviar = itens_.lidos && mostraEnviar(g, benviar) != 0 && g.parametros.gproducao;
     benviar.setVisible(enviar);
     UnimPanelPedido.setColumns(enviar ? 2 : 1);
-    if (auto n = parseInteger(geral().gnumeromesa)) mesaVista(geral(), *n);
+    if (n) mesaVista(g, *n);
 }
 
 void Tfmesa::gradeDblClick() {
@@ -119,20 +124,20 @@ void Tfmesa::badicionarClick() {
 }
 
 void Tfmesa::benviarClick() {
-    if (enviaPedido(geral(), false, true).estado == EnvioPedido::mesaMudou) return;
+    if (enviaPedido(geral(), orders::Tipo::mesa, true).estado == EnvioPedido::mesaMudou) return;
     buscaitens();
 }
 
 void Tfmesa::abreMesa(bool pedir) {
     Tgeral& g = geral();
-    auto numero = numeroValido(g.gnumeromesa);
-    if (!numero) {
-        avisaFalha(g, "Erro ao conferir mesa disponível ", MesaMudou());
-        return;
-    }
-    std::optional<orders::SituacaoMesa> situacao;
+    orders::SituacaoParaAbrir situacao;
+    orders::Mesa mesa;
     try {
-        situacao = orders::situacaoMesa(g.conexaousuarios, *numero);
+        mesa = g.mesaAtual();
+        situacao = orders::situacaoParaAbrir(g.conexaousuarios, mesa);
+    } catch (const MesaMudou& e) {
+        avisaFalha(g, "Erro ao conferir mesa disponível ", e);
+        return;
     } catch (const std::exception& e) {
         // Without the state the table is neither opened nor offered for reopening.
         session().errorReport("Erro ao conferir mesa disponível ", e);
@@ -141,13 +146,16 @@ void Tfmesa::abreMesa(bool pedir) {
     try {
         // A number of the other kind is refused before the reopen question; the opening itself
         // judges it again under the header's lock.
-        if (situacao) {
-            const bool comanda = upper(trim(situacao->comanda)) == model::kSim;
-            if (comanda != g.modoComanda()) throw NumeroDeOutroTipo(*numero, comanda);
-        }
-        if (situacao && situacao->mesafecha == model::kSim) {
-            perguntaMesaFechada();
-            return;
+        switch (situacao.como) {
+            case orders::ParaAbrir::outroTipo:
+                throw NumeroDeOutroTipo(mesa.numero, situacao.comanda);
+            case orders::ParaAbrir::fechamento:
+                perguntaMesaFechada();
+                return;
+            case orders::ParaAbrir::juntada:
+            case orders::ParaAbrir::livre:
+            case orders::ParaAbrir::aberta:
+                break;
         }
         insertFecorca();
         close();
@@ -172,16 +180,12 @@ void Tfmesa::abreMesa(bool pedir) {
 
 void Tfmesa::insertFecorca() {
     Tgeral& g = geral();
-    const bool comCliente = !g.codcliente.empty() && g.codcliente != "0";
-    padroesCliente(g);
+    const bool comCliente = temCliente(g);
     bool gravou = false;
     try {
-        const std::int64_t numero = numeroAtual(g);
+        const orders::Mesa mesa = g.mesaAtual();
         // Any refusal goes to the caller, and the functions menu does not open.
-        gravou = orders::abreMesa(
-            g.conexaousuarios, numero,
-            orders::CabecalhoMesa{std::to_string(numero), session().now(), g.codcliente, g.nomecliente,
-                                  g.cpfcliente, g.rgcliente, g.fonecliente, g.codvendedor, g.modoComanda()});
+        gravou = orders::abreMesa(g.conexaousuarios, mesa.numero, cabecalhoMesaDaSessao(g, mesa));
     } catch (...) {
         esqueceCliente(g);
         throw;
@@ -189,7 +193,7 @@ void Tfmesa::insertFecorca() {
     // The pick served this opening; the next table starts without a customer.
     esqueceCliente(g);
     if (comCliente && !gravou)
-        session().showMessage(Html{"<center>A mesa " + html::escape(g.gnumeromesa) +
+        session().showMessage(Html{"<center>A mesa " + html::escape(g.gnumeromesa()) +
                                    " já estava aberta: o cliente não foi associado.</center>"});
 }
 
@@ -202,11 +206,7 @@ void Tfmesa::abrirMesaFechada(bool AResult) {
     // A table in closing keeps its header: a customer picked for it is not written anywhere.
     esqueceCliente(geral());
     close();
-    if (AResult) {
-        liberarMesa();
-        return;
-    }
-    if (auto* funcoes = session().findForm<Tffuncoesmesa>()) funcoes->close();
+    if (AResult) liberarMesa();
 }
 
 void Tfmesa::liberarMesa() {
@@ -224,8 +224,8 @@ void Tfmesa::bsairmClick() {
     close();
 }
 
-void Tfmesa::onClose() {
-    if (auto* mapa = session().findForm<Tfmapamesas>()) mapa->criabotao();
+void Tfmesa::onUncovered() {
+    buscaitens();
 }
 
 }  // namespace quorvel

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "platform/ui/controls.h"
@@ -58,13 +59,15 @@ class Tfmesa : public ui::Form {
   protected:
     void onCreate() override;
     void onShow() override;
-    void onClose() override;
+    // Back from a line's details: the lines again (one may be gone or moved).
+    void onUncovered() override;
 
   private:
     Tgeral& geral() const;
     // situacaodaMesa, going on to the product groups when `pedir`, else to the table functions.
     void abreMesa(bool pedir);
-    ItensMesa itens_;  // the keys of the listed lines, in the list's order
+    ItensMesa itens_;             // the keys of the listed lines, in the list's order
+    std::shared_ptr<void> ouve_;  // the kitchen's news of the table's lines
 };
 
 }  // namespace quorvel

@@ -1,12 +1,11 @@
 #include "screens/ordering/fnumerotransfereprod.h"
 
+#include "orders/cabecalho_travado.h"
 #include "orders/linhas.h"
+#include "orders/routines.h"
 #include "platform/format.h"
-#include "screens/ordering/feditaritem.h"
-#include "screens/ordering/fmesa.h"
+#include "screens/avisa_falha.h"
 #include "screens/selection/volta_mapa.h"
-#include "session/cabecalho_travado.h"
-#include "session/routines.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -40,12 +39,6 @@ void Tfnumerotransfereprod::btransfereClick() {
 
 void Tfnumerotransfereprod::transferirproduto() {
     Tgeral& g = geral();
-    auto* item = session().findForm<Tfeditaritem>();
-    if (!item) {
-        close();
-        return;
-    }
-    const ChaveItem linha = item->chave;
     const auto destino = numeroValido(tnumerotransfere.text());
     if (!destino) {
         session().showMessage("<center>Informe o número da mesa de destino.</center>"_html);
@@ -77,16 +70,13 @@ void Tfnumerotransfereprod::transferirproduto() {
             return;
         case orders::Transferencia::naoEncontrada:
             session().showMessage("<center>Ítem não encontrado</center>"_html);
-            close();
-            item->close();
-            item->atualizaLista();
-            return;
+            break;
         case orders::Transferencia::movida:
             break;
     }
+    // The line is elsewhere now (or gone): the details it was opened from close as well.
+    setModalResult(ui::ModalResult::ok);
     close();
-    item->close();
-    item->atualizaLista();
 }
 
 void Tfnumerotransfereprod::bsairClick() {

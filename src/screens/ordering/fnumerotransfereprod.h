@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "orders/linhas.h"
 #include "screens/painel_numero.h"
 
 namespace quorvel {
@@ -21,6 +22,8 @@ class Tfnumerotransfereprod : public PainelNumero {
     ui::Button& btransfere = confirma();
     ui::Button& bsair = sair();
 
+    // The line to move, as the item details hand it over.
+    orders::LinhaDaMesa linha;
     // The destination as found in fecorca (empty when it has no header), and the line number the
     // moved line got there.
     std::string tmesadestino;

@@ -1,16 +1,16 @@
 #include "screens/ordering/fprodutosmesa.h"
 
 #include "orders/cardapio.h"
+#include "orders/model.h"
+#include "orders/routines.h"
 #include "platform/format.h"
 #include "platform/log.h"
 #include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrade.h"
-#include "screens/ordering/fgrupos.h"
 #include "screens/ordering/fquantidadeproduto.h"
 #include "screens/ordering/linha_sessao.h"
 #include "screens/ordering/producao_sessao.h"
-#include "session/model.h"
-#include "session/routines.h"
+#include "screens/selection/volta_mapa.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -55,6 +55,8 @@ Tfprodutosmesa::Tfprodutosmesa(ui::Session& session) : ui::Form(session, "fprodu
     labelnenhumproduto.setVisible(false);
 
     grade.setAlign(ui::Align::client);
+    // Its items leave room on the right for their add button.
+    grade.setStyleClass("ListaProdutos");
     grade.setMask("Aguarde ...");
     grade.onClick = [this] { gradeClick(); };
 
@@ -84,7 +86,7 @@ void Tfprodutosmesa::onCreate() {
 
 void Tfprodutosmesa::onShow() {
     Tgeral& g = geral();
-    setCaption((g.modoComanda() ? "Adicionar a Comanda " : "Adicionar a Mesa ") + g.gnumeromesa);
+    setCaption((g.modoComanda() ? "Adicionar a Comanda " : "Adicionar a Mesa ") + g.gnumeromesa());
     mostraGrupos();
     buscaProdutos();
     mostraEnviar(g, benviar);
@@ -115,11 +117,9 @@ void Tfprodutosmesa::gradegruposClick() {
 }
 
 void Tfprodutosmesa::somaQuantidade(std::int64_t delta) {
-    Fixed q = leQuantidadeDigitada(tquantidade.text()).value_or(Fixed::fromInt(1)) + Fixed::fromInt(delta);
-    // The stepper stops at 1: a smaller quantity is typed.
-    if (q < Fixed::fromInt(1)) q = Fixed::fromInt(1);
-    if (q > Fixed::fromInt(kMaxQuantidadeLinha)) q = Fixed::fromInt(kMaxQuantidadeLinha);
-    tquantidade.setText(formatBrShort(q));
+    // What cannot be read counts as the stepper's own 1.
+    const Fixed atual = orders::leQuantidadeDigitada(tquantidade.text()).value_or(Fixed::fromInt(1));
+    tquantidade.setText(formatBrShort(orders::passoDoContador(atual, delta)));
 }
 
 void Tfprodutosmesa::bmenosClick() {
@@ -153,6 +153,7 @@ void Tfprodutosmesa::buscaProdutos() {
     if (lista.empty()) return nenhumProduto();
     labelnenhumproduto.setVisible(false);
     grade.clear();
+    produtos_ = lista;
     for (const orders::ProdutoDaLista& p : lista) {
         grade.add(
             Html{R"(<p><span style="color: #3366ff;"> Cód: )" + html::escape(p.codigo) +
@@ -169,7 +170,11 @@ void Tfprodutosmesa::tdescricaoChange() {
 }
 
 void Tfprodutosmesa::gradeClick() {
-    tcodigograde = textoEntre(grade.selectedText(), " Cód: ", "</");
+    // The product's code is kept beside its item, in the list's order.
+    const int i = grade.itemIndex();
+    tcodigograde = i >= 0 && static_cast<std::size_t>(i) < produtos_.size()
+                       ? produtos_[static_cast<std::size_t>(i)].codigo
+                       : std::string();
     if (grade.acao() == "adiciona") return adicionaDireto();
     tdescricao.clear();
     buscagrade();
@@ -179,16 +184,15 @@ void Tfprodutosmesa::adicionaDireto() {
     Tgeral& g = geral();
     auto codigo = parseInteger(tcodigograde);
     if (!codigo) return;
-    auto quantidade = leQuantidadeDigitada(tquantidade.text());
-    if (!quantidade || *quantidade <= Fixed{}) {
+    auto quantidade = orders::leQuantidadeDigitada(tquantidade.text());
+    if (!quantidade || !orders::quantidadeAceita(*quantidade)) {
         session().showMessage("Quantidade inválida"_html);
         return;
     }
     std::optional<orders::ProdutoDaLinha> produto;
     try {
         // A product with variants is chosen on the picker, as a tap does.
-        auto variantes = orders::variantes(g.conexaousuarios, *codigo);
-        if (!variantes.empty() && !variantes.front().codigo.empty()) return buscagrade();
+        if (orders::temVariantes(g.conexaousuarios, *codigo)) return buscagrade();
         produto = orders::produtoParaLinha(g.conexaousuarios, *codigo, false);
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar grade de Produtos ", e);
@@ -200,32 +204,22 @@ void Tfprodutosmesa::adicionaDireto() {
     }
     if (adicionaLinhaDaSessao(g, *produto, false, *quantidade, "") != Adicao::gravou) return;
     tquantidade.setText("1");
-    adicionou(descricaoDaLinha(*produto, false), *quantidade);
-}
-
-void Tfprodutosmesa::adicionou(const std::string& descricao, Fixed quantidade) {
-    Tgeral& g = geral();
-    const std::int64_t n = mostraEnviar(g, benviar);
-    if (auto* grupos = session().findForm<Tfgrupos>(); grupos && !grupos->isClosed())
-        grupos->atualizaEnviar();
-    std::string texto = formatBrShort(quantidade) + " × " + descricao;
-    if (n > 0) texto += " — " + std::to_string(n) + (n == 1 ? " item a enviar" : " itens a enviar");
-    g.ExtAlerta("Adicionado", texto);
+    avisaLinhaAdicionada(g, orders::descricaoDaLinha(*produto, false), *quantidade, mostraEnviar(g, benviar));
 }
 
 void Tfprodutosmesa::benviarClick() {
-    auto* grupos = session().findForm<Tfgrupos>();
-    if (grupos && !grupos->isClosed()) {
-        // The groups screen sends and closes; this one goes with it.
-        if (grupos->enviaAgora() && !isClosed()) close();
-        return;
-    }
-    const EnvioPedido r = enviaPedido(geral(), geral().modoComanda(), true);
+    const EnvioPedido r = enviaPedido(geral(), geral().tipoAtual(), true);
     if (r.estado == EnvioPedido::naoEnviado) {
         mostraEnviar(geral(), benviar);
         return;
     }
-    if (!isClosed()) close();
+    // Sent (or the table is gone, and the map is on top already): the ordering screens are done.
+    if (!isClosed()) voltaAoInicio(session());
+}
+
+void Tfprodutosmesa::onUncovered() {
+    // Back from the quantity screen or the picker: a line may wait now.
+    mostraEnviar(geral(), benviar);
 }
 
 void Tfprodutosmesa::buscagrade() {
@@ -233,14 +227,14 @@ void Tfprodutosmesa::buscagrade() {
     // The code comes back out of the list; only a whole number is a product.
     auto produto = parseInteger(tcodigograde);
     if (!produto) return;
-    std::vector<orders::Variante> variantes;
+    bool comVariantes = false;
     try {
-        variantes = orders::variantes(g.conexaousuarios, *produto);
+        comVariantes = orders::temVariantes(g.conexaousuarios, *produto);
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar grade de Produtos ", e);
         return;
     }
-    if (!variantes.empty() && !variantes.front().codigo.empty()) {
+    if (comVariantes) {
         auto& picker = session().form<Tfgrade>();
         picker.tcodgrade = tcodigograde;
         picker.show();
@@ -258,6 +252,7 @@ void Tfprodutosmesa::buscagrade() {
 
 void Tfprodutosmesa::nenhumProduto() {
     grade.clear();
+    produtos_.clear();
     labelnenhumproduto.setVisible(true);
 }
 

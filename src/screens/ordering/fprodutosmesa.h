@@ -54,19 +54,19 @@ class Tfprodutosmesa : public ui::Form {
     void adicionaDireto();
     // Sends the unsent lines at once and leaves the ordering screens.
     void benviarClick();
-    // A line was added (here or on the quantity screen): the passing notice and the count.
-    void adicionou(const std::string& descricao, Fixed quantidade);
 
   protected:
     void onCreate() override;
     void onShow() override;
+    void onUncovered() override;
 
   private:
     Tgeral& geral() const;
     void mostraGrupos();
     void somaQuantidade(std::int64_t delta);
 
-    std::vector<orders::Grupo> grupos_;  // the groups on top, in the list's order
+    std::vector<orders::Grupo> grupos_;             // the groups on top, in the list's order
+    std::vector<orders::ProdutoDaLista> produtos_;  // the products listed, in the list's order
 };
 
 }  // namespace quorvel

@@ -1,10 +1,11 @@
 #include "screens/ordering/fquantidadeproduto.h"
 
 #include "orders/linhas.h"
+#include "orders/model.h"
+#include "orders/routines.h"
 #include "platform/format.h"
 #include "screens/ordering/linha_sessao.h"
-#include "session/model.h"
-#include "session/routines.h"
+#include "screens/ordering/producao_sessao.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
@@ -99,12 +100,12 @@ bool Tfquantidadeproduto::carregaProduto() {
 }
 
 std::optional<Fixed> Tfquantidadeproduto::leQuantidade() const {
-    return leQuantidadeDigitada(tquantidade.text());
+    return orders::leQuantidadeDigitada(tquantidade.text());
 }
 
 void Tfquantidadeproduto::somaQuantidade(std::int64_t delta) {
-    Fixed q = leQuantidade().value_or(Fixed{}) + Fixed::fromInt(delta);
-    tquantidade.setText(formatBrShort(q));
+    // What cannot be read counts as nothing; the stepper stops at 1 and at the largest quantity.
+    tquantidade.setText(formatBrShort(orders::passoDoContador(leQuantidade().value_or(Fixed{}), delta)));
 }
 
 void Tfquantidadeproduto::bsoma1Click() {
@@ -122,15 +123,8 @@ void Tfquantidadeproduto::UnimButton1Click() {
 void Tfquantidadeproduto::bconfirmaqtdeClick() {
     Tgeral& g = geral();
     auto quantidade = leQuantidade();
-    if (!quantidade || *quantidade <= Fixed{}) {
+    if (!quantidade || !orders::quantidadeAceita(*quantidade)) {
         session().showMessage("Quantidade inválida"_html);
-        return;
-    }
-    // Longer notes would make the database refuse the line: the waiter shortens them, nothing
-    // typed is lost.
-    if (charCount(memo.text()) > kMaxObservacoes) {
-        session().showMessage(Html{"<center>As observações passam de " + std::to_string(kMaxObservacoes) +
-                                   " letras: encurte-as para adicionar o produto.</center>"});
         return;
     }
     if (!produto_) {
@@ -142,6 +136,7 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
     const bool variante = tipograde == model::kSim;
     switch (adicionaLinhaDaSessao(g, p, variante, *quantidade, memo.text())) {
         case Adicao::quantidadeInvalida:
+        case Adicao::observacoesLongas:
             return;  // the waiter corrects it here
         case Adicao::mesaMudou:
             close();
@@ -150,8 +145,7 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
             break;
         case Adicao::gravou:
             close();
-            // The product list underneath says what went and how many lines wait.
-            avisaLinhaAdicionada(g, descricaoDaLinha(p, variante), *quantidade);
+            avisaLinhaAdicionada(g, orders::descricaoDaLinha(p, variante), *quantidade, contaAEnviar(g));
             return;
     }
     close();

@@ -48,9 +48,8 @@ class Tfquantidadeproduto : public ui::Form {
     // The quantity as typed, read the Brazilian way ("2.5" and "2,5" are two and a half);
     // empty when it is not a number or more than an order line can hold.
     std::optional<Fixed> leQuantidade() const;
-    static constexpr std::int64_t kMaxQuantidade = kMaxQuantidadeLinha;
-    // The width of orcamento.texto_servico.
-    static constexpr int kMaxObservacoes = 500;
+    static constexpr std::int64_t kMaxQuantidade = orders::kMaxQuantidadeLinha;
+    static constexpr int kMaxObservacoes = orders::kMaxObservacoes;
 
   protected:
     void onCreate() override;

@@ -1,10 +1,10 @@
 #include "screens/ordering/itens_mesa.h"
 
+#include "orders/routines.h"
 #include "platform/format.h"
 #include "platform/log.h"
 #include "platform/ui/session.h"
-#include "session/model.h"
-#include "session/routines.h"
+#include "session/tgeral.h"
 
 namespace quorvel {
 
@@ -24,45 +24,69 @@ Html itemMesa(const orders::ItemDaMesa& i) {
          texto(i.nomevendedor) + "</span>";
     // Where the line stands. What needs the waiter (not sent, ticket not printed) is loud; what
     // is on its way is quiet.
-    if (upper(trim(i.produziu)) == model::kSim)
-        s += R"(<br><span class="q-linha-pronto" style="color:  #339966;">Pronto</span>)";
-    else if (!i.naoImpresso.empty())
-        s += R"(<br><span class="q-linha-naoimpresso">Não impresso — )" + texto(i.naoImpresso) + "</span>";
-    else if (i.ncontrole > 0)
-        s += R"(<br><span class="q-linha-producao">Em produção</span>)";
-    else
-        s += R"(<br><span class="q-linha-naoenviado">Não enviado</span>)";
+    switch (i.estado) {
+        case orders::EstadoLinha::pronta:
+            s += R"(<br><span class="q-linha-pronto" style="color:  #339966;">Pronto</span>)";
+            break;
+        case orders::EstadoLinha::naoImpressa:
+            s +=
+                R"(<br><span class="q-linha-naoimpresso">Não impresso — )" + texto(i.naoImpresso) + "</span>";
+            break;
+        case orders::EstadoLinha::enviada:
+        case orders::EstadoLinha::impressa:
+            s += R"(<br><span class="q-linha-producao">Em produção</span>)";
+            break;
+        case orders::EstadoLinha::naoEnviada:
+            s += R"(<br><span class="q-linha-naoenviado">Não enviado</span>)";
+            break;
+    }
     return Html{std::move(s)};
 }
 
-ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::string_view numero,
+ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::optional<std::int64_t> numero,
                            const std::vector<printing::LinhaNaoImpressa>& naoImpressas) {
     ItensMesa out;
     lista.clear();
-    // Only a whole number is a table: anything else could not have been read, like a statement
-    // that fails.
-    auto n = parseInteger(numero);
-    if (!n) return out;
+    // Without a number there is no table to read.
+    if (!numero) return out;
     std::vector<orders::ItemDaMesa> itens;
     try {
-        itens = orders::itensDaMesa(conn, *n);
+        itens = orders::itensDaMesa(conn, *numero, naoImpressas);
     } catch (const std::exception& e) {
-        // The list just stays empty for the waiter; the owner finds why in the log.
-        log::warn(lista.form().session().id(),
-                  "order lines of " + std::to_string(*n) + " not read: " + e.what());
+        // An empty list would read as a table without orders, and the order be taken again.
+        ui::Session& s = lista.form().session();
+        log::warn(s.id(), "order lines of " + std::to_string(*numero) + " not read: " + e.what());
+        s.showMessage(Html{"<center><b>Não foi possível ler os itens de " + std::to_string(*numero) +
+                           ".</b><br>O que já foi pedido não aparece agora: não anote o pedido de novo. "
+                           "Tente de novo em instantes.</center>"});
+        out.lidos = false;
         return out;
     }
     for (orders::ItemDaMesa& i : itens) {
-        // The same line of the same send: a line numbered like one whose ticket failed, but sent
-        // again or added later, is not it.
-        for (const auto& f : naoImpressas)
-            if (f.sequencia == i.chave.sequencia && f.ncontrole == i.ncontrole && i.ncontrole > 0)
-                i.naoImpresso = f.setor;
         lista.add(itemMesa(i));
         out.chaves.push_back(i.chave);
         out.total = out.total + i.totalItem;
     }
     return out;
+}
+
+std::shared_ptr<void> ouveLinhasDaMesa(Tgeral& g, const ui::Form& tela, bool comanda,
+                                       std::function<void()> redesenha) {
+    auto daTela = [&g, &tela, comanda](std::int64_t mesa) {
+        return tela.isShown() && g.modoComanda() == comanda && g.numeroEscolhido() == mesa;
+    };
+    return g.mudancas.escuta({
+        .redesenha =
+            [daTela, redesenha = std::move(redesenha)](const Mudancas::Mudanca& m) {
+                if (m.oque != Mudancas::Oque::linhas || !daTela(m.mesa)) return false;
+                redesenha();
+                return true;
+            },
+        .mostra =
+            [&g, &tela](std::int64_t mesa, bool comanda) {
+                return tela.isShown() && g.numeroEscolhido() == mesa && g.modoComanda() == comanda;
+            },
+    });
 }
 
 std::optional<ChaveItem> chaveDoItem(const ItensMesa& itens, int indice) {
@@ -71,6 +95,7 @@ std::optional<ChaveItem> chaveDoItem(const ItensMesa& itens, int indice) {
 }
 
 std::string rodapeItens(const ItensMesa& itens) {
+    if (!itens.lidos) return "Itens não lidos";
     const std::size_t n = itens.chaves.size();
     return std::to_string(n) + (n == 1 ? " item" : " itens") + "   Total: R$ " + formatBr(itens.total, 2);
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,8 @@
 
 namespace quorvel {
 
+class Tgeral;
+
 // The order lines of a table or tab as HTML list items, shared by the table contents and the
 // chooser. Other screens cut a line's product code and number back out of an item's text, so
 // the fixed pieces of the item never change.
@@ -25,22 +29,30 @@ Html itemMesa(const orders::ItemDaMesa& item);
 // line is found by its index, not by reading the item's text.
 using ChaveItem = orders::LinhaDaMesa;
 
-// What a list shows: the lines' keys, how many there are and their total.
+// What a list shows: the lines' keys, how many there are and their total; `lidos` false when
+// the lines could not be read (the list is empty, and says so).
 struct ItensMesa {
     std::vector<ChaveItem> chaves;
     Fixed total;
+    bool lidos = true;
 };
 
-// Empties `lista` and fills it with the lines of header `numero`. A number that is not a whole
-// number, a failing read or a header without lines leave the list empty; nothing is reported.
-// The lines in `naoImpressas` (the print queue's, for this table) are marked with their sector.
-ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::string_view numero,
+// Empties `lista` and fills it with the lines of header `numero`. No number or a header without
+// lines leave the list empty; a failing read too, and the waiter is told that the lines are not
+// known (not that there are none). The lines in `naoImpressas` (the print queue's, for this
+// table) are marked with their sector.
+ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::optional<std::int64_t> numero,
                            const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {});
+
+// Listens, for a screen that lists the lines of the session's current table (or tab, when
+// `comanda`), to the kitchen's news of them: while `tela` is shown, `redesenha` reads them again.
+std::shared_ptr<void> ouveLinhasDaMesa(Tgeral& g, const ui::Form& tela, bool comanda,
+                                       std::function<void()> redesenha);
 
 // The line under list index `indice`, or nullopt when there is none.
 std::optional<ChaveItem> chaveDoItem(const ItensMesa& itens, int indice);
 
-// "3 itens   Total: R$ 45,00" (one item: "1 item").
+// "3 itens   Total: R$ 45,00" (one item: "1 item"); "Itens não lidos" when they could not be read.
 std::string rodapeItens(const ItensMesa& itens);
 
 // What a double tap on an item hands the item details screen: the product code and the line

@@ -1,43 +1,34 @@
 #include "screens/ordering/linha_sessao.h"
 
+#include "orders/cabecalho_travado.h"
 #include "platform/format.h"
-#include "platform/int128.h"
 #include "platform/log.h"
-#include "screens/ordering/fprodutosmesa.h"
+#include "screens/avisa_falha.h"
 #include "screens/selection/volta_mapa.h"
-#include "session/cabecalho_travado.h"
-#include "session/routines.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
 
-std::optional<Fixed> leQuantidadeDigitada(const std::string& texto) {
-    auto q = Fixed::parse(trim(textoQuantidade(texto)), ',');
-    if (!q || *q > Fixed::fromInt(kMaxQuantidadeLinha) || *q < Fixed::fromInt(-kMaxQuantidadeLinha))
-        return std::nullopt;
-    return q;
-}
-
 Adicao adicionaLinhaDaSessao(Tgeral& g, const orders::ProdutoDaLinha& p, bool variante, Fixed quantidade,
                              const std::string& observacoes) {
     ui::Session& s = g.session();
-    // The total must fit the line's numeric column, like the quantity itself.
-    Int128 bruto = static_cast<Int128>(p.preco.raw()) * quantidade.raw() / Fixed::kScale;
-    if (quantidade <= Fixed{} || bruto > INT64_MAX || bruto < INT64_MIN) {
-        s.showMessage("Quantidade inválida"_html);
-        return Adicao::quantidadeInvalida;
-    }
+    orders::Mesa mesa;
     try {
-        orders::NovaLinha linha{.numero = numeroAtual(g),
-                                .comanda = g.modoComanda(),
-                                .produto = p,
-                                .variante = variante,
-                                .quantidade = quantidade,
-                                .total = p.preco * quantidade,
-                                .observacoes = observacoes,
-                                .vendedor = parseInteger(trim(g.codvendedor)).value_or(0),
-                                .agora = s.now()};
-        g.tsequencia = static_cast<int>(orders::adicionaLinha(g.conexaousuarios, linha));
+        mesa = g.mesaAtual();
+        switch (orders::pedeLinha(g.conexaousuarios, mesa, p, variante, quantidade, observacoes,
+                                  parseInteger(trim(g.codvendedor)).value_or(0), s.now())) {
+            case orders::Adicao::quantidadeInvalida:
+                s.showMessage("Quantidade inválida"_html);
+                return Adicao::quantidadeInvalida;
+            case orders::Adicao::observacoesLongas:
+                // The waiter shortens them: nothing typed is lost.
+                s.showMessage(Html{"<center>As observações passam de " +
+                                   std::to_string(orders::kMaxObservacoes) +
+                                   " letras: encurte-as para adicionar o produto.</center>"});
+                return Adicao::observacoesLongas;
+            case orders::Adicao::gravou:
+                break;
+        }
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Não consegui gravar o ítem", e);
         // The table is not what the waiter had open: back to the map.
@@ -48,20 +39,15 @@ Adicao adicionaLinhaDaSessao(Tgeral& g, const orders::ProdutoDaLinha& p, bool va
         avisaFalha(g, "Não consegui gravar o ítem", e, "Não consegui gravar o ítem"_html);
         return Adicao::recusada;
     }
+    g.mudancas.avisa({Mudancas::Oque::aEnviar, mesa.numero, mesa.comanda()});
     return Adicao::gravou;
 }
 
-std::string descricaoDaLinha(const orders::ProdutoDaLinha& p, bool variante) {
-    std::string d = trim(p.descricao);
-    if (variante)
-        for (const std::string& t : {p.tipo1, p.tipo2})
-            if (!trim(t).empty()) d += " " + trim(t);
-    return d;
-}
-
-void avisaLinhaAdicionada(Tgeral& g, const std::string& descricao, Fixed quantidade) {
-    if (auto* lista = g.session().findForm<Tfprodutosmesa>(); lista && !lista->isClosed())
-        lista->adicionou(descricao, quantidade);
+void avisaLinhaAdicionada(Tgeral& g, const std::string& descricao, Fixed quantidade, std::int64_t aEnviar) {
+    std::string texto = formatBrShort(quantidade) + " × " + descricao;
+    if (aEnviar > 0)
+        texto += " — " + std::to_string(aEnviar) + (aEnviar == 1 ? " item a enviar" : " itens a enviar");
+    g.ExtAlerta("Adicionado", texto);
 }
 
 }  // namespace quorvel

@@ -2,19 +2,21 @@
 
 #include <algorithm>
 
+#include "orders/cabecalho_travado.h"
+#include "orders/params.h"
+#include "orders/routines.h"
 #include "platform/html.h"
 #include "platform/log.h"
+#include "screens/avisa_falha.h"
 #include "screens/kitchen/avisos_garcom.h"
 #include "screens/selection/volta_mapa.h"
-#include "session/cabecalho_travado.h"
-#include "session/params.h"
-#include "session/routines.h"
+#include "session/cabecalho.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
 namespace {
 // The passing notice of a send: each sector and its number of lines.
-void avisaEnvio(Tgeral& g, const printing::ResultadoProducao& resultado) {
+void avisaEnvio(Tgeral& g, const orders::ResultadoProducao& resultado) {
     if (!resultado.falhas.empty()) return;  // the waiter was told what did not print
     // Sectors in the order they printed, each with its number of lines.
     std::vector<std::pair<std::string, int>> setores;
@@ -35,20 +37,18 @@ void avisaEnvio(Tgeral& g, const printing::ResultadoProducao& resultado) {
 }  // namespace
 
 orders::ContextoProducao contextoProducao(Tgeral& g) {
-    printing::ParametrosProducao parametros;
-    parametros.ticketUnico = flagOnTrimmed(g.clientparam2.text("mesaac13_1"));
-    parametros.comAtendente = flagOnTrimmed(g.clientparam2.text("mesaac13_2"));
-    parametros.caminhoProducao = g.clientparam2.text("caminhoimpressaomesaproducao");
-    parametros.modeloProducao = g.clientparam2.text("modeloimpressoramesaproducao");
-    parametros.mesaac18 = g.clientparam2.text("mesaac18");
-    RegraSenha senha;
-    if (!g.clientparam2.isEmpty()) {
-        senha.ligada = flagOn(g.clientparam2.text("param77"));
-        senha.aleatoria = flagOn(g.clientparam2.text("param105"));
-    }
+    orders::ParametrosProducao parametros;
+    const ParametrosDeEntrada& p = g.clientparam2;
+    parametros.ticketUnico = p.mesaac13_1;
+    parametros.comAtendente = p.mesaac13_2;
+    parametros.caminhoProducao = p.caminhoimpressaomesaproducao;
+    parametros.modeloProducao = p.modeloimpressoramesaproducao;
+    parametros.cortaPapel = p.mesaac18;
+    const RegraSenha senha{.ligada = p.param77, .aleatoria = p.param105};
     ui::Session& s = g.session();
     return orders::ContextoProducao{
         .conexao = g.conexaousuarios,
+        .permissoes = {.excluirItem = p.mesaac05, .cancelar = g.parametros.mesaac07},
         .portas = g.impressoras(),
         .fila = g.filaImpressao(),
         .parametros = std::move(parametros),
@@ -62,7 +62,7 @@ orders::ContextoProducao contextoProducao(Tgeral& g) {
     };
 }
 
-void avisaFalhasProducao(Tgeral& g, const std::vector<printing::FalhaProducao>& falhas, std::int64_t mesa,
+void avisaFalhasProducao(Tgeral& g, const std::vector<orders::FalhaProducao>& falhas, std::int64_t mesa,
                          bool comanda) {
     if (falhas.empty()) return;
     // The waiter gets the sector and what happens next; the printer's own words are in the log.
@@ -70,7 +70,10 @@ void avisaFalhasProducao(Tgeral& g, const std::vector<printing::FalhaProducao>& 
                         html::escape((comanda ? "Comanda " : "Mesa ") + std::to_string(mesa)) + "<br>";
     for (const auto& f : falhas) {
         texto += "<br><b>" + html::escape(f.setor) + "</b>: ";
-        if (!f.naFila)
+        if (f.semImpressora)
+            texto += "sem impressora configurada para " + html::escape(f.setor) +
+                     ". Avise o setor e chame o responsável.";
+        else if (!f.naFila)
             texto +=
                 "a impressora deste setor não está configurada aqui. Avise o setor e chame o responsável.";
         else if (f.naoConfirmado)
@@ -97,27 +100,33 @@ void avisaFalhasProducao(Tgeral& g, const std::vector<printing::FalhaProducao>& 
 }
 
 std::int64_t mostraEnviar(Tgeral& g, ui::Button& enviar) {
-    const bool producao = flagOn(g.gproducao);
-    enviar.setVisible(producao);
-    if (!producao) return 0;
-    std::int64_t n = -1;
-    try {
-        if (auto mesa = parseInteger(g.gnumeromesa)) n = orders::linhasNaoEnviadas(g.conexaousuarios, *mesa);
-    } catch (const std::exception& e) {
-        log::warn(g.session().id(), std::string("unsent lines not counted: ") + e.what());
-    }
+    enviar.setVisible(g.parametros.gproducao);
+    const std::int64_t n = contaAEnviar(g);
+    if (!g.parametros.gproducao) return 0;
     enviar.setBadge(n > 0 ? std::to_string(n) : "");
     enviar.setEnabled(n != 0);
     return n;
 }
 
-EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas) {
-    ui::Session& s = g.session();
-    printing::ResultadoProducao r;
+std::int64_t contaAEnviar(Tgeral& g) {
+    if (!g.parametros.gproducao) return 0;
+    std::int64_t n = -1;
     try {
-        const std::int64_t mesa = numeroAtual(g);
+        if (const auto& mesa = g.numeroEscolhido()) n = orders::linhasNaoEnviadas(g.conexaousuarios, *mesa);
+    } catch (const std::exception& e) {
+        log::warn(g.session().id(), std::string("unsent lines not counted: ") + e.what());
+    }
+    return n;
+}
+
+EnvioPedido enviaPedido(Tgeral& g, orders::Tipo tipo, bool novas) {
+    const bool comanda = tipo == orders::Tipo::comanda;
+    ui::Session& s = g.session();
+    orders::ResultadoProducao r;
+    try {
+        const std::int64_t mesa = g.mesaAtual().numero;
         auto contexto = contextoProducao(g);
-        r = orders::envia(contexto, mesa, comanda, comanda, s.now(), novas);
+        r = orders::envia(contexto, orders::Mesa{mesa, tipo}, s.now(), novas);
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao alterar ncontrole ", e);
         voltaAoMapa(s);
@@ -127,9 +136,9 @@ EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas) {
         return {};
     } catch (const printing::FilaIndisponivel& e) {
         // Rolled back whole: the lines wait unsent, and the waiter hears why in plain words.
-        log::warn(s.id(), "production send of " + g.gnumeromesa + " not done: " + e.what());
+        log::warn(s.id(), "production send of " + g.gnumeromesa() + " not done: " + e.what());
         s.showMessage(Html{"<center><b>Pedido não enviado!</b></center>" +
-                           html::escape((comanda ? "Comanda " : "Mesa ") + g.gnumeromesa) +
+                           html::escape((comanda ? "Comanda " : "Mesa ") + g.gnumeromesa()) +
                            "<br><br>O servidor não conseguiu guardar o pedido para a impressão: " +
                            html::escape(e.motivo()) +
                            ". Nada foi para a produção, e os itens continuam como Não enviado. Chame o "
@@ -137,17 +146,17 @@ EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas) {
         return {};
     } catch (const std::exception& e) {
         // Nothing was stamped or claimed: the lines wait for the next send as they were.
-        log::warn(s.id(), "production send of " + g.gnumeromesa + " not done: " + e.what());
+        log::warn(s.id(), "production send of " + g.gnumeromesa() + " not done: " + e.what());
         s.consoleLog(std::string(" Erro ao imprimir ítem: ") + e.what());
         avisaFalha(g, "Erro ao enviar para a produção ", e,
                    Html{"<center><b>Pedido não enviado!</b></center>" +
-                        html::escape((comanda ? "Comanda " : "Mesa ") + g.gnumeromesa) +
+                        html::escape((comanda ? "Comanda " : "Mesa ") + g.gnumeromesa()) +
                         "<br><br>O pedido não pôde ser gravado no banco de dados e não foi para a "
                         "produção. Toque em Enviar de novo para enviá-lo; se não der certo, chame o "
                         "responsável."});
         return {};
     }
-    avisaFalhasProducao(g, r.falhas, toInteger(g.gnumeromesa), comanda);
+    avisaFalhasProducao(g, r.falhas, g.numeroEscolhido().value_or(0), comanda);
     avisaEnvio(g, r);
     return {EnvioPedido::enviado, r.construiu};
 }

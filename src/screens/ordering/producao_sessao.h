@@ -15,7 +15,7 @@ orders::ContextoProducao contextoProducao(Tgeral& g);
 
 // Tells the waiter which sectors did not get their ticket and what happens next; nothing when all
 // printed.
-void avisaFalhasProducao(Tgeral& g, const std::vector<printing::FalhaProducao>& falhas, std::int64_t mesa,
+void avisaFalhasProducao(Tgeral& g, const std::vector<orders::FalhaProducao>& falhas, std::int64_t mesa,
                          bool comanda);
 
 // A send from an ordering screen: the lines of the session's table or tab that wait for production
@@ -27,11 +27,13 @@ struct EnvioPedido {
     enum Estado { enviado, naoEnviado, mesaMudou } estado = naoEnviado;
     bool construiu = false;  // a ticket was built
 };
-EnvioPedido enviaPedido(Tgeral& g, bool comanda, bool novas);
+EnvioPedido enviaPedido(Tgeral& g, orders::Tipo tipo, bool novas);
 
 // The "Enviar" button of an ordering screen: shown when the operator sends to production, its
 // badge the number of lines not sent yet, enabled while there is one. Answers that number (-1
 // when it could not be read: the button then stays enabled and the send itself tells).
 std::int64_t mostraEnviar(Tgeral& g, ui::Button& enviar);
+// The same number without a button: 0 when the operator does not send to production.
+std::int64_t contaAEnviar(Tgeral& g);
 
 }  // namespace quorvel

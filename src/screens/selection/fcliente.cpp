@@ -8,8 +8,6 @@
 #include "platform/ui/session.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/selection/fescolhemesa.h"
-#include "screens/selection/fmapacomandas.h"
-#include "screens/selection/fmapamesas.h"
 #include "session/cabecalho.h"
 #include "session/tgeral.h"
 
@@ -90,17 +88,7 @@ bool Tfcliente::pegadadoscliente(const std::string& codigo) {
         return false;
     }
     if (!c) return false;
-    g.codcliente = c->codigo;
-    g.nomecliente = c->nome;
-    g.cpfcliente = c->cpf;
-    g.rgcliente = c->rg;
-    g.enderecocliente = c->endereco;
-    g.numeroenderecocliente = c->numero;
-    g.bairrocliente = c->bairro;
-    g.complementocliente = c->complemento;
-    g.cidadecliente = c->cidade;
-    g.ufcliente = c->uf;
-    g.fonecliente = c->fone;
+    g.cliente = std::move(*c);
     return true;
 }
 
@@ -109,11 +97,8 @@ void Tfcliente::UnimURLFrame1AjaxEvent(const std::string& EventName,
     Tgeral& g = geral();
     if (EventName == "Voltar") {
         esqueceCliente(g);
+        // The map it was opened from draws itself again as it comes back on top.
         close();
-        if (g.modoComanda())
-            session().form<Tfmapacomandas>().show();
-        else
-            session().form<Tfmapamesas>().show();
     } else if (EventName == "confirmacliente") {
         if (!pegadadoscliente(param(Params, "codigo"))) {
             session().showMessage("<center>Cliente não encontrado</center>"_html);
@@ -121,7 +106,7 @@ void Tfcliente::UnimURLFrame1AjaxEvent(const std::string& EventName,
         }
         close();
         if (g.modoComanda()) {
-            g.gnumeromesa.clear();
+            g.escolheNumero(std::nullopt);
             session().form<Tfescolhemesa>().show();
         } else {
             session().form<Tfmesa>().situacaodaMesa();

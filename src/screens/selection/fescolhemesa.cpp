@@ -1,28 +1,25 @@
 #include "screens/selection/fescolhemesa.h"
 
 #include "orders/abertura.h"
+#include "orders/cabecalho_travado.h"
+#include "orders/model.h"
+#include "orders/params.h"
+#include "orders/routines.h"
 #include "platform/format.h"
+#include "screens/avisa_falha.h"
 #include "screens/botao_vermelho.h"
 #include "screens/kitchen/avisos_garcom.h"
 #include "screens/ordering/feditaritem.h"
 #include "screens/ordering/itens_mesa.h"
 #include "screens/ordering/producao_sessao.h"
-#include "screens/selection/fmapacomandas.h"
 #include "screens/selection/fpeganumeromesa.h"
 #include "screens/selection/volta_mapa.h"
 #include "screens/tableops/ffuncoesmesa.h"
 #include "screens/tableops/reabre_mesa.h"
 #include "session/cabecalho.h"
-#include "session/cabecalho_travado.h"
-#include "session/model.h"
-#include "session/params.h"
-#include "session/routines.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
-namespace {
-constexpr std::int64_t kMaiorNumero = 500000;
-}
 
 Tfescolhemesa::Tfescolhemesa(ui::Session& session) : ui::Form(session, "fescolhemesa") {
     setTitleBar(true);
@@ -32,7 +29,7 @@ Tfescolhemesa::Tfescolhemesa(ui::Session& session) : ui::Form(session, "fescolhe
     painelcima.setAlign(ui::Align::top);
     painelcima.setColor("#DBE9F9");
     tnumeromesa.setAlign(ui::Align::top);
-    tnumeromesa.setLimits(1, kMaiorNumero);
+    tnumeromesa.setLimits(1, orders::kMaiorNumero);
     tnumeromesa.onExit = [this] { tnumeromesaExit(); };
     grade.setAlign(ui::Align::client);
     grade.onDblClick = [this] { gradeDblClick(); };
@@ -59,6 +56,11 @@ Tgeral& Tfescolhemesa::geral() const {
     return Tgeral::of(session());
 }
 
+void Tfescolhemesa::onCreate() {
+    Tgeral& g = geral();
+    ouve_ = ouveLinhasDaMesa(g, *this, true, [this] { buscap(); });
+}
+
 void Tfescolhemesa::onShow() {
     tnumeromesa.clear();
     if (geral().modoComanda()) {
@@ -70,31 +72,32 @@ void Tfescolhemesa::onShow() {
         labelinfo.setCaption("Digite o número da mesa ");
         bconfirma.setCaption(R"(<i class="fa fa-check fa-1x"></i> Confirmar Mesa)"_html);
     }
-    tnumeromesa.setText(geral().gnumeromesa);
+    tnumeromesa.setText(geral().gnumeromesa());
     tnumeromesaExit();
 }
 
 std::optional<std::int64_t> Tfescolhemesa::numeroDigitado() const {
     auto n = parseInteger(tnumeromesa.text());
-    if (!n || *n < 1 || *n > kMaiorNumero) return std::nullopt;
+    if (!n || *n < 1 || *n > orders::kMaiorNumero) return std::nullopt;
     return n;
 }
 
 void Tfescolhemesa::tnumeromesaExit() {
     // Only a number a header may have becomes the session's current number.
-    auto n = numeroDigitado();
-    geral().gnumeromesa = n ? std::to_string(*n) : std::string();
+    geral().escolheNumero(numeroDigitado());
     buscap();
 }
 
 void Tfescolhemesa::buscap() {
-    itens_ = carregaItensMesa(geral().conexaousuarios, grade, tnumeromesa.text(),
-                              geral().linhasNaoImpressas(tnumeromesa.text()));
-    if (auto n = parseInteger(tnumeromesa.text()); n && !itens_.chaves.empty()) mesaVista(geral(), *n);
+    // Only a whole number is a table: anything else lists nothing.
+    const auto n = parseInteger(tnumeromesa.text());
+    itens_ = carregaItensMesa(geral().conexaousuarios, grade, n,
+                              n ? geral().linhasNaoImpressas(*n) : std::vector<printing::LinhaNaoImpressa>{});
+    if (n && !itens_.chaves.empty()) mesaVista(geral(), *n);
     // Only while lines of the number shown wait: most numbers have nothing to send.
-    const bool numeroAtual = numeroDigitado() && geral().gnumeromesa == std::to_string(*numeroDigitado());
+    const bool numeroAtual = numeroDigitado() && geral().numeroEscolhido() == numeroDigitado();
     benviar.setVisible(numeroAtual && !itens_.chaves.empty() && mostraEnviar(geral(), benviar) != 0 &&
-                       flagOn(geral().gproducao));
+                       geral().parametros.gproducao);
 }
 
 void Tfescolhemesa::benviarClick() {
@@ -102,8 +105,8 @@ void Tfescolhemesa::benviarClick() {
     // a header of this mode.
     auto n = numeroDigitado();
     if (!n) return;
-    geral().gnumeromesa = std::to_string(*n);
-    if (enviaPedido(geral(), geral().modoComanda(), true).estado == EnvioPedido::mesaMudou) return;
+    geral().escolheNumero(*n);
+    if (enviaPedido(geral(), geral().tipoAtual(), true).estado == EnvioPedido::mesaMudou) return;
     buscap();
 }
 
@@ -118,60 +121,52 @@ void Tfescolhemesa::recusa(const std::string& texto) {
     limpa();
 }
 
-void Tfescolhemesa::inicialComanda() {
-    // An operator without a parameter row has no first number: any tab number from 1 will do.
-    inicialnumcomanda = orders::inicialComanda(geral().conexaousuarios, geral().gusuario);
-}
-
 void Tfescolhemesa::bconfirmaClick() {
     Tgeral& g = geral();
-    const std::string texto = trim(tnumeromesa.text());
-    const auto valor = texto.empty() ? std::optional<std::int64_t>{0} : parseInteger(texto);
-    if (!valor || *valor < 0 || *valor > kMaiorNumero) {
-        recusa("<center>Digite um número de 1 a " + std::to_string(kMaiorNumero) + "</center>");
-        return;
-    }
-    if (!geral().modoComanda()) {
-        if (*valor > parseInteger(g.gqtdmesas).value_or(0)) {
+    const orders::NumeroEscolhido n = orders::confereNumeroEscolhido(
+        g.conexaousuarios, tnumeromesa.text(), g.modoComanda() ? orders::Tipo::comanda : orders::Tipo::mesa,
+        g.parametros.qtdmesasOuZero(), g.gusuario);
+    inicialnumcomanda = n.inicial;
+    switch (n.como) {
+        case orders::Escolha::foraDaFaixa:
+            recusa("<center>Digite um número de 1 a " + std::to_string(orders::kMaiorNumero) + "</center>");
+            return;
+        case orders::Escolha::excedeMesas:
             recusa("<center>Número da mesa excede a quantidade existente</center>");
             return;
-        }
-    } else {
-        inicialComanda();
-        if (*valor < inicialnumcomanda) {
+        case orders::Escolha::antesDoInicio:
             recusa("<center>Número da Comanda não pode ser usado! Sequência inicial é " +
-                   std::to_string(inicialnumcomanda) + " </center>");
+                   std::to_string(n.inicial) + " </center>");
             return;
-        }
+        case orders::Escolha::zero:
+            session().showMessage("<center>Digite o número<center>"_html);
+            return;
+        case orders::Escolha::aceito:
+            break;
     }
-    if (*valor == 0) {
-        session().showMessage("<center>Digite o número<center>"_html);
-        return;
-    }
-    g.gnumeromesa = std::to_string(*valor);
+    g.escolheNumero(n.numero);
     situacaoMesa();
 }
 
 void Tfescolhemesa::situacaoMesa() {
     Tgeral& g = geral();
-    const std::int64_t numero = toInteger(g.gnumeromesa);
-    std::optional<orders::SituacaoMesa> situacao;
+    const std::int64_t numero = g.numeroEscolhido().value_or(0);
+    orders::SituacaoParaAbrir situacao;
     try {
-        situacao = orders::situacaoMesa(g.conexaousuarios, numero);
+        situacao = orders::situacaoParaAbrir(
+            g.conexaousuarios,
+            orders::Mesa{numero, g.modoComanda() ? orders::Tipo::comanda : orders::Tipo::mesa});
     } catch (const std::exception& e) {
         // Without the state nothing may be opened or reopened.
         session().errorReport("Erro ao conferir mesa disponível ", e);
         return;
     }
-    const bool fechando = situacao && situacao->mesafecha == model::kSim;
-    if (geral().modoComanda() && situacao) {
-        // A table's number is never served as a tab, nor reopened as one.
-        if (situacao->juntaEm != 0 || situacao->comanda != model::kSim) {
-            recusa("<center>" + mensagemOutroTipo(numero, false) + "</center>");
-            return;
-        }
+    // A table's number is never served as a tab, nor reopened as one.
+    if (geral().modoComanda() && situacao.como == orders::ParaAbrir::outroTipo) {
+        recusa("<center>" + mensagemOutroTipo(numero, false) + "</center>");
+        return;
     }
-    if (fechando) {
+    if (situacao.como == orders::ParaAbrir::fechamento) {
         perguntaMesaFecha();
         return;
     }
@@ -181,36 +176,26 @@ void Tfescolhemesa::situacaoMesa() {
         session().form<Tffuncoesmesa>().showModal();
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar orcamento", e);
-        return;
     }
-    if (!isClosed()) buscap();
 }
 
 bool Tfescolhemesa::adicionaprodutosM() {
     Tgeral& g = geral();
-    const std::int64_t numero = toInteger(g.gnumeromesa);
+    const std::int64_t numero = g.numeroEscolhido().value_or(0);
     std::int64_t mesaassociada = 0;
     bool mesaassociadaAberta = false;
-    if (flagExact(g.mesaac32)) {
-        bool existe = false;
+    if (orders::pedeMesaAssociada(g.conexaousuarios, g.parametros.mesaac32, numero)) {
+        // Only the table confirmed now: never the one of the previous tab.
+        g.diversos.reset();
+        if (session().form<Tfpeganumeromesa>().showModal() != ui::ModalResult::ok) return false;
+        mesaassociada = g.diversos.value_or(0);
+        // Whether the table chosen was open then: if it is gone when the header is written, a
+        // colleague moved or closed it meanwhile, and the tab is not tied to its old number.
         try {
-            existe = orders::temCabecalho(g.conexaousuarios, numero);
-        } catch (const std::exception&) {
-            // The opening below judges the number again; a lost look-up only means the prompt.
-        }
-        if (!existe) {
-            // Only the table confirmed now: never the one of the previous tab.
-            g.diversos.clear();
-            if (session().form<Tfpeganumeromesa>().showModal() != ui::ModalResult::ok) return false;
-            mesaassociada = toInteger(g.diversos);
-            // Whether the table chosen was open then: if it is gone when the header is written, a
-            // colleague moved or closed it meanwhile, and the tab is not tied to its old number.
-            try {
-                mesaassociadaAberta = orders::temCabecalho(g.conexaousuarios, mesaassociada);
-            } catch (const std::exception& e) {
-                avisaFalha(g, "Erro ao conferir mesa disponível ", e);
-                return false;
-            }
+            mesaassociadaAberta = orders::temCabecalho(g.conexaousuarios, mesaassociada);
+        } catch (const std::exception& e) {
+            avisaFalha(g, "Erro ao conferir mesa disponível ", e);
+            return false;
         }
     }
     const orders::CabecalhoComanda c = cabecalhoDaSessao(g, numero, mesaassociada, mesaassociadaAberta);
@@ -239,7 +224,7 @@ bool Tfescolhemesa::adicionaprodutosM() {
             return false;
         case orders::AberturaComanda::jaAberta:
             if (c.cliente != "0")
-                session().showMessage(Html{"<center>A comanda " + g.gnumeromesa +
+                session().showMessage(Html{"<center>A comanda " + g.gnumeromesa() +
                                            " já estava aberta: o cliente não foi associado.</center>"});
             break;
         case orders::AberturaComanda::aberta:
@@ -258,11 +243,7 @@ void Tfescolhemesa::perguntaMesaFecha() {
 }
 
 void Tfescolhemesa::ReabrirMesa(bool AResult) {
-    if (AResult) {
-        liberaMesa();
-        return;
-    }
-    if (auto* funcoes = session().findForm<Tffuncoesmesa>()) funcoes->close();
+    if (AResult) liberaMesa();
 }
 
 void Tfescolhemesa::liberaMesa() {
@@ -275,9 +256,7 @@ void Tfescolhemesa::liberaMesa() {
         // Gone meanwhile: the menu's own actions told the waiter.
     } catch (const std::exception& e) {
         session().errorReport("Erro ao carregar tela de Cadastro de cliente", e);
-        return;
     }
-    if (!isClosed()) buscap();
 }
 
 void Tfescolhemesa::gradeDblClick() {
@@ -297,11 +276,14 @@ void Tfescolhemesa::bsairmClick() {
     // The waiter gave up this opening: the customer picked for it goes too.
     esqueceCliente(geral());
     close();
-    if (auto* mapa = session().findForm<Tfmapacomandas>()) mapa->criacomanda();
+}
+
+void Tfescolhemesa::onUncovered() {
+    buscap();
 }
 
 void Tfescolhemesa::onClose() {
-    geral().gcomanda.clear();
+    geral().trabalhaComMesas();
 }
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,7 +38,6 @@ class Tfescolhemesa : public ui::Form {
     void benviarClick();
     void bconfirmaClick();
     void situacaoMesa();
-    void inicialComanda();
     // Opens the header of the tab; false when it was not opened (refused, failed or given up), in
     // which case the waiter has been told why.
     bool adicionaprodutosM();
@@ -53,7 +53,10 @@ class Tfescolhemesa : public ui::Form {
     std::optional<std::int64_t> numeroDigitado() const;
 
   protected:
+    void onCreate() override;
     void onShow() override;
+    // Back from the table functions, the ordering or a line's details: the lines again.
+    void onUncovered() override;
     void onClose() override;
 
   private:
@@ -61,7 +64,8 @@ class Tfescolhemesa : public ui::Form {
     void limpa();
     void recusa(const std::string& texto);
 
-    ItensMesa itens_;  // the keys of the listed lines, in the list's order
+    ItensMesa itens_;             // the keys of the listed lines, in the list's order
+    std::shared_ptr<void> ouve_;  // the kitchen's news of the tab's lines
 };
 
 }  // namespace quorvel

@@ -1,14 +1,14 @@
 #include "screens/selection/fmapacomandas.h"
 
+#include "orders/model.h"
+#include "orders/params.h"
+#include "orders/routines.h"
+#include "orders/vista_mesas.h"
 #include "screens/kitchen/avisos_garcom.h"
 #include "screens/selection/fcliente.h"
 #include "screens/selection/fescolhemesa.h"
 #include "screens/selection/fmapamesas.h"
-#include "session/model.h"
-#include "session/params.h"
-#include "session/routines.h"
 #include "session/tgeral.h"
-#include "session/vista_mesas.h"
 
 namespace quorvel {
 
@@ -65,10 +65,10 @@ void Tfmapacomandas::criacomanda(bool lerParametros, std::shared_ptr<const Estad
 
 void Tfmapacomandas::acaoBotao(std::string nome) {
     Tgeral& g = geral();
-    g.gnumeromesa = somenteNumeros(nome);
-    g.gcomanda = model::kSim;
+    g.escolheNumero(parseInteger(somenteNumeros(nome)));
+    g.trabalhaComComandas();
     // As on the table map, only "true" asks for the customer; any other value goes straight on.
-    if (flagExact(g.mesaac27) && nome == "teste") {
+    if (g.parametros.mesaac27 && nome == "teste") {
         session().form<Tfcliente>().showModal();
         return;
     }

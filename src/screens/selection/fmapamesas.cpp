@@ -1,17 +1,17 @@
 #include "screens/selection/fmapamesas.h"
 
 #include "orders/abertura.h"
+#include "orders/cabecalho_travado.h"
+#include "orders/model.h"
+#include "orders/params.h"
+#include "orders/routines.h"
+#include "orders/vista_mesas.h"
 #include "platform/format.h"
 #include "screens/kitchen/avisos_garcom.h"
 #include "screens/ordering/fmesa.h"
 #include "screens/selection/fcliente.h"
 #include "screens/selection/legenda_mesa.h"
-#include "session/cabecalho_travado.h"
-#include "session/model.h"
-#include "session/params.h"
-#include "session/routines.h"
 #include "session/tgeral.h"
-#include "session/vista_mesas.h"
 
 namespace quorvel {
 
@@ -25,7 +25,7 @@ void Tfmapamesas::timerTimer() {
 
 std::string Tfmapamesas::parametrosDesenho() const {
     const Tgeral& g = geral();
-    return g.gqtdmesas + "|" + g.gtemposemconsumo;
+    return g.parametros.qtdmesasTexto() + "|" + g.parametros.temposemconsumoTexto();
 }
 
 void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) {
@@ -34,7 +34,7 @@ void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesa
     if (!grade) return;
 
     // The count comes from the session; a text that is not a number stops the map here.
-    const std::int64_t mesas = toInteger(g.gqtdmesas);
+    const std::int64_t mesas = toInteger(g.parametros.qtdmesasTexto());
     if (mesas < 1) return;
     // Every table's state from the server's shared view, read once for the whole map.
     std::shared_ptr<const EstadoMesas> estado;
@@ -45,9 +45,8 @@ void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesa
         session().errorReport("Erro ao carregar estado da mesa", e);
         return;
     }
-    // Times of day only: a line from before midnight is not idle just after it.
     const DateTime agoraCompleto = session().now();
-    const long agora = agoraCompleto.time.msSinceMidnight();
+    const TimeOfDay agora = agoraCompleto.time;
     for (std::int64_t n = 1; n <= mesas; ++n) {
         auto& b = grade->botao("teste" + std::to_string(n), static_cast<int>(n - 1));
 
@@ -55,15 +54,8 @@ void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesa
         Tile tile;
         tile.numero = n;
         if (c) {
-            const bool fechando = c->mesafecha == model::kSim;
             tile.junta = c->numeromesajunta;
-            tile.estado = tile.junta != 0 ? EstadoMesa::junta
-                          : fechando      ? EstadoMesa::fechamento
-                                          : EstadoMesa::ocupada;
-            const std::int64_t limite = toInteger(g.gtemposemconsumo);
-            const long ultimo = c->hora.asTime().msSinceMidnight();
-            if (ultimo + limite * 60000 < agora && !fechando && tile.junta == 0)
-                tile.estado = EstadoMesa::ociosa;
+            tile.estado = estadoNoMapa(*c, toInteger(g.parametros.temposemconsumoTexto()), agora);
             tile.naoEnviadas = c->naoEnviadas;
             if (tile.junta == 0) tile.minutos = minutosDesdeUltima(*c, agoraCompleto);
         }
@@ -76,20 +68,21 @@ void Tfmapamesas::criabotao(bool lerParametros, std::shared_ptr<const EstadoMesa
 
 void Tfmapamesas::acaoBotao(std::string nome) {
     Tgeral& g = geral();
-    g.gnumeromesa = somenteNumeros(nome);
+    const std::int64_t numero = toInteger(somenteNumeros(nome));
+    g.escolheNumero(numero);
     // Everything opened from the table map works on tables.
-    g.gcomanda.clear();
+    g.trabalhaComMesas();
     // Not caught: without the answer no screen may be chosen, and the platform reports it.
-    const auto situacao = orders::situacaoMesa(g.conexaousuarios, toInteger(g.gnumeromesa));
-    const bool livre = !situacao;
+    const auto situacao =
+        orders::situacaoParaAbrir(g.conexaousuarios, orders::Mesa{numero, orders::Tipo::mesa});
+    const bool livre = situacao.como == orders::ParaAbrir::livre;
     // An open tab holds the number: its lines are not shown as the table's. Opening the table judges
     // the number again under the header's lock.
-    if (!livre && upper(trim(situacao->comanda)) == model::kSim) {
-        session().showMessage(
-            Html{"<center>" + html::escape(mensagemOutroTipo(toInteger(g.gnumeromesa), true)) + "</center>"});
+    if (situacao.como == orders::ParaAbrir::outroTipo) {
+        session().showMessage(Html{"<center>" + html::escape(mensagemOutroTipo(numero, true)) + "</center>"});
         return;
     }
-    if (flagExact(g.mesaac27)) {
+    if (g.parametros.mesaac27) {
         if (livre) {
             // A free table asks for the customer first.
             session().form<Tfcliente>().showModal();

@@ -31,19 +31,19 @@ void Tfpeganumeromesa::onShow() {
 
 void Tfpeganumeromesa::bconfirmaClick() {
     Tgeral& g = geral();
-    const std::int64_t mesas = parseInteger(g.gqtdmesas).value_or(0);
+    const std::int64_t mesas = g.parametros.qtdmesasOuZero();
     const auto n = parseInteger(tnumeromesa.text());
     if (!n || *n < 1 || *n > mesas) {
         session().showMessage(Html{"<center>Indique uma mesa de 1 a " + std::to_string(mesas) + "</center>"});
         return;
     }
-    g.diversos = std::to_string(*n);
+    g.diversos = *n;
     setModalResult(ui::ModalResult::ok);
     close();
 }
 
 void Tfpeganumeromesa::bvoltaClick() {
-    geral().diversos.clear();
+    geral().diversos.reset();
     setModalResult(ui::ModalResult::cancel);
     close();
 }

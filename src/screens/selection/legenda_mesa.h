@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "orders/model.h"
+#include "orders/vista_mesas.h"
 #include "platform/datetime.h"
 #include "platform/html.h"
-#include "session/model.h"
-#include "session/vista_mesas.h"
 
 namespace quorvel {
 

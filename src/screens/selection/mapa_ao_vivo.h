@@ -2,9 +2,9 @@
 #include <functional>
 #include <memory>
 
+#include "orders/vista_mesas.h"
 #include "platform/ui/session.h"
 #include "session/ao_vivo.h"
-#include "session/vista_mesas.h"
 
 namespace quorvel {
 

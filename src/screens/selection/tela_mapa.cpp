@@ -1,11 +1,10 @@
 #include "screens/selection/tela_mapa.h"
 
 #include "orders/mapas.h"
+#include "orders/vista_mesas.h"
 #include "platform/ui/picture.h"
-#include "screens/menu/fmain.h"
 #include "session/mapas_desenhados.h"
 #include "session/tgeral.h"
-#include "session/vista_mesas.h"
 
 namespace quorvel {
 
@@ -42,6 +41,16 @@ void TelaMapa::onCreate() {
         auto lido = geral().vistaMesas()->ultimo();
         if (isShown() && lido && !lido->erro) redesenha(std::move(lido));
     });
+    // The kitchen's ready dishes are marked on the tiles: drawn again from the tables' last state.
+    ouve_ = geral().mudancas.escuta({.redesenha =
+                                         [this](const Mudancas::Mudanca& m) {
+                                             if (m.oque != Mudancas::Oque::marcas || !isShown()) return false;
+                                             auto lido = geral().vistaMesas()->ultimo();
+                                             if (!lido || lido->erro) return false;
+                                             redesenha(std::move(lido));
+                                             return true;
+                                         },
+                                     .mostra = {}});
 }
 
 void TelaMapa::tique() {
@@ -76,6 +85,10 @@ void TelaMapa::onShow() {
     desenha(true, nullptr);
 }
 
+void TelaMapa::onUncovered() {
+    desenha(true, nullptr);
+}
+
 std::optional<GradeMapa> TelaMapa::comecaDesenho(bool lerParametros) {
     Tgeral& g = geral();
     std::optional<GradeMapa> grade(std::in_place, UnimScrollBox1, session().screenWidth(),
@@ -104,7 +117,6 @@ std::optional<GradeMapa> TelaMapa::comecaDesenho(bool lerParametros) {
 
 void TelaMapa::bvoltaClick() {
     close();
-    if (auto* menu = session().findForm<Tfmain>()) menu->onshow();
 }
 
 }  // namespace quorvel

@@ -51,12 +51,15 @@ class TelaMapa : public ui::Form {
 
     void onCreate() override;
     void onShow() override;
+    // Back on top: drawn again, as when it is shown.
+    void onUncovered() override;
     Tgeral& geral() const;
 
   private:
     std::string chaveDesenho() const;
 
     std::unique_ptr<MapaAoVivo> aoVivo_;
+    std::shared_ptr<void> ouve_;  // the kitchen's marks
 };
 
 }  // namespace quorvel

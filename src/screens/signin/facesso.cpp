@@ -206,18 +206,8 @@ void Tfacesso::ValidaLogin() {
         return;
     }
 
-    const std::string t = trim(senhalogin);
     const std::string s = operador->senha;
-    // Each check starts with the scrambled form: a cipher comparison tried before (a mistyped
-    // password) must not turn the scrambled one into the cipher for the rest of the session.
-    g.criptografianovadeentrada = false;
-    bool aceita = t == trim(s) || t == g.desembaralhaSenha(operador->senhaOctetos);
-    if (!aceita) {
-        g.criptografianovadeentrada = true;
-        aceita = !g.criptoentradasistema.Key().empty() && t == g.criptoentradasistema.CriptoHexToText(s);
-    }
-    if (!aceita) {
-        g.criptografianovadeentrada = false;
+    if (!entrada::senhaConfere(g, *operador, senhalogin)) {
         registraFalha("wrong password for operator " + operador->usuario, tentada);
         session().showMessage("Senha inválida"_html);
         return;

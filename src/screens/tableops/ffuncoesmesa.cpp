@@ -1,27 +1,28 @@
 #include "screens/tableops/ffuncoesmesa.h"
 
+#include "orders/cabecalho_travado.h"
 #include "orders/conta.h"
 #include "orders/mesas.h"
+#include "orders/model.h"
+#include "orders/params.h"
+#include "orders/routines.h"
 #include "platform/log.h"
-#include "printing/corta_papel.h"
-#include "printing/printer_error.h"
+#include "screens/avisa_falha.h"
 #include "screens/botao_vermelho.h"
 #include "screens/ordering/fgrupos.h"
 #include "screens/ordering/producao_sessao.h"
-#include "screens/selection/fescolhemesa.h"
-#include "screens/selection/fmapacomandas.h"
-#include "screens/selection/fmapamesas.h"
 #include "screens/selection/volta_mapa.h"
 #include "screens/tableops/fjuntamesa.h"
 #include "screens/tableops/fliberarmesa.h"
 #include "screens/tableops/fnumtrocarmesa.h"
-#include "session/cabecalho_travado.h"
-#include "session/model.h"
-#include "session/params.h"
-#include "session/routines.h"
+#include "session/cabecalho.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
+
+namespace {
+const Html kSemPermissaoParaCancelar{"Você não possui permissão para cancelar"};
+}  // namespace
 
 Tffuncoesmesa::Tffuncoesmesa(ui::Session& session) : ui::Form(session, "ffuncoesmesa") {
     setCaption("Mesas");
@@ -84,12 +85,17 @@ void Tffuncoesmesa::onCreate() {
     fitToScreen(20);
 }
 
+void Tffuncoesmesa::onUncovered() {
+    // A change of number is seen here.
+    setCaption((geral().modoComanda() ? "Comanda " : "Mesa ") + geral().gnumeromesa());
+}
+
 void Tffuncoesmesa::onShow() {
     if (!geral().modoComanda()) {
-        setCaption("Mesa " + geral().gnumeromesa);
+        setCaption("Mesa " + geral().gnumeromesa());
         return;
     }
-    setCaption("Comanda " + geral().gnumeromesa);
+    setCaption("Comanda " + geral().gnumeromesa());
     bcancelamesa.setCaption(R"(<i class="fa fa-ban fa-2x "></i><br> Cancelar<br>Comanda)"_html);
     bfecharmesa.setCaption(R"(<i class="fa fa-check-square-o fa-2x "></i><br> Fechar<br>Comanda )"_html);
     // A tab cannot be changed, joined or released.
@@ -152,7 +158,7 @@ void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText)
     Tgeral& g = geral();
     // A table that is gone (cancelled, joined, renumbered) has no bill to print.
     try {
-        orders::confereMesa(g.conexaousuarios, numeroAtual(g), g.modoComanda());
+        orders::confereMesa(g.conexaousuarios, g.mesaAtual());
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao imprimir a conta ", e);
         voltaAoMapa(session());
@@ -160,35 +166,17 @@ void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText)
     }
     MemoImprimirConta.clear();
     // Errors of the query, of the time and of the printer reach the waiter's message box.
-    const DateTime agora = session().now();
-    const orders::ContaParcial conta =
-        orders::leContaParcial(g.conexaousuarios, g.gnumeromesa, g.gcodatendente, agora);
-    MemoImprimirConta = printing::linhasDaContaParcial(conta, *pessoas, agora.time);
-    std::string texto;
-    for (const std::string& linha : MemoImprimirConta) texto += linha + "\r\n";
-
+    MemoImprimirConta =
+        orders::linhasDaConta(g.conexaousuarios, g.gnumeromesa(), g.gcodatendente, *pessoas, session().now());
     printing::PosPrinter ACBrPosPrinter1 = g.novaImpressora();
-    try {
-        ACBrPosPrinter1.setPorta(g.caminhoimpressaomesa);
-        ACBrPosPrinter1.Ativar();
-        ACBrPosPrinter1.setModelo(printing::Modelo::ppTexto);
-        ACBrPosPrinter1.Imprimir(texto, false, true, true, 1);
-    } catch (const printing::PrinterError& e) {
-        throw printing::PrinterError(e.kind(), std::string("A conta parcial não foi impressa. ") + e.what());
-    }
-    try {
-        printing::CortaPapel("DARUMA", g.caminhoimpressaomesa, g.clientparam2.text("mesaac18"),
-                             g.impressoras());
-    } catch (const printing::PrinterError& e) {
-        throw printing::PrinterError(
-            e.kind(), std::string("A conta parcial foi impressa, mas o papel não foi cortado. ") + e.what());
-    }
+    orders::imprimeConta(ACBrPosPrinter1, MemoImprimirConta, g.parametros.caminhoimpressaomesa,
+                         g.clientparam2.mesaac18, g.impressoras());
     g.ExtAlerta("Conta", "Parcial impressa");
 }
 
 void Tffuncoesmesa::bcancelamesaClick() {
-    if (!flagOn(geral().mesaac07)) {
-        session().showMessage("Você não possui permissão para cancelar"_html);
+    if (!orders::podeCancelar(contextoProducao(geral()))) {
+        session().showMessage(kSemPermissaoParaCancelar);
         return;
     }
     perguntacancelamento();
@@ -206,17 +194,9 @@ void Tffuncoesmesa::perguntacancelamento() {
 
 void Tffuncoesmesa::CancelarMesa(bool AResult) {
     if (!AResult) return;
-    const bool comanda = geral().modoComanda();
     if (!deleteM()) return;
-    close();
-    if (auto* grupos = session().findForm<Tfgrupos>()) grupos->close();
-    if (!comanda) {
-        if (auto* mapa = session().findForm<Tfmapamesas>()) mapa->criabotao();
-        return;
-    }
-    // The chooser under the menu served the cancelled tab: the tab map takes its place.
-    if (auto* escolha = session().findForm<Tfescolhemesa>()) escolha->close();
-    session().form<Tfmapacomandas>().show();
+    // The menu, and a tab's chooser under it, served the table or tab that is gone: the map.
+    voltaAoMapa(session());
 }
 
 bool Tffuncoesmesa::deleteM() {
@@ -225,25 +205,29 @@ bool Tffuncoesmesa::deleteM() {
     // One unit of work: the stamp, the cancellation ticket of every line not produced, the lines
     // and the headers. The ticket is printed only once the deletion has committed; a failure
     // anywhere leaves the table as it was and prints nothing.
-    printing::ResultadoProducao r;
+    orders::ResultadoCancelamento r;
     try {
-        const std::int64_t numero = numeroAtual(g);
+        const orders::Mesa mesa = g.mesaAtual();
         auto contexto = contextoProducao(g);
-        r = orders::cancela(contexto, numero, comanda, session().now());
+        r = orders::cancela(contexto, mesa, session().now());
     } catch (const MesaMudou& e) {
         // A colleague cancelled, joined or renumbered it meanwhile.
         avisaFalha(g, "Erro ao cancelar ", e);
         voltaAoMapa(session());
         return false;
     } catch (const std::exception& e) {
-        log::warn(session().id(), "cancellation of " + g.gnumeromesa + " not done: " + e.what());
+        log::warn(session().id(), "cancellation of " + g.gnumeromesa() + " not done: " + e.what());
         avisaFalha(g, "Erro ao cancelar ", e);
         session().showMessage(Html{"<center>Cancelamento não concluído: " +
-                                   html::escape((comanda ? "a comanda " : "a mesa ") + g.gnumeromesa) +
+                                   html::escape((comanda ? "a comanda " : "a mesa ") + g.gnumeromesa()) +
                                    " continua aberta, e nenhum cancelamento foi impresso.</center>"});
         return false;
     }
-    avisaFalhasProducao(g, r.falhas, toInteger(g.gnumeromesa), false);
+    if (r.semPermissao) {
+        session().showMessage(kSemPermissaoParaCancelar);
+        return false;
+    }
+    avisaFalhasProducao(g, r.tickets.falhas, g.numeroEscolhido().value_or(0), false);
     session().showMessage("Cancelada com sucesso"_html);
     return true;
 }
@@ -255,7 +239,7 @@ void Tffuncoesmesa::bfecharmesaClick() {
 void Tffuncoesmesa::fechaMesa() {
     Tgeral& g = geral();
     try {
-        orders::fechaMesa(g.conexaousuarios, numeroAtual(g), g.modoComanda());
+        orders::fechaMesa(g.conexaousuarios, g.mesaAtual());
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao Fechar Mesa ", e);
         voltaAoMapa(session());
@@ -269,11 +253,6 @@ void Tffuncoesmesa::fechaMesa() {
 
 void Tffuncoesmesa::bsairmClick() {
     close();
-}
-
-void Tffuncoesmesa::onClose() {
-    if (geral().modoComanda()) return;
-    if (auto* mapa = session().findForm<Tfmapamesas>()) mapa->criabotao();
 }
 
 }  // namespace quorvel

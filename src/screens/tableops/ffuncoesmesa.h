@@ -49,7 +49,8 @@ class Tffuncoesmesa : public ui::Form {
   protected:
     void onCreate() override;
     void onShow() override;
-    void onClose() override;
+    // Back from the change of number, the join or the release.
+    void onUncovered() override;
 
   private:
     Tgeral& geral() const;

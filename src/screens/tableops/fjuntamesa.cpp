@@ -25,21 +25,19 @@ Tgeral& Tfjuntamesa::geral() const {
 }
 
 void Tfjuntamesa::onShow() {
-    labelnummesa.setCaption("Digite o n° da mesa que se unirá a mesa " + geral().gnumeromesa);
-    limpaNumeroMesa(tnumerojunta, geral().gqtdmesas);
+    labelnummesa.setCaption("Digite o n° da mesa que se unirá a mesa " + geral().gnumeromesa());
+    limpaNumeroMesa(tnumerojunta, geral().parametros.qtdmesasOuZero());
 }
 
 void Tfjuntamesa::bconfirmaClick() {
     Tgeral& g = geral();
-    const auto outra = numeroMesaDigitado(session(), tnumerojunta, g.gqtdmesas);
+    const auto outra = numeroMesaDigitado(session(), tnumerojunta, g.parametros.qtdmesasOuZero());
     if (!outra) return;
-    const std::int64_t atual = parseInteger(g.gnumeromesa).value_or(0);
-    if (*outra == atual) {
-        session().showMessage(orders::kMesaComElaMesma);
-        return;
-    }
-    if (executaOperacao(session(), [&] {
-            return orders::juntamesa(g.conexaousuarios, atual, *outra, session().now(), tsequencia);
+    const std::int64_t atual = g.numeroEscolhido().value_or(0);
+    if (executaOperacao(session(), [&]() -> std::optional<Html> {
+            const auto r = orders::juntamesa(g.conexaousuarios, atual, *outra, session().now(), tsequencia);
+            if (r.como == orders::Juncao::juntou) return std::nullopt;
+            return mensagemDaJuncao(r, *outra);
         }) != Desfecho::feito)
         return;
     // The functions menu closes after a join (it waits for this result).

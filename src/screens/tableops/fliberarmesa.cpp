@@ -24,16 +24,19 @@ Tgeral& Tfliberarmesa::geral() const {
 }
 
 void Tfliberarmesa::onShow() {
-    labelnummesa.setCaption("Digite o n° da mesa que será liberada da mesa " + geral().gnumeromesa);
-    limpaNumeroMesa(tnumerolibera, geral().gqtdmesas);
+    labelnummesa.setCaption("Digite o n° da mesa que será liberada da mesa " + geral().gnumeromesa());
+    limpaNumeroMesa(tnumerolibera, geral().parametros.qtdmesasOuZero());
 }
 
 void Tfliberarmesa::bconfirmaClick() {
     Tgeral& g = geral();
-    const auto liberada = numeroMesaDigitado(session(), tnumerolibera, g.gqtdmesas);
+    const auto liberada = numeroMesaDigitado(session(), tnumerolibera, g.parametros.qtdmesasOuZero());
     if (!liberada) return;
-    switch (executaOperacao(session(),
-                            [&] { return orders::liberaMesa(g.conexaousuarios, *liberada, tmesadestino); })) {
+    switch (executaOperacao(session(), [&]() -> std::optional<Html> {
+        const auto r = orders::liberaMesa(g.conexaousuarios, *liberada, tmesadestino);
+        if (r == orders::Liberacao::liberada) return std::nullopt;
+        return mensagemDaLiberacao(r, *liberada, tmesadestino);
+    })) {
         case Desfecho::recusado:
             if (tmesadestino.empty()) tnumerolibera.clear();
             return;

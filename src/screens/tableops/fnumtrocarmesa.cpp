@@ -2,7 +2,6 @@
 
 #include "orders/mesas.h"
 #include "platform/format.h"
-#include "screens/tableops/ffuncoesmesa.h"
 #include "screens/tableops/numero_mesa.h"
 #include "session/tgeral.h"
 
@@ -29,7 +28,7 @@ Tgeral& Tfnumtrocarmesa::geral() const {
 }
 
 void Tfnumtrocarmesa::onShow() {
-    limpaNumeroMesa(tnumerotrocamesa, geral().gqtdmesas);
+    limpaNumeroMesa(tnumerotrocamesa, geral().parametros.qtdmesasOuZero());
 }
 
 void Tfnumtrocarmesa::bconfirmaClick() {
@@ -38,11 +37,14 @@ void Tfnumtrocarmesa::bconfirmaClick() {
 
 void Tfnumtrocarmesa::trocamesa() {
     Tgeral& g = geral();
-    const auto nova = numeroMesaDigitado(session(), tnumerotrocamesa, g.gqtdmesas);
+    const auto nova = numeroMesaDigitado(session(), tnumerotrocamesa, g.parametros.qtdmesasOuZero());
     if (!nova) return;
-    const std::int64_t atual = parseInteger(g.gnumeromesa).value_or(0);
-    switch (executaOperacao(
-        session(), [&] { return orders::trocamesa(g.conexaousuarios, atual, *nova, numtrocamesa); })) {
+    const std::int64_t atual = g.numeroEscolhido().value_or(0);
+    switch (executaOperacao(session(), [&]() -> std::optional<Html> {
+        if (orders::trocamesa(g.conexaousuarios, atual, *nova, numtrocamesa) == orders::Troca::trocada)
+            return std::nullopt;
+        return kMesaEmUso;
+    })) {
         case Desfecho::recusado:
             tnumerotrocamesa.clear();
             return;
@@ -51,10 +53,10 @@ void Tfnumtrocarmesa::trocamesa() {
         case Desfecho::feito:
             break;
     }
-    // Only now, with everything committed, do the session and the menu move to the new number.
+    // Only now, with everything committed, does the session move to the new number (and the
+    // menu with it, as it comes back on top).
+    g.escolheNumero(*nova);
     close();
-    g.gnumeromesa = std::to_string(*nova);
-    if (auto* menu = session().findForm<Tffuncoesmesa>()) menu->setCaption("Mesa " + g.gnumeromesa);
 }
 
 void Tfnumtrocarmesa::bvoltaClick() {

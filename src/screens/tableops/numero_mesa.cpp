@@ -1,12 +1,37 @@
 #include "screens/tableops/numero_mesa.h"
 
+#include "orders/cabecalho_travado.h"
 #include "platform/format.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/session.h"
-#include "session/cabecalho_travado.h"
+#include "screens/avisa_falha.h"
 #include "session/tgeral.h"
 
 namespace quorvel {
+
+Html mensagemDaJuncao(const orders::ResultadoJuncao& r, std::int64_t outra) {
+    const std::string n = std::to_string(outra);
+    switch (r.como) {
+        case orders::Juncao::comElaMesma:
+            return Html{"Não é possível juntar a mesa com ela mesma"};
+        case orders::Juncao::outraComanda:
+            return Html{"<center>O número " + n + " é de uma comanda: não é possível juntar.</center>"};
+        case orders::Juncao::outraJunta:
+            return Html{"<center>A mesa " + n + " já está unida à mesa " + std::to_string(r.juntaEm) +
+                        "</center>"};
+        case orders::Juncao::juntou:
+            break;
+    }
+    return Html{};
+}
+
+Html mensagemDaLiberacao(orders::Liberacao r, std::int64_t liberada, const std::string& destino) {
+    if (r == orders::Liberacao::naoUnida)
+        return Html{
+            "<center> A mesa não está unida a nenhuma outra mesa, então não precisa de liberação. </center>"};
+    return Html{"<center>A mesa " + html::escape(destino) + ", à qual a mesa " + std::to_string(liberada) +
+                " está unida, foi encerrada.</center>"};
+}
 
 void relataFalha(ui::Session& s, const orders::FalhaMesa& f) {
     try {
@@ -16,13 +41,13 @@ void relataFalha(ui::Session& s, const orders::FalhaMesa& f) {
     }
 }
 
-void limpaNumeroMesa(ui::NumberEdit& campo, std::string_view qtdmesas) {
+void limpaNumeroMesa(ui::NumberEdit& campo, std::int64_t qtdmesas) {
     campo.clear();
-    campo.setLimits(1, parseInteger(qtdmesas).value_or(0));
+    campo.setLimits(1, qtdmesas);
 }
 
 std::optional<std::int64_t> numeroMesaDigitado(ui::Session& s, const ui::NumberEdit& campo,
-                                               std::string_view qtdmesas) {
+                                               std::int64_t qtdmesas) {
     const auto lido = leNumeroMesa(campo.text(), qtdmesas);
     if (const Html* mensagem = std::get_if<Html>(&lido)) {
         s.showMessage(*mensagem);
@@ -44,14 +69,13 @@ Desfecho executaOperacao(ui::Session& s, const std::function<std::optional<Html>
     return Desfecho::feito;
 }
 
-std::variant<std::int64_t, Html> leNumeroMesa(std::string_view digitado, std::string_view qtdmesas) {
+std::variant<std::int64_t, Html> leNumeroMesa(std::string_view digitado, std::int64_t limite) {
     const std::string texto = trim(digitado);
     if (texto.empty()) return kDigiteNumero;
     for (char c : texto)
         if (c < '0' || c > '9') return kNumeroInvalido;
     const std::size_t inicio = texto.find_first_not_of('0');
     if (inicio == std::string::npos) return kNumeroInvalido;  // 0, 00, ...
-    const std::int64_t limite = parseInteger(qtdmesas).value_or(0);
     // More digits than any count can have is above it, however many there are.
     const auto numero = texto.size() - inicio > 18 ? std::nullopt : parseInteger(texto);
     if (!numero || *numero > limite) return kNumeroExcede;

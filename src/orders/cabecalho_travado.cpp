@@ -1,13 +1,10 @@
-#include "session/cabecalho_travado.h"
+#include "orders/cabecalho_travado.h"
 
 #include <algorithm>
 #include <limits>
 
+#include "orders/model.h"
 #include "platform/format.h"
-#include "platform/html.h"
-#include "platform/log.h"
-#include "session/model.h"
-#include "session/tgeral.h"
 
 namespace quorvel {
 
@@ -117,30 +114,6 @@ std::optional<std::int64_t> numeroValido(std::string_view texto) {
     auto n = parseInteger(s);
     if (!n || *n < 1 || *n > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
     return n;
-}
-
-std::int64_t numeroAtual(const Tgeral& g) {
-    auto n = numeroValido(g.gnumeromesa);
-    if (!n) throw MesaMudou();
-    return *n;
-}
-
-void avisaFalha(Tgeral& g, std::string_view texto, const std::exception& e, std::optional<Html> outra) {
-    ui::Session& s = g.session();
-    if (auto m = dynamic_cast<const MesaMudou*>(&e)) {
-        s.showMessage(Html{"<center>" + html::escape(m->what()) + "</center>"});
-        return;
-    }
-    if (auto d = dynamic_cast<const db::DbError*>(&e); d && d->isConflict()) {
-        log::warn(s.id(), std::string(texto) + ": " + d->what());
-        s.showMessage(
-            "<center>Outro garçom está alterando esta mesa agora. Tente de novo em instantes.</center>"_html);
-        return;
-    }
-    if (outra)
-        s.showMessage(std::move(*outra));
-    else
-        s.errorReport(texto, e);
 }
 
 }  // namespace quorvel

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "orders/vista_cozinha.h"
 #include "platform/datetime.h"
-#include "session/vista_cozinha.h"
 
 namespace quorvel {
 

@@ -1,13 +1,14 @@
-#include "session/vista_cozinha.h"
+#include "orders/vista_cozinha.h"
 
 #include <algorithm>
 #include <map>
 #include <tuple>
 
+#include "orders/estado_linha.h"
+#include "orders/model.h"
+#include "orders/routines.h"
+#include "platform/datetime.h"
 #include "platform/format.h"
-#include "session/model.h"
-#include "session/routines.h"
-#include "session/turno.h"
 
 namespace quorvel {
 namespace {
@@ -65,9 +66,9 @@ std::string VistaCozinha::sql(const std::string& onde) {
            "left join produtos on produtos.codigo=orcamento.codigoprincipal "
            "left join grupos on grupos.grupo=produtos.grupo "
            "left join vendedor on vendedor.codigo=orcamento.vendedor "
-           "where fecorca.numero>0 and coalesce(orcamento.ncontrole,0)>0 and "
-           "upper(coalesce(orcamento.produziu,''))<>" +
-           quoted(model::kSim) + " " + onde + " order by orcamento.numero,orcamento.sequencia";
+           "where fecorca.numero>0 and " +
+           orders::linha_sql::enviada() + " and " + orders::linha_sql::naoPronta() + " " + onde +
+           " order by orcamento.numero,orcamento.sequencia";
 }
 
 LinhaCozinha VistaCozinha::linhaDaLinha(const db::ResultSet& r, const std::vector<db::Value>& row) {

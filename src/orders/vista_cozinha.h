@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "orders/vista_periodica.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/fixed.h"
-#include "session/vista_periodica.h"
 
 namespace quorvel {
 

@@ -1,9 +1,9 @@
-#include "session/quadro_cozinha.h"
+#include "orders/quadro_cozinha.h"
 
 #include <algorithm>
 
+#include "platform/datetime.h"
 #include "platform/log.h"
-#include "session/turno.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "session/routines.h"
+#include "orders/routines.h"
 
 #include "platform/charset.h"
 

@@ -1,14 +1,16 @@
-#include "printing/production_print.h"
+#include "orders/production_print.h"
 
 #include <map>
 
-#include "platform/db/marks.h"
+#include "orders/estado_linha.h"
 #include "platform/format.h"
 #include "platform/log.h"
 #include "printing/corta_papel.h"
 #include "printing/pos_printer.h"
 
-namespace quorvel::printing {
+namespace quorvel::orders {
+using namespace printing;
+
 namespace {
 const char* const kImpressoraProducao = "impressora de produção";
 
@@ -66,7 +68,7 @@ std::vector<ItemProducao> MontaProducao::itens(const PedidoProducao& pedido, std
         sql += " and orcamento.sequencia=?";
         params.emplace_back(nitem);
     }
-    sql += " and coalesce(orcamento.produziu,'')=cast(? as varchar(20))";
+    sql += " and " + linha_sql::marcaDeProducao();
     params.emplace_back(pedido.tproduzidos);
     if (nitem > 0) {
         sql += " order by orcamento.ncontrole,orcamento.sequencia";
@@ -76,14 +78,11 @@ std::vector<ItemProducao> MontaProducao::itens(const PedidoProducao& pedido, std
             params.emplace_back(numsecao);
         }
         if (pedido.ncontrole > 0) {
-            sql += " and coalesce(orcamento.ncontrole,0)=? ";
+            sql += " and " + linha_sql::doEnvio() + " ";
             params.emplace_back(pedido.ncontrole);
             // A send takes only lines no ticket has taken yet: sending a control number again
             // after some of its tickets went out prints only the rest.
-            if (!pedido.cancelamento) {
-                sql += " and coalesce(orcamento.imprimiuproducao,'')<>cast(? as varchar(3)) ";
-                params.emplace_back(std::string(db::kSim));
-            }
+            if (!pedido.cancelamento) sql += " and " + linha_sql::semTicket() + " ";
         }
         sql += parametros_.ticketUnico
                    ? " order by orcamento.sequencia"
@@ -193,7 +192,7 @@ TicketProducao MontaProducao::ticket(Destino destino, const std::vector<std::str
     impressora.setPorta(destino.caminho);
     impressora.setModelo(Modelo::ppTexto);
     impressora.setModelo(modeloDoTexto(destino.modelo));
-    const std::string corte = corteLigado(parametros_.mesaac18) ? sequenciaDeCorte("DARUMA") : std::string();
+    const std::string corte = parametros_.cortaPapel ? sequenciaDeCorte("DARUMA") : std::string();
     try {
         PrintJob job = impressora.trabalho(textoDoTicket(cabecalho, corpo), corte, rotulo);
         job.bytesSegundaVia = impressora.renderizar(textoDoTicket(cabecalhoSegundaVia, corpo)) + corte;
@@ -205,4 +204,4 @@ TicketProducao MontaProducao::ticket(Destino destino, const std::vector<std::str
     return t;
 }
 
-}  // namespace quorvel::printing
+}  // namespace quorvel::orders

@@ -1,9 +1,10 @@
-#include "session/numeros.h"
+#include "orders/numeros.h"
 
 #include <algorithm>
 
-#include "session/model.h"
-#include "session/routines.h"
+#include "orders/estado_linha.h"
+#include "orders/model.h"
+#include "orders/routines.h"
 
 namespace quorvel {
 namespace {
@@ -19,17 +20,15 @@ std::int64_t novoNumeroDeControle(db::Transaction& t) {
 }
 
 std::uint64_t carimbaLinhas(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole) {
-    return t.execute(
-        " update orcamento set orcamento.ncontrole=? where coalesce(orcamento.ncontrole,0)=0 and "
-        "orcamento.numero=?",
-        {ncontrole, mesa});
+    return t.execute("update orcamento set " + orders::linha_sql::envia() + " where " +
+                         orders::linha_sql::naoEnviada() + " and orcamento.numero=?",
+                     {ncontrole, mesa});
 }
 
 std::vector<std::int64_t> controlesNaoImpressos(db::Transaction& t, std::int64_t mesa) {
-    auto r = t.select(
-        "select distinct ncontrole from orcamento where numero=? and coalesce(ncontrole,0)<>0 and "
-        "coalesce(imprimiuproducao,'')<>? and coalesce(produziu,'')='' order by 1",
-        {mesa, std::string(model::kSim)});
+    auto r = t.select("select distinct ncontrole from orcamento where numero=? and " +
+                          orders::linha_sql::aguardaTicket() + " order by 1",
+                      {mesa});
     std::vector<std::int64_t> out;
     for (const auto& row : r.rows) out.push_back(row[0].asInteger());
     return out;

@@ -16,11 +16,8 @@
 
 #include "platform/db/transaction.h"
 #include "platform/error.h"
-#include "platform/html.h"
 
 namespace quorvel {
-
-class Tgeral;
 
 // The header row of a number, as read under its lock.
 struct Cabecalho {
@@ -95,13 +92,5 @@ std::int64_t proximaSequencia(db::Transaction& t, std::int64_t numero);
 // A table or tab number as typed or carried between screens: a whole number from 1 to the
 // column's limit, blanks around it allowed; nullopt for anything else.
 std::optional<std::int64_t> numeroValido(std::string_view texto);
-
-// The session's current table or tab (gnumeromesa) as a valid number; MesaMudou when it is not one.
-std::int64_t numeroAtual(const Tgeral& g);
-
-// What the waiter reads when a unit of work on a table fails: the MesaMudou text, a word about a
-// colleague working on the same table when the conflict did not clear, or else `outra` when given
-// (what the screen knows of the failure) or `texto` with the error.
-void avisaFalha(Tgeral& g, std::string_view texto, const std::exception& e, std::optional<Html> outra = {});
 
 }  // namespace quorvel

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "orders/model.h"
+#include "orders/vista_periodica.h"
+#include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/value.h"
-#include "session/vista_periodica.h"
 
 namespace quorvel {
 
@@ -30,6 +32,11 @@ struct CabecalhoMapa {
     bool aberta = false;                 // an open table that is not a tab (the menu's table count)
     bool operator==(const CabecalhoMapa& o) const;
 };
+
+// How table `c` shows on the map at `agora`: joined, in closing, open, or idle when open, joined
+// into none and nothing was ordered for longer than `limiteMinutos`. Times of day only, as the
+// back office compares them: a line from before midnight is not idle just after it.
+model::EstadoMesa estadoNoMapa(const CabecalhoMapa& c, std::int64_t limiteMinutos, const TimeOfDay& agora);
 
 // The table states at one moment: every header, or the error of the read that should have
 // brought them.

@@ -1,10 +1,11 @@
-#include "session/vista_mesas.h"
+#include "orders/vista_mesas.h"
 
 #include <algorithm>
 
+#include "orders/estado_linha.h"
+#include "orders/model.h"
+#include "orders/routines.h"
 #include "platform/log.h"
-#include "session/model.h"
-#include "session/routines.h"
 
 namespace quorvel {
 namespace {
@@ -22,6 +23,15 @@ bool CabecalhoMapa::operator==(const CabecalhoMapa& o) const {
     return numero == o.numero && numeromesajunta == o.numeromesajunta && mesafecha == o.mesafecha &&
            mesmaHora(hora, o.hora) && mesmaData(data, o.data) && naoEnviadas == o.naoEnviadas &&
            comanda == o.comanda && listada == o.listada && aberta == o.aberta;
+}
+
+model::EstadoMesa estadoNoMapa(const CabecalhoMapa& c, std::int64_t limiteMinutos, const TimeOfDay& agora) {
+    using model::EstadoMesa;
+    if (c.numeromesajunta != 0) return EstadoMesa::junta;
+    if (c.mesafecha == model::kSim) return EstadoMesa::fechamento;
+    const long ultimo = c.hora.asTime().msSinceMidnight();
+    return ultimo + limiteMinutos * 60000 < agora.msSinceMidnight() ? EstadoMesa::ociosa
+                                                                    : EstadoMesa::ocupada;
 }
 
 const CabecalhoMapa* EstadoMesas::mesa(std::int64_t numero) const {
@@ -71,8 +81,9 @@ std::string VistaMesas::sql() {
            "orcamento.numero=fecorca.numero and orcamento.sequencia="
            "(select max(orc.sequencia) from orcamento orc where orc.numero=orcamento.numero))"
            ",fecorca.data) as data,"
-           "(select count(*) from orcamento where orcamento.numero=fecorca.numero and "
-           "coalesce(orcamento.ncontrole,0)=0) as naoenviadas,"
+           "(select count(*) from orcamento where orcamento.numero=fecorca.numero and " +
+           orders::linha_sql::naoEnviada() +
+           ") as naoenviadas,"
            "case when fecorca.comanda=" +
            sim +
            " then 1 else 0 end as comanda,"

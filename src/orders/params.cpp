@@ -1,10 +1,11 @@
-#include "session/params.h"
+#include "orders/params.h"
 
 #include <cstdio>
 #include <vector>
 
+#include "orders/routines.h"
 #include "platform/db/error.h"
-#include "session/routines.h"
+#include "platform/format.h"
 
 namespace quorvel {
 namespace {
@@ -70,6 +71,50 @@ LinhaParametros leLimitesDoOperador(db::Connection& conn, const std::string& usu
 
 LinhaParametros leParametrosDoMenu(db::Connection& conn, const std::string& usuario) {
     return LinhaParametros(conn.select(paramsSql(), {usuario}));
+}
+
+namespace {
+std::optional<std::int64_t> numero(const LinhaParametros& l, const char* coluna) {
+    return parseInteger(l.text(coluna));
+}
+std::string texto(const std::optional<std::int64_t>& n) {
+    return n ? std::to_string(*n) : std::string();
+}
+}  // namespace
+
+ParametrosDeEntrada parametrosDeEntrada(const LinhaParametros& l) {
+    ParametrosDeEntrada p;
+    p.mesaac05 = flagOn(l.text("mesaac05"));
+    p.mesaac13_1 = flagOnTrimmed(l.text("mesaac13_1"));
+    p.mesaac13_2 = flagOnTrimmed(l.text("mesaac13_2"));
+    p.mesaac18 = flagOnTrimmed(l.text("mesaac18"));
+    p.param77 = flagOn(l.text("param77"));
+    p.param105 = flagOn(l.text("param105"));
+    p.caminhoimpressaomesaproducao = l.text("caminhoimpressaomesaproducao");
+    p.modeloimpressoramesaproducao = l.text("modeloimpressoramesaproducao");
+    return p;
+}
+
+std::string ParametrosDoMenu::qtdmesasTexto() const {
+    return texto(gqtdmesas);
+}
+
+std::string ParametrosDoMenu::temposemconsumoTexto() const {
+    return texto(gtemposemconsumo);
+}
+
+void aplicaLimites(ParametrosDoMenu& p, const LinhaParametros& limites) {
+    p.gqtdmesas = numero(limites, "nmesas");
+    p.gtemposemconsumo = numero(limites, "temposemconsumo");
+    p.gproducao = flagOn(limites.text("mesaac13"));
+}
+
+void aplicaMenu(ParametrosDoMenu& p, const LinhaParametros& params) {
+    p.mesaac27 = flagExact(params.text("mesaac27"));
+    p.mesaac29 = flagOn(params.text("mesaac29"));
+    p.mesaac32 = flagExact(params.text("mesaac32"));
+    p.mesaac07 = flagOn(params.text("mesaac07"));
+    p.caminhoimpressaomesa = params.text("caminhoimpressaomesa");
 }
 
 }  // namespace quorvel

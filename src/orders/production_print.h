@@ -11,7 +11,7 @@
 #include "printing/print_queue.h"
 #include "printing/production_ticket.h"
 
-namespace quorvel::printing {
+namespace quorvel::orders {
 
 // The operator's parameters that shape a production ticket run.
 struct ParametrosProducao {
@@ -19,7 +19,7 @@ struct ParametrosProducao {
     bool comAtendente = false;    // mesaac13_2: each line names its waiter
     std::string caminhoProducao;  // caminhoimpressaomesaproducao: the printer of groups without one
     std::string modeloProducao;   // modeloimpressoramesaproducao
-    std::string mesaac18;         // the paper-cut flag, as stored
+    bool cortaPapel = false;      // mesaac18: the paper is cut after each ticket
 };
 
 // A ticket that did not reach its printer.
@@ -30,12 +30,14 @@ struct FalhaProducao {
     bool podeTerSaido = false;   // part of it may be on paper: the next try is a second copy
     bool naoConfirmado = false;  // sent whole, but the printer never said it read it
     // What the printer said of itself before any byte of the ticket left ("sem papel", ...).
-    std::optional<ProblemaDeStatus> status{};
+    std::optional<printing::ProblemaDeStatus> status{};
     bool filaSemGravar = false;  // held back: the print queue's file could not record the try
+    bool semImpressora = false;  // neither the sector (group) nor the operator has a printer path
 };
 
 // What a run did: the tickets it built (a ticket left out for want of a printer counts), the
-// items each sector got, and the tickets that failed.
+// items each sector got, and the tickets that failed (a production ticket left out for want of a
+// printer among them: its lines were sent and wait for the printer that is not there).
 struct ResultadoProducao {
     bool construiu = false;
     std::vector<std::pair<std::string, int>> setores;  // sector and its number of lines, printed
@@ -48,7 +50,7 @@ struct TicketProducao {
     std::vector<std::int64_t> sequencias;  // its lines
     // The print, with its port resolved. Empty when there is nothing to queue: no printer path
     // anywhere (left out on purpose), or a port that can never work as configured (`erro`).
-    std::optional<PrintJob> job;
+    std::optional<printing::PrintJob> job;
     std::string erro;
 };
 
@@ -62,16 +64,18 @@ struct TicketProducao {
 //     auto tickets = monta.monta(pedido, nitem, numsecao, agora, [&] { return senha; });
 class MontaProducao {
   public:
-    MontaProducao(db::Transaction& t, const PrinterPorts& ports, ParametrosProducao parametros,
+    MontaProducao(db::Transaction& t, const printing::PrinterPorts& ports, ParametrosProducao parametros,
                   std::string sessao);
 
     // The lines the tickets would carry, without building them.
-    std::vector<ItemProducao> itens(const PedidoProducao& pedido, std::int64_t nitem, std::int64_t numsecao);
+    std::vector<printing::ItemProducao> itens(const printing::PedidoProducao& pedido, std::int64_t nitem,
+                                              std::int64_t numsecao);
     // `nitem` above 0: only that line; `numsecao` above 0: only lines of that section. `senha`
     // gives the table's service number (0 for none); it is asked only when there are lines, so a
     // ticket that is not built takes no number.
-    std::vector<TicketProducao> monta(const PedidoProducao& pedido, std::int64_t nitem, std::int64_t numsecao,
-                                      DateTime agora, const std::function<int()>& senha);
+    std::vector<TicketProducao> monta(const printing::PedidoProducao& pedido, std::int64_t nitem,
+                                      std::int64_t numsecao, DateTime agora,
+                                      const std::function<int()>& senha);
 
   private:
     struct Destino {
@@ -80,17 +84,17 @@ class MontaProducao {
         std::string modelo;
         std::optional<std::string> cabecalho;  // "Setor: " heading of the ticket
     };
-    CabecalhoProducao leCabecalho(std::int64_t mesa);
+    printing::CabecalhoProducao leCabecalho(std::int64_t mesa);
     Destino destinoDoGrupo(std::int64_t grupo);
     TicketProducao ticket(Destino destino, const std::vector<std::string>& cabecalho,
                           const std::vector<std::string>& cabecalhoSegundaVia,
                           const std::vector<std::string>& texto, std::vector<std::int64_t> sequencias,
-                          const PedidoProducao& pedido);
+                          const printing::PedidoProducao& pedido);
 
     db::Transaction& t_;
-    const PrinterPorts& ports_;
+    const printing::PrinterPorts& ports_;
     ParametrosProducao parametros_;
     std::string sessao_;
 };
 
-}  // namespace quorvel::printing
+}  // namespace quorvel::orders
