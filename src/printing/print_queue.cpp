@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/arquivo.h"
 #include "platform/log.h"
 #include "printing/port_connection.h"
 #include "printing/print_queue_file.h"
@@ -50,15 +51,6 @@ std::string motivoParaOGarcom(int erro) {
         default:
             return "o arquivo da fila de impressão não pôde ser gravado";
     }
-}
-
-std::string carimboLocal() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
 }
 
 // Reads the whole file; answers 0 or the errno.
@@ -725,7 +717,7 @@ bool PrintQueue::grava() {
         g.ultimoErro = e.ultimoErro;
         entradas.push_back(std::move(g));
     }
-    if (const int erro = gravaArquivo(opcoes_.arquivo, textoDaFila(entradas)); erro != 0) {
+    if (const int erro = gravaAtomico(opcoes_.arquivo, textoDaFila(entradas)); erro != 0) {
         indisponivel(erro, "could not be written: " + opcoes_.arquivo);
         return false;
     }
