@@ -156,6 +156,8 @@ std::string cannotKeep(const std::string& file, bool replaced) {
     fs::path existing = folder;
     while (!fs::exists(existing, ec) && existing.has_parent_path() && existing != existing.parent_path())
         existing = existing.parent_path();
+    // A relative folder none of whose parts exists yet is made in the working folder.
+    if (existing.is_relative() && !fs::exists(existing, ec)) existing = ".";
     if (!fs::is_directory(existing, ec)) return existing.string() + " is not a folder";
     if (::access(existing.c_str(), W_OK | X_OK) != 0)
         return (existing == folder ? "the folder "
