@@ -88,3 +88,45 @@ test('two phones on table 3: each sees the other\'s add and send on its open tab
   assert.deepEqual(one.errors, []);
   assert.deepEqual(other.errors, []);
 });
+
+test('an answer that overtakes the push channel\'s waits for it, and both are applied in turn', async () => {
+  const one = await phone(browser);
+  const other = await phone(browser);
+  // The other phone's channel answer that brings table 6 is held on its way, as on a slow
+  // connection (set up before the page starts: a request already on its way is not seen).
+  let release;
+  const released = new Promise((ok) => { release = ok; });
+  let armed = false, held = false, onHold;
+  const holding = new Promise((ok) => { onHold = ok; });
+  await other.route('**/api/poll', async (route) => {
+    let answer;
+    try { answer = await route.fetch(); } catch (e) { return; /* the page is closing */ }
+    if (armed && !held && (await answer.text()).includes('"teste6"')) {
+      held = true;
+      onHold();
+      await released;
+    }
+    await route.fulfill({ response: answer }).catch(() => {});
+  });
+  for (const page of [one, other]) {
+    await signIn(page, server);
+    await control(page, 'fmain', 'bmapamesas').click();
+    await waitTop(page, 'fmapamesas');
+  }
+  armed = true;
+  await control(one, 'fmapamesas', 'teste6').click();
+  await waitTop(one, 'fmesa');
+  await control(one, 'fmesa', 'bconfirma').click();
+  await waitTop(one, 'ffuncoesmesa');
+  await holding;
+  const before = await other.evaluate(() => window.quorvel.state.answered);
+  // "Voltar" on the other phone: its answer comes first and waits for the channel's.
+  await control(other, 'fmapamesas', 'bvolta').click();
+  await other.waitForFunction(() => Object.keys(window.quorvel.state.early).length >= 1);
+  assert.equal(await other.evaluate(() => window.quorvel.topForm()), 'fmapamesas');
+  release();
+  await waitTop(other, 'fmain');
+  assert.ok(await other.evaluate(() => window.quorvel.state.answered) >= before + 2);
+  await other.unrouteAll({ behavior: 'ignoreErrors' });
+  assert.deepEqual(other.errors, []);
+});

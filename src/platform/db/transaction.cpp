@@ -32,13 +32,14 @@ class Transaction::Told {
     int exceptions_;
 };
 
-Transaction::Transaction(Connection& conn) : conn_(&conn), tra_(std::make_unique<Handle>()) {
+Transaction::Transaction(Connection& conn, bool commitsEachStatement)
+    : conn_(&conn), tra_(std::make_unique<Handle>()) {
     for (int attempt = 1;; ++attempt) {
         bool reused = false;
         att_ = conn.borrow(reused);
         try {
             Told told(*conn_, UnitCall::Kind::begin);
-            tra_->p = att_->begin();
+            tra_->p = att_->begin(commitsEachStatement);
             return;
         } catch (const DbError& e) {
             // An idle attachment that lost its server meanwhile: nothing was begun, another goes.
@@ -74,6 +75,20 @@ std::uint64_t Transaction::execute(const std::string& sql, const std::vector<Par
     return att_->runIn(tra_->p, sql, params).affected;
 }
 
+std::vector<Value> Transaction::selectOne(const std::string& sql, const std::vector<Param>& params) {
+    if (!active()) throw DbError("The transaction has already ended");
+    Told told(*conn_, UnitCall::Kind::statement, sql);
+    metrics::Timed timed(conn_->statementTimes());
+    return std::move(att_->runIn(tra_->p, sql, params, Answer::oneRow).rows.rows.at(0));
+}
+
+void Transaction::run(const std::string& sql, const std::vector<Param>& params) {
+    if (!active()) throw DbError("The transaction has already ended");
+    Told told(*conn_, UnitCall::Kind::statement, sql);
+    metrics::Timed timed(conn_->statementTimes());
+    att_->runIn(tra_->p, sql, params, Answer::nothing);
+}
+
 void Transaction::executeExactly(std::uint64_t rows, const std::string& sql,
                                  const std::vector<Param>& params) {
     const std::uint64_t n = execute(sql, params);
@@ -105,12 +120,14 @@ void Transaction::rollback() {
     turns_ = {};
 }
 
-void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work, UnitOptions options) {
+namespace {
+void runUnit(Connection& conn, const std::function<void(Transaction&)>& work, const UnitOptions& options,
+             bool commitsEachStatement) {
     std::minstd_rand random(std::random_device{}());
     for (int attempt = 1;; ++attempt) {
         bool outside = false;
         try {
-            Transaction t(conn);
+            Transaction t(conn, commitsEachStatement);
             // After the transaction began: its start is no part of the turn.
             t.holdTurns(conn.takeTurns(options.inTurn));
             try {
@@ -135,6 +152,33 @@ void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work,
             log::debug("db", "conflict, trying the unit of work again (" + std::to_string(attempt) + ")");
         }
     }
+}
+}  // namespace
+
+void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work, UnitOptions options) {
+    runUnit(conn, work, options, false);
+}
+
+void unitInOneStatement(Connection& conn, const std::string& sql, const std::vector<Param>& params,
+                        const std::vector<std::string>& answers,
+                        const std::function<void(const std::vector<Value>&)>& judge, UnitOptions options) {
+    std::string read = "select ";
+    std::vector<Param> names;
+    for (const std::string& a : answers) {
+        read += (names.empty() ? "" : ", ") +
+                std::string("rdb$get_context('USER_SESSION', cast(? as varchar(80)))");
+        names.emplace_back(a);
+    }
+    read += " from rdb$database";
+    // The commit after it ends a transaction the block has committed already: it holds nothing.
+    runUnit(
+        conn,
+        [&](Transaction& t) {
+            t.run(sql, params);
+            t.headersLocked();  // and let go already: the next unit in turn may take them
+            judge(t.selectOne(read, names));
+        },
+        options, true);
 }
 
 }  // namespace quorvel::db

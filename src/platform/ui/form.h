@@ -61,6 +61,8 @@ class Form : public Control {
     void fitToScreen(int widthMargin);
 
     Control* find(std::string_view name);
+    // The control that shows a picture with a button `name` (Control::showPicture); null when none.
+    Control* showingTile(std::string_view name);
 
     bool takesEvent(std::string_view e) const override {
         return e == wire::ev::close && !stringProp("closeButton").empty();
@@ -90,6 +92,8 @@ class Form : public Control {
     friend class Session;
     void registerControl(Control* c);
     void unregisterControl(Control* c);
+    // A control began or stopped showing a picture: the form's buttons are others now.
+    void pictureChanged() { ++layout_; }
     // Numbers the controls of every form of the session, so that a control made anew is never
     // taken for the one it replaces (in this form or in an earlier instance of it).
     std::uint64_t nextSerial();
