@@ -43,7 +43,7 @@ class LiveTable : public test::OrderingSuite {
             if (itens[i].find(texto) != std::string::npos) return static_cast<int>(i);
         return -1;
     }
-    // As a browser does: each time its push channel says its screens changed, it syncs; true once
+    // As a browser does: it applies what its push channel brings; true once
     // `pronto` holds (at most 30 s of pushes, never a sleep).
     static bool ouve(TestBrowser& t, const std::function<bool()>& pronto) {
         const auto fim = std::chrono::steady_clock::now() + 30s;
@@ -51,8 +51,7 @@ class LiveTable : public test::OrderingSuite {
         while (!pronto()) {
             auto canal = t.listen();
             if (canal.wait_until(fim) != std::future_status::ready) return false;
-            canal.get();
-            t.sync();
+            t.follow(canal.get());
         }
         return true;
     }
@@ -184,8 +183,7 @@ TEST_F(LiveTableBackOffice, ALineWrittenByTheBackOfficeShows) {
     while (b->items("fmesa", "grade").size() < 2) {
         auto canal = b->listen();
         ASSERT_EQ(canal.wait_until(fim), std::future_status::ready);
-        canal.get();
-        b->sync();
+        b->follow(canal.get());
     }
     EXPECT_NE(b->items("fmesa", "grade")[1].find("PICANHA NA CHAPA"), std::string::npos);
 }
