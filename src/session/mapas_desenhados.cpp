@@ -23,7 +23,8 @@ struct MapasDesenhados::Rondas {
 
 class MapasDesenhados::Ronda {
   public:
-    Ronda(std::shared_ptr<Rondas> rondas, std::string chave, std::uint64_t id, std::weak_ptr<VistaMesas> vista)
+    Ronda(std::shared_ptr<Rondas> rondas, std::string chave, std::uint64_t id,
+          std::weak_ptr<VistaMesas> vista)
         : rondas_(std::move(rondas)), chave_(std::move(chave)), id_(id), vista_(std::move(vista)) {}
     Ronda(const Ronda&) = delete;
     Ronda& operator=(const Ronda&) = delete;

@@ -46,7 +46,8 @@ class MapasDesenhados {
     // A session showing map `chave` told of a change of `vista`: null when another session's round
     // is drawing the map (`seguidor` is told once it is done); else the round this session opens,
     // to hold while it draws.
-    std::shared_ptr<Ronda> espera(const std::string& chave, std::weak_ptr<VistaMesas> vista, Seguidor seguidor);
+    std::shared_ptr<Ronda> espera(const std::string& chave, std::weak_ptr<VistaMesas> vista,
+                                  Seguidor seguidor);
 
   private:
     using Estavel = std::chrono::steady_clock;

@@ -357,8 +357,8 @@ class Session : public std::enable_shared_from_this<Session> {
     // it reads sent_, setCookies_ and settledAt_ and numbers with answers_, all of which the thread
     // leaves alone until it has woken under this mutex.
     bool idle_ = false;
-    std::uint64_t activity_ = 0;          // written under mutex_, by the session's thread only
-    std::vector<Advanced> advanced_;      // what advancePicture brought, for the thread to show
+    std::uint64_t activity_ = 0;      // written under mutex_, by the session's thread only
+    std::vector<Advanced> advanced_;  // what advancePicture brought, for the thread to show
 
     // The session thread's own.
     std::map<std::type_index, std::shared_ptr<Form>> live_;

@@ -41,7 +41,8 @@ void TelaMapa::onCreate() {
     // picture, whose round brings it to this browser without waking the session (most phones).
     std::function<AoVivo::Decisao(const std::shared_ptr<ui::Session>&, const AoVivo::Retorno&)> semAcordar;
     if (auto desenhos = geral().desenhosPartilhados())
-        semAcordar = [mostrado = mostrado_, desenhos, vista = std::weak_ptr<VistaMesas>(geral().vistaMesas())](
+        semAcordar = [mostrado = mostrado_, desenhos,
+                      vista = std::weak_ptr<VistaMesas>(geral().vistaMesas())](
                          const std::shared_ptr<ui::Session>& sessao, const AoVivo::Retorno& retorno) {
             return espera(mostrado, desenhos, vista, sessao, retorno);
         };
@@ -114,8 +115,8 @@ AoVivo::Decisao TelaMapa::espera(const std::shared_ptr<Mostrado>& mostrado,
     // The session did something since it showed this picture: it redraws as it always did.
     if (!foto || sessao->activity() != atividade) return {};
     std::weak_ptr<ui::Session> fraca = sessao;
-    auto leva = [mostrado, fraca, atividade, antes = foto, acorda = retorno.acorda](
-                    MapasDesenhados::Desenho depois) {
+    auto leva = [mostrado, fraca, atividade, antes = foto,
+                 acorda = retorno.acorda](MapasDesenhados::Desenho depois) {
         auto s = fraca.lock();
         if (!s) return;
         if (depois && s->advancePicture(atividade, antes, depois)) {
