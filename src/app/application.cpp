@@ -111,6 +111,9 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
         context->cozinhas = std::make_shared<Cozinhas>(std::move(cozinha), context->attachments,
                                                        std::chrono::milliseconds(settings.mapRefreshMs));
     }
+    if (settings.ownTables)
+        context->extensoes =
+            std::make_shared<Extensoes>(context->attachments, std::chrono::milliseconds(settings.mapRefreshMs));
     context->regrasTurno =
         RegrasTurno{.horaFim = settings.shiftEndsAtHour, .horasOciosas = settings.shiftIdleHours};
     // The key signs the device cookies too, which count even without credentials.

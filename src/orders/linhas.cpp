@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "orders/cabecalho_travado.h"
+#include "orders/esgotados.h"
 #include "orders/model.h"
 #include "orders/routines.h"
 #include "platform/db/query.h"
@@ -166,6 +167,8 @@ std::int64_t adicionaLinha(db::Connection& conn, const NovaLinha& l) {
             const std::int64_t gravadas = r.rows[0][5].asInteger();
             if (gravadas != 1) throw db::RowCountError(1, static_cast<std::uint64_t>(gravadas));
             sequencia = r.rows[0][4].asInteger();
+            // After the header's lock, as a deletion gives back: two units never wait on each other.
+            if (l.esgotados) tiraDoQueResta(t, p.codigo, l.quantidade, l.agora.date);
         },
         // Many waiters may be adding to one busy table: they take the header's lock in turn.
         {.attempts = 20, .inTurn = {l.numero}});
@@ -193,7 +196,8 @@ std::string descricaoDaLinha(const ProdutoDaLinha& p, bool variante) {
 }
 
 Adicao pedeLinha(db::Connection& conn, const Mesa& mesa, const ProdutoDaLinha& produto, bool variante,
-                 Fixed quantidade, const std::string& observacoes, std::int64_t vendedor, DateTime agora) {
+                 Fixed quantidade, const std::string& observacoes, std::int64_t vendedor, DateTime agora,
+                 bool esgotados) {
     // The total must fit the line's numeric column, like the quantity itself.
     const Int128 bruto = static_cast<Int128>(produto.preco.raw()) * quantidade.raw() / Fixed::kScale;
     if (!quantidadeAceita(quantidade) || bruto > INT64_MAX || bruto < INT64_MIN)
@@ -207,7 +211,8 @@ Adicao pedeLinha(db::Connection& conn, const Mesa& mesa, const ProdutoDaLinha& p
                                   .total = produto.preco * quantidade,
                                   .observacoes = observacoes,
                                   .vendedor = vendedor,
-                                  .agora = agora});
+                                  .agora = agora,
+                                  .esgotados = esgotados});
     return Adicao::gravou;
 }
 

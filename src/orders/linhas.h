@@ -72,10 +72,12 @@ struct NovaLinha {
     std::string observacoes;
     std::int64_t vendedor = 0;
     DateTime agora;
+    bool esgotados = false;  // takes from the product's count left (orders/esgotados.h)
 };
 
 // Writes the line under the next line number of its header and answers that number. MesaMudou
-// when the header is gone, joined or of the other kind; DbError when the database fails.
+// when the header is gone, joined or of the other kind; Esgotou when less of the product is left
+// than the line asks (with `esgotados`); DbError when the database fails.
 std::int64_t adicionaLinha(db::Connection& conn, const NovaLinha& linha);
 
 // ---- the rules of a line a waiter orders ----
@@ -101,10 +103,11 @@ inline constexpr int kMaxObservacoes = 500;
 // Orders `quantidade` of `produto` (a variant when `variante`) at table or tab `mesa`: a line not
 // sent yet, with its total. A quantity that is not above 0, or whose total the line cannot hold,
 // writes nothing (quantidadeInvalida); nor do notes longer than the column (observacoesLongas),
-// which the database would refuse. MesaMudou and DbError as adicionaLinha.
+// which the database would refuse. MesaMudou, Esgotou (with `esgotados`) and DbError as adicionaLinha.
 enum class Adicao { gravou, quantidadeInvalida, observacoesLongas };
 Adicao pedeLinha(db::Connection& conn, const Mesa& mesa, const ProdutoDaLinha& produto, bool variante,
-                 Fixed quantidade, const std::string& observacoes, std::int64_t vendedor, DateTime agora);
+                 Fixed quantidade, const std::string& observacoes, std::int64_t vendedor, DateTime agora,
+                 bool esgotados = false);
 
 // How moving a line ended.
 enum class Transferencia {

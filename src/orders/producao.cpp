@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "orders/cabecalho_travado.h"
+#include "orders/esgotados.h"
 #include "orders/estado_linha.h"
 #include "orders/model.h"
 #include "orders/routines.h"
@@ -287,6 +288,7 @@ ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, Tipo
         const std::string historico = historicoDaExclusao(lida, linha);
         const auto pedido = printing::PedidoProducao::cancelamentoDe(linha.numero);
         std::vector<TicketProducao> tickets = ticketsDeCancelamento(t, c, pedido, linha.sequencia, agora);
+        if (c.esgotados) devolveAoQueResta(t, linha.numero, linha.sequencia, agora.date);
         t.executeExactly(1,
                          "delete from orcamento where orcamento.numero=? and orcamento.sequencia=? and "
                          "orcamento.codigo_produto=?",
@@ -352,6 +354,7 @@ ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& m, DateTime agora
         for (const auto& row :
              t.select("select sequencia, codigo_produto from orcamento where numero=?", {mesa}).rows)
             w.linhas.emplace_back(row[0].asInteger(), row[1].asInteger());
+        if (c.esgotados) devolveAoQueResta(t, mesa, 0, agora.date);
         // Lines before headers: the table goes whole or stays whole.
         t.execute("delete from orcamento where numero=?", {mesa});
         if (t.execute("delete from fecorca where numero=? or numeromesajunta=?", {mesa, mesa}) == 0)

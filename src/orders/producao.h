@@ -47,6 +47,8 @@ struct ContextoProducao {
     // May be empty, and so may its answer.
     std::function<std::function<void()>(db::Transaction&, std::int64_t mesa, std::int64_t sequencia)>
         antesDeApagar;
+    // The products sold out count: a deletion or a cancellation gives back what its lines took.
+    bool esgotados = false;
 };
 
 // The send could not take its control number (the generator failed): nothing was sent.

@@ -283,6 +283,7 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
         src.fail(
             "setting kitchen.display is on but kitchen.stations names no station: add [kitchen.stations] "
             "with one Name = 'PRINTER PATH' per line");
+    src.boolean("extensions", "own_tables", s.ownTables);
     readMonitor(src, s.monitor);
     std::string level = "info";
     src.text("log", "level", level);

@@ -92,6 +92,11 @@ struct Settings {
                                                "SEM GLÚTEN", "SEM LACTOSE", "CELÍACO",
                                                "CELÍACA",    "INTOLERANTE", "INTOLERÂNCIA"};
 
+    // [extensions]
+    // Quorvel's own tables (QV_...) in the back office's database, and what they hold: the
+    // products sold out. Off: nothing is created and Quorvel keeps no state of its own.
+    bool ownTables = false;
+
     // [monitor]
     MonitorSettings monitor;
     // [log]

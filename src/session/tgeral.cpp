@@ -37,6 +37,10 @@ std::shared_ptr<VistaMesas> Tgeral::vistaMesas() const {
     return context_->mapas->de(banco());
 }
 
+bool Tgeral::comEsgotados() const {
+    return context_->extensoes && context_->extensoes->prontas(banco());
+}
+
 Tgeral::~Tgeral() = default;
 
 void Tgeral::conexaousuariosBeforeConnect(db::ConnectParams& p) const {

@@ -102,6 +102,11 @@ class Tgeral : public ui::SessionModule {
     db::ConnectParams banco() const;
     // The kitchen display of the installation; null when it is off.
     Cozinhas* cozinhas() const { return context_->cozinhas.get(); }
+    // Quorvel's own tables; null when they are off.
+    Extensoes* extensoes() const { return context_->extensoes.get(); }
+    // Whether the products sold out count here: the extension is on and its tables are ready in
+    // this session's database.
+    bool comEsgotados() const;
     // The printer ports of the installation.
     const printing::PrinterPorts& impressoras() const { return context_->printers; }
     // The queue that tries failed prints again in the background.

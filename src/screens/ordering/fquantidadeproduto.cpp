@@ -137,6 +137,7 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
     switch (adicionaLinhaDaSessao(g, p, variante, *quantidade, memo.text())) {
         case Adicao::quantidadeInvalida:
         case Adicao::observacoesLongas:
+        case Adicao::esgotado:
             return;  // the waiter corrects it here
         case Adicao::mesaMudou:
             close();

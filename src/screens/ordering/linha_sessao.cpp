@@ -1,6 +1,8 @@
 #include "screens/ordering/linha_sessao.h"
 
 #include "orders/cabecalho_travado.h"
+#include "orders/esgotados.h"
+#include "platform/html.h"
 #include "platform/format.h"
 #include "platform/log.h"
 #include "screens/avisa_falha.h"
@@ -13,10 +15,11 @@ Adicao adicionaLinhaDaSessao(Tgeral& g, const orders::ProdutoDaLinha& p, bool va
                              const std::string& observacoes) {
     ui::Session& s = g.session();
     orders::Mesa mesa;
+    const bool esgotados = g.comEsgotados();
     try {
         mesa = g.mesaAtual();
         switch (orders::pedeLinha(g.conexaousuarios, mesa, p, variante, quantidade, observacoes,
-                                  parseInteger(trim(g.codvendedor)).value_or(0), s.now())) {
+                                  parseInteger(trim(g.codvendedor)).value_or(0), s.now(), esgotados)) {
             case orders::Adicao::quantidadeInvalida:
                 s.showMessage("Quantidade inválida"_html);
                 return Adicao::quantidadeInvalida;
@@ -29,6 +32,14 @@ Adicao adicionaLinhaDaSessao(Tgeral& g, const orders::ProdutoDaLinha& p, bool va
             case orders::Adicao::gravou:
                 break;
         }
+    } catch (const orders::Esgotou& e) {
+        const std::string nome = html::escape(orders::descricaoDaLinha(p, variante));
+        s.showMessage(Html{e.restam() > Fixed{}
+                               ? "<center>Restam só " + html::escape(formatBrShort(e.restam())) + " de " + nome +
+                                     ": o pedido de " + html::escape(formatBrShort(quantidade)) +
+                                     " não foi gravado.</center>"
+                               : "<center>" + nome + " está esgotado: o pedido não foi gravado.</center>"});
+        return Adicao::esgotado;
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Não consegui gravar o ítem", e);
         // The table is not what the waiter had open: back to the map.

@@ -14,6 +14,7 @@ enum class Adicao {
     gravou,
     quantidadeInvalida,  // "Quantidade inválida" was shown; nothing written
     observacoesLongas,   // the notes are too long for the line: the waiter was told; nothing written
+    esgotado,            // less of the product is left than asked: the waiter was told; nothing written
     recusada,            // the database refused it; the waiter was told
     mesaMudou,           // the table is gone: its screens were closed, the map is on top
 };

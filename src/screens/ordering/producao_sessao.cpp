@@ -59,6 +59,7 @@ orders::ContextoProducao contextoProducao(Tgeral& g) {
         .sorteio = g.sorteio,
         .console = [&s](const std::string& linha) { s.consoleLog(linha); },
         .antesDeApagar = antesDeApagar(g),
+        .esgotados = g.comEsgotados(),
     };
 }
 
