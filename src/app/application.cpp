@@ -112,8 +112,8 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
                                                        std::chrono::milliseconds(settings.mapRefreshMs));
     }
     if (settings.ownTables)
-        context->extensoes =
-            std::make_shared<Extensoes>(context->attachments, std::chrono::milliseconds(settings.mapRefreshMs));
+        context->extensoes = std::make_shared<Extensoes>(context->attachments,
+                                                         std::chrono::milliseconds(settings.mapRefreshMs));
     context->regrasTurno =
         RegrasTurno{.horaFim = settings.shiftEndsAtHour, .horasOciosas = settings.shiftIdleHours};
     // The key signs the device cookies too, which count even without credentials.

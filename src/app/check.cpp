@@ -231,19 +231,21 @@ void checkOwnTables(const Settings& s, db::Connection& conn, bool install, Repor
         if (install) {
             const int antes = orders::instalaTabelasProprias(conn);
             if (antes < alvo)
-                r.ok("Quorvel's own tables " + std::string(antes == 0 ? "created" : "migrated") + " (version " +
-                     std::to_string(alvo) + ")");
+                r.ok("Quorvel's own tables " + std::string(antes == 0 ? "created" : "migrated") +
+                     " (version " + std::to_string(alvo) + ")");
         }
         const int v = orders::versaoTabelasProprias(conn);
         if (v == 0)
-            r.warning("Quorvel's own tables are not there yet: Quorvel creates them at start, or run quorvel "
-                      "check --install");
+            r.warning(
+                "Quorvel's own tables are not there yet: Quorvel creates them at start, or run quorvel "
+                "check --install");
         else if (v < alvo)
             r.warning("Quorvel's own tables are at version " + std::to_string(v) + ", this Quorvel uses " +
                       std::to_string(alvo) + ": they are migrated at start, or run quorvel check --install");
         else if (v > alvo)
-            r.problem("Quorvel's own tables are at version " + std::to_string(v) + ", newer than this Quorvel (" +
-                      std::to_string(alvo) + "): install the Quorvel that made them");
+            r.problem("Quorvel's own tables are at version " + std::to_string(v) +
+                      ", newer than this Quorvel (" + std::to_string(alvo) +
+                      "): install the Quorvel that made them");
         else
             r.ok("Quorvel's own tables, version " + std::to_string(v));
     } catch (const std::exception& e) {

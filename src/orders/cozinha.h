@@ -92,6 +92,7 @@ struct Cartao {
 struct TotalDoPrato {
     std::string descricao;
     Fixed quantidade;
+    std::int64_t produto = 0;  // produtos.codigo, of the first line of the dish
 };
 
 struct QuadroDaEstacao {

@@ -16,7 +16,9 @@ std::string linhasQueTiraram(bool umaLinha) {
 
 }  // namespace
 
-void marcaEsgotado(db::Connection& conn, std::int64_t produto, std::optional<Fixed> restam, DateTime agora) {
+bool marcaEsgotado(db::Connection& conn, bool permitido, std::int64_t produto, std::optional<Fixed> restam,
+                   DateTime agora) {
+    if (!permitido) return false;
     db::unitOfWork(conn, [&](db::Transaction& t) {
         // Yesterday's marks go with the first mark of the day.
         t.execute("delete from QV_ESGOTADO where DIA<>?", {dataSql(agora.date)});
@@ -31,12 +33,13 @@ void marcaEsgotado(db::Connection& conn, std::int64_t produto, std::optional<Fix
             {produto, std::max(*restam, Fixed{}), dataSql(agora.date),
              dataSql(agora.date) + " " + timeText(agora.time)});
     });
+    return true;
 }
 
 void tiraDoQueResta(db::Transaction& t, std::int64_t produto, Fixed quantidade, Date hoje) {
     // The lock makes a second phone wait for the first one's commit, and then read what it left.
-    const db::ResultSet r =
-        t.select("select RESTAM from QV_ESGOTADO where PRODUTO=? and DIA=? with lock", {produto, dataSql(hoje)});
+    const db::ResultSet r = t.select("select RESTAM from QV_ESGOTADO where PRODUTO=? and DIA=? with lock",
+                                     {produto, dataSql(hoje)});
     if (r.rows.empty()) return;
     const Fixed restam = r.rows[0][0].asFixed();
     if (restam < quantidade) throw Esgotou(restam);

@@ -28,8 +28,10 @@ class Esgotou : public Error {
 };
 
 // Marks product `produto` (produtos.codigo) for the day of `agora`: sold out (0), `restam` left,
-// or free again (nullopt). DbError when the database fails.
-void marcaEsgotado(db::Connection& conn, std::int64_t produto, std::optional<Fixed> restam, DateTime agora);
+// or free again (nullopt). Only who may (`permitido`: a waiter allowed to delete lines, a cook at
+// the kitchen display): false, and nothing changed, otherwise. DbError when the database fails.
+bool marcaEsgotado(db::Connection& conn, bool permitido, std::int64_t produto, std::optional<Fixed> restam,
+                   DateTime agora);
 
 // Inside the unit of work of an add: takes `quantidade` of `produto` from today's count, or throws
 // Esgotou when less is left (the unit rolls back, the line with it). Nothing without a mark.

@@ -39,11 +39,11 @@ std::tuple<int, int, int, int, int, int> chaveHora(const DateTime& t) {
 }  // namespace
 
 bool LinhaCozinha::operator==(const LinhaCozinha& o) const {
-    return numero == o.numero && sequencia == o.sequencia && codigo == o.codigo && ncontrole == o.ncontrole &&
-           descricao == o.descricao && quantidade == o.quantidade && notas == o.notas &&
-           vendedor == o.vendedor && nomeVendedor == o.nomeVendedor && comanda == o.comanda &&
-           grupo == o.grupo && temGrupo == o.temGrupo && caminhoGrupo == o.caminhoGrupo &&
-           mesmaHora(enviado, o.enviado);
+    return numero == o.numero && sequencia == o.sequencia && codigo == o.codigo && produto == o.produto &&
+           ncontrole == o.ncontrole && descricao == o.descricao && quantidade == o.quantidade &&
+           notas == o.notas && vendedor == o.vendedor && nomeVendedor == o.nomeVendedor &&
+           comanda == o.comanda && grupo == o.grupo && temGrupo == o.temGrupo &&
+           caminhoGrupo == o.caminhoGrupo && mesmaHora(enviado, o.enviado);
 }
 
 void EstadoCozinha::confirma() const {
@@ -54,6 +54,7 @@ void EstadoCozinha::confirma() const {
 // and the header's index keeps this statement small however long its history is.
 std::string VistaCozinha::sql(const std::string& onde) {
     return "select orcamento.numero,orcamento.sequencia,orcamento.codigo_produto,"
+           "coalesce(orcamento.codigoprincipal,0) as codigoprincipal,"
            "coalesce(orcamento.ncontrole,0) as ncontrole,orcamento.descricao,"
            "coalesce(orcamento.quantidade,0) as quantidade,orcamento.texto_servico,"
            "coalesce(orcamento.vendedor,0) as vendedor,vendedor.nome as nomevendedor,"
@@ -79,6 +80,7 @@ LinhaCozinha VistaCozinha::linhaDaLinha(const db::ResultSet& r, const std::vecto
     l.numero = col("numero").asInteger();
     l.sequencia = col("sequencia").asInteger();
     l.codigo = col("codigo_produto").asInteger();
+    l.produto = col("codigoprincipal").asInteger();
     l.ncontrole = col("ncontrole").asInteger();
     l.descricao = trim(col("descricao").asString());
     l.quantidade = col("quantidade").asFixed();

@@ -20,7 +20,8 @@ namespace quorvel {
 struct LinhaCozinha {
     std::int64_t numero = 0;
     std::int64_t sequencia = 0;
-    std::int64_t codigo = 0;  // codigo_produto
+    std::int64_t codigo = 0;   // codigo_produto
+    std::int64_t produto = 0;  // codigoprincipal: the product of a variant too
     std::int64_t ncontrole = 0;
     std::string descricao;  // with the variant's "/tipo1/tipo2"
     Fixed quantidade;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orders/cozinha.h"
+#include "orders/vista_esgotados.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "session/ao_vivo.h"
@@ -19,7 +20,8 @@ class Tgeral;
 // The kitchen display at the pass: one card per order sent to its stations, oldest first, with
 // its age in colour; a tap on a line marks it ready, a tap on a card's head the whole order. The
 // orders marked ready a moment ago can be taken back, the dishes still to make are summed up in a
-// strip, and what a waiter cancels shows on its card. Redrawn as the kitchen's shared view
+// strip (where a tap marks a dish sold out, with the sold-out marks on), and what a waiter cancels
+// shows on its card. Redrawn as the kitchen's shared view
 // changes, never reading the database for itself.
 class Tfcozinha : public ui::Form {
   public:
@@ -62,6 +64,7 @@ class Tfcozinha : public ui::Form {
     orders::RotaProducao rota_;
     std::shared_ptr<VistaCozinha> vista_;
     std::shared_ptr<QuadroCozinha> quadro_;
+    std::shared_ptr<VistaEsgotados> esgotados_;  // null while the sold-out marks are off
     std::unique_ptr<AoVivo> aoVivo_;
     bool desfazAberto_ = false;
     std::int64_t minutoDesenhado_ = -1;  // the minute of the last drawing (local time)

@@ -10,6 +10,7 @@
 #include "screens/ordering/fquantidadeproduto.h"
 #include "screens/ordering/linha_sessao.h"
 #include "screens/ordering/producao_sessao.h"
+#include "screens/pergunta_esgotado.h"
 #include "screens/selection/volta_mapa.h"
 #include "session/tgeral.h"
 
@@ -87,9 +88,19 @@ void Tfprodutosmesa::onCreate() {
 void Tfprodutosmesa::onShow() {
     Tgeral& g = geral();
     setCaption((g.modoComanda() ? "Adicionar a Comanda " : "Adicionar a Mesa ") + g.gnumeromesa());
+    seguirEsgotados();
     mostraGrupos();
     buscaProdutos();
     mostraEnviar(g, benviar);
+}
+
+void Tfprodutosmesa::seguirEsgotados() {
+    Tgeral& g = geral();
+    if (aoVivo_ || !g.comEsgotados()) return;
+    esgotados_ = g.extensoes()->esgotados(g.banco());
+    // A mark made anywhere shows on the list at once.
+    aoVivo_ = std::make_unique<AoVivo>(session(), [this] { desenhaProdutos(false); });
+    aoVivo_->segue<EstadoEsgotados>(esgotados_);
 }
 
 void Tfprodutosmesa::mostraGrupos() {
@@ -152,15 +163,38 @@ void Tfprodutosmesa::buscaProdutos() {
     }
     if (lista.empty()) return nenhumProduto();
     labelnenhumproduto.setVisible(false);
+    produtos_ = std::move(lista);
+    desenhaProdutos(true);
+}
+
+void Tfprodutosmesa::desenhaProdutos(bool leMarcas) {
+    std::shared_ptr<const EstadoEsgotados> marcas;
+    if (esgotados_) {
+        try {
+            marcas = leMarcas ? esgotados_->estado() : esgotados_->ultimo();
+        } catch (const std::exception& e) {
+            log::warn(session().id(), std::string("sold-out marks not read: ") + e.what());
+        }
+    }
+    // Who may delete lines marks a product from here.
+    const bool marca = esgotados_ && geral().clientparam2.mesaac05;
+    grade.setStyleClass(marca ? "ListaProdutos ComEsgota" : "ListaProdutos");
     grade.clear();
-    produtos_ = lista;
-    for (const orders::ProdutoDaLista& p : lista) {
-        grade.add(
-            Html{R"(<p><span style="color: #3366ff;"> Cód: )" + html::escape(p.codigo) +
-                 "</span><br>Descrição: " + html::escape(trim(p.descricao)) +
-                 R"( <span style="color: #3366ff;"> R$ )" + html::escape(formatBr(p.preco, 2)) + "</span>" +
-                 R"(<button type="button" class="BotaoItem" data-acao="adiciona" aria-label="Adicionar">)"
-                 R"(<i class="fa fa-plus fa-1x"></i></button>)"});
+    for (const orders::ProdutoDaLista& p : produtos_) {
+        std::string h = R"(<p><span style="color: #3366ff;"> Cód: )" + html::escape(p.codigo) +
+                        "</span><br>Descrição: " + html::escape(trim(p.descricao)) +
+                        R"( <span style="color: #3366ff;"> R$ )" + html::escape(formatBr(p.preco, 2)) +
+                        "</span>";
+        const auto codigo = parseInteger(p.codigo);
+        if (auto m = marcas && codigo ? marcas->de(*codigo) : std::nullopt)
+            h += std::string(R"( <span class=")") + (*m > Fixed{} ? "MarcaRestam" : "MarcaEsgotado") +
+                 R"(">)" + html::escape(textoDaMarca(*m)) + "</span>";
+        if (marca)
+            h += R"(<button type="button" class="BotaoItem BotaoEsgota" data-acao="esgota" )"
+                 R"(aria-label="Esgotado"><i class="fa fa-ban fa-1x"></i></button>)";
+        h += R"(<button type="button" class="BotaoItem" data-acao="adiciona" aria-label="Adicionar">)"
+             R"(<i class="fa fa-plus fa-1x"></i></button>)";
+        grade.add(Html{h});
     }
 }
 
@@ -176,6 +210,13 @@ void Tfprodutosmesa::gradeClick() {
                        ? produtos_[static_cast<std::size_t>(i)].codigo
                        : std::string();
     if (grade.acao() == "adiciona") return adicionaDireto();
+    if (grade.acao() == "esgota") {
+        const auto codigo = parseInteger(tcodigograde);
+        if (codigo && esgotados_)
+            perguntaEsgotado(geral(), geral().clientparam2.mesaac05, *codigo,
+                             trim(produtos_[static_cast<std::size_t>(i)].descricao));
+        return;
+    }
     tdescricao.clear();
     buscagrade();
 }
@@ -218,8 +259,9 @@ void Tfprodutosmesa::benviarClick() {
 }
 
 void Tfprodutosmesa::onUncovered() {
-    // Back from the quantity screen or the picker: a line may wait now.
+    // Back from the quantity screen or the picker: a line may wait now, and a count went down.
     mostraEnviar(geral(), benviar);
+    if (esgotados_) desenhaProdutos(true);
 }
 
 void Tfprodutosmesa::buscagrade() {

@@ -1,11 +1,14 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "orders/cardapio.h"
+#include "orders/vista_esgotados.h"
 #include "platform/fixed.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "session/ao_vivo.h"
 
 namespace quorvel {
 
@@ -15,7 +18,8 @@ class Tgeral;
 // code. A tap opens the variant picker, or the quantity screen for a product without variants.
 // Beside that road, the common round is short here: the groups side by side on top, a quantity
 // stepper, an add button on each product that writes the line at once and keeps the list open,
-// and "Enviar".
+// and "Enviar". With the sold-out marks on, each product shows its mark as it changes, and a
+// waiter allowed to delete lines marks one from here.
 class Tfprodutosmesa : public ui::Form {
   public:
     explicit Tfprodutosmesa(ui::Session& session);
@@ -64,9 +68,14 @@ class Tfprodutosmesa : public ui::Form {
     Tgeral& geral() const;
     void mostraGrupos();
     void somaQuantidade(std::int64_t delta);
+    // Draws the products listed with their marks (those last read when `leMarcas` is false).
+    void desenhaProdutos(bool leMarcas);
+    void seguirEsgotados();
 
     std::vector<orders::Grupo> grupos_;             // the groups on top, in the list's order
     std::vector<orders::ProdutoDaLista> produtos_;  // the products listed, in the list's order
+    std::shared_ptr<VistaEsgotados> esgotados_;     // null while the marks are off
+    std::unique_ptr<AoVivo> aoVivo_;
 };
 
 }  // namespace quorvel

@@ -2,8 +2,8 @@
 
 #include "orders/cabecalho_travado.h"
 #include "orders/esgotados.h"
-#include "platform/html.h"
 #include "platform/format.h"
+#include "platform/html.h"
 #include "platform/log.h"
 #include "screens/avisa_falha.h"
 #include "screens/selection/volta_mapa.h"
@@ -35,8 +35,8 @@ Adicao adicionaLinhaDaSessao(Tgeral& g, const orders::ProdutoDaLinha& p, bool va
     } catch (const orders::Esgotou& e) {
         const std::string nome = html::escape(orders::descricaoDaLinha(p, variante));
         s.showMessage(Html{e.restam() > Fixed{}
-                               ? "<center>Restam só " + html::escape(formatBrShort(e.restam())) + " de " + nome +
-                                     ": o pedido de " + html::escape(formatBrShort(quantidade)) +
+                               ? "<center>Restam só " + html::escape(formatBrShort(e.restam())) + " de " +
+                                     nome + ": o pedido de " + html::escape(formatBrShort(quantidade)) +
                                      " não foi gravado.</center>"
                                : "<center>" + nome + " está esgotado: o pedido não foi gravado.</center>"});
         return Adicao::esgotado;
@@ -51,6 +51,12 @@ Adicao adicionaLinhaDaSessao(Tgeral& g, const orders::ProdutoDaLinha& p, bool va
         return Adicao::recusada;
     }
     g.mudancas.avisa({Mudancas::Oque::aEnviar, mesa.numero, mesa.comanda()});
+    if (esgotados) {
+        // A count went down: every product list shows what is left.
+        auto vista = g.extensoes()->esgotados(g.banco());
+        auto ultimo = vista->ultimo();
+        if (!ultimo || ultimo->de(p.codigo)) g.extensoes()->invalida(g.banco());
+    }
     return Adicao::gravou;
 }
 

@@ -46,6 +46,18 @@ orders::ContextoProducao contextoProducao(Tgeral& g) {
     parametros.cortaPapel = p.mesaac18;
     const RegraSenha senha{.ligada = p.param77, .aleatoria = p.param105};
     ui::Session& s = g.session();
+    const bool esgotados = g.comEsgotados();
+    auto antes = antesDeApagar(g);
+    if (esgotados)
+        // What a deletion gave back shows on every product list once it committed.
+        antes = [antes, ext = g.extensoes(), banco = g.banco()](
+                    db::Transaction& t, std::int64_t mesa, std::int64_t sequencia) -> std::function<void()> {
+            auto depois = antes ? antes(t, mesa, sequencia) : nullptr;
+            return [depois, ext, banco] {
+                if (depois) depois();
+                ext->invalida(banco);
+            };
+        };
     return orders::ContextoProducao{
         .conexao = g.conexaousuarios,
         .permissoes = {.excluirItem = p.mesaac05, .cancelar = g.parametros.mesaac07},
@@ -58,8 +70,8 @@ orders::ContextoProducao contextoProducao(Tgeral& g) {
         .sessao = s.id(),
         .sorteio = g.sorteio,
         .console = [&s](const std::string& linha) { s.consoleLog(linha); },
-        .antesDeApagar = antesDeApagar(g),
-        .esgotados = g.comEsgotados(),
+        .antesDeApagar = std::move(antes),
+        .esgotados = esgotados,
     };
 }
 
