@@ -163,6 +163,8 @@ QuadroDaEstacao montaQuadro(const EstadoCozinha& estado, const std::vector<Cance
         return std::make_tuple(minutosLocais(a.enviado), a.enviado.time.second, a.ncontrole, a.numero) <
                std::make_tuple(minutosLocais(b.enviado), b.enviado.time.second, b.ncontrole, b.numero);
     });
+    for (const LinhaCozinha& l : estado.retidas)
+        if (daEstacao(l, estacoes, rota)) q.aguardando.push_back(l);
     for (const auto& [descricao, total] : totais)
         q.totais.push_back(TotalDoPrato{descricao, total.first, total.second});
     std::stable_sort(q.totais.begin(), q.totais.end(), [](const TotalDoPrato& a, const TotalDoPrato& b) {

@@ -64,16 +64,24 @@ const char* const kAdicionaLinha =
 }  // namespace
 
 std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero,
-                                    const std::vector<printing::LinhaNaoImpressa>& naoImpressas) {
+                                    const std::vector<printing::LinhaNaoImpressa>& naoImpressas,
+                                    const Tempos* tempos) {
     db::Query q(conn, "sqlorcamento");
-    q.setSql(
-        "select orcamento.sequencia, orcamento.codigo_produto, orcamento.descricao, orcamento.quantidade, "
-        "orcamento.unidade, orcamento.preco_venda, orcamento.totalitem, orcamento.data, orcamento.hora, "
-        "coalesce(orcamento.vendedor,0) as codvendedor, coalesce(vendedor.nome,'') as nomevendedor, "
-        "coalesce(orcamento.ncontrole,0) as ncontrole, orcamento.imprimiuproducao, orcamento.produziu "
-        "from orcamento left join fecorca on fecorca.numero = orcamento.numero "
-        "left join vendedor on vendedor.codigo = orcamento.vendedor "
-        "where fecorca.numero = ? order by orcamento.sequencia");
+    q.setSql(std::string("select orcamento.sequencia, orcamento.codigo_produto, orcamento.descricao, "
+                         "orcamento.quantidade, "
+                         "orcamento.unidade, orcamento.preco_venda, orcamento.totalitem, orcamento.data, "
+                         "orcamento.hora, "
+                         "coalesce(orcamento.vendedor,0) as codvendedor, coalesce(vendedor.nome,'') as "
+                         "nomevendedor, "
+                         "coalesce(orcamento.ncontrole,0) as ncontrole, orcamento.imprimiuproducao, "
+                         "orcamento.produziu") +
+             (tempos ? ", coalesce(QV_TEMPO.TEMPO,0) as tempo, coalesce(QV_TEMPO.RETIDA,0) as retida" : "") +
+             " from orcamento left join fecorca on fecorca.numero = orcamento.numero "
+             "left join vendedor on vendedor.codigo = orcamento.vendedor " +
+             (tempos ? "left join QV_TEMPO on QV_TEMPO.NUMERO = orcamento.numero and QV_TEMPO.SEQUENCIA = "
+                       "orcamento.sequencia "
+                     : "") +
+             "where fecorca.numero = ? order by orcamento.sequencia");
     q.setParams({numero});
     q.open();
     std::vector<ItemDaMesa> itens;
@@ -98,8 +106,10 @@ std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero,
         for (const auto& f : naoImpressas)
             if (ncontrole != 0 && f.sequencia == i.chave.sequencia && f.ncontrole == ncontrole)
                 i.naoImpresso = f.setor;
-        i.estado =
-            estadoDaLinha(ncontrole, q.text("imprimiuproducao"), q.text("produziu"), !i.naoImpresso.empty());
+        const bool retida = tempos && q.field("retida").asInteger() != 0;
+        i.estado = estadoDaLinha(ncontrole, q.text("imprimiuproducao"), q.text("produziu"),
+                                 !i.naoImpresso.empty(), retida);
+        if (tempos) i.tempo = tempos->nome(static_cast<int>(q.field("tempo").asInteger()));
         itens.push_back(std::move(i));
     }
     return itens;
@@ -122,14 +132,15 @@ std::optional<ProdutoDaLinha> produtoParaLinha(db::Connection& conn, std::int64_
     if (variante)
         q.setSql(
             "select produtos.codigo,produtos.descricao,produtos.unidade,produtos.prvenda,"
-            "coalesce(grade.codigo,'') as codigograde,coalesce(grade.codigoproduto,'') as codigoPgrade,"
+            "coalesce(produtos.grupo,0) as grupo,coalesce(grade.codigo,'') as "
+            "codigograde,coalesce(grade.codigoproduto,'') as codigoPgrade,"
             "coalesce(grade.tipo1,'') as tipo1,coalesce(grade.tipo2,'') as tipo2,produtos.controlemesas "
             "from produtos left join grade on grade.codigoproduto=produtos.codigo where grade.codigo=?");
     else
         q.setSql(
             "select "
-            "produtos.codigo,produtos.descricao,produtos.unidade,produtos.prvenda,produtos.controlemesas "
-            "from produtos where produtos.codigo=?");
+            "produtos.codigo,produtos.descricao,produtos.unidade,produtos.prvenda,produtos.controlemesas,"
+            "coalesce(produtos.grupo,0) as grupo from produtos where produtos.codigo=?");
     q.setParams({codigo});
     q.open();
     if (q.isEmpty() || q.text("controlemesas") != model::kSim) return std::nullopt;
@@ -138,6 +149,7 @@ std::optional<ProdutoDaLinha> produtoParaLinha(db::Connection& conn, std::int64_
     p.descricao = q.text("descricao");
     p.unidade = q.text("unidade");
     p.preco = q.field("prvenda").asFixed();
+    p.grupo = q.field("grupo").asInteger();
     if (variante) {
         p.codigoGrade = q.field("codigograde").asInteger();
         p.codigoTexto = q.text("codigograde");
@@ -169,6 +181,7 @@ std::int64_t adicionaLinha(db::Connection& conn, const NovaLinha& l) {
             sequencia = r.rows[0][4].asInteger();
             // After the header's lock, as a deletion gives back: two units never wait on each other.
             if (l.esgotados) tiraDoQueResta(t, p.codigo, l.quantidade, l.agora.date);
+            if (l.tempo) gravaTempo(t, l.numero, sequencia, *l.tempo);
         },
         // Many waiters may be adding to one busy table: they take the header's lock in turn.
         {.attempts = 20, .inTurn = {l.numero}});
@@ -197,7 +210,7 @@ std::string descricaoDaLinha(const ProdutoDaLinha& p, bool variante) {
 
 Adicao pedeLinha(db::Connection& conn, const Mesa& mesa, const ProdutoDaLinha& produto, bool variante,
                  Fixed quantidade, const std::string& observacoes, std::int64_t vendedor, DateTime agora,
-                 bool esgotados) {
+                 bool esgotados, std::optional<int> tempo) {
     // The total must fit the line's numeric column, like the quantity itself.
     const Int128 bruto = static_cast<Int128>(produto.preco.raw()) * quantidade.raw() / Fixed::kScale;
     if (!quantidadeAceita(quantidade) || bruto > INT64_MAX || bruto < INT64_MIN)
@@ -212,12 +225,13 @@ Adicao pedeLinha(db::Connection& conn, const Mesa& mesa, const ProdutoDaLinha& p
                                   .observacoes = observacoes,
                                   .vendedor = vendedor,
                                   .agora = agora,
-                                  .esgotados = esgotados});
+                                  .esgotados = esgotados,
+                                  .tempo = tempo});
     return Adicao::gravou;
 }
 
 ResultadoTransferencia moveLinha(db::Connection& conn, const LinhaDaMesa& linha, std::int64_t destino,
-                                 DateTime agora) {
+                                 DateTime agora, bool tempos) {
     ResultadoTransferencia r;
     db::unitOfWork(
         conn,
@@ -249,6 +263,12 @@ ResultadoTransferencia moveLinha(db::Connection& conn, const LinhaDaMesa& linha,
                 return;
             }
             if (n != 1) throw db::RowCountError(1, n);
+            // Its course goes with it; whatever an older line left at the new place goes first.
+            if (tempos) {
+                t.execute("delete from QV_TEMPO where NUMERO=? and SEQUENCIA=?", {destino, r.sequencia});
+                t.execute("update QV_TEMPO set NUMERO=?, SEQUENCIA=? where NUMERO=? and SEQUENCIA=?",
+                          {destino, r.sequencia, linha.numero, linha.sequencia});
+            }
             recalculaSubtotal(t, linha.numero);
             if (destino != linha.numero) recalculaSubtotal(t, destino);
         },

@@ -13,6 +13,10 @@ const std::vector<std::vector<std::string>>& migracoes() {
         // 1: the products sold out, or with a count left, for one day.
         {"create table QV_ESGOTADO (PRODUTO integer not null primary key, RESTAM numeric(18,4) not null, "
          "DIA date not null, DESDE timestamp not null)"},
+        // 2: the course of each order line, and whether a send held it back.
+        {"create table QV_TEMPO (NUMERO integer not null, SEQUENCIA integer not null, TEMPO smallint not "
+         "null, "
+         "RETIDA smallint default 0 not null, primary key (NUMERO, SEQUENCIA))"},
     };
     return m;
 }
@@ -31,7 +35,7 @@ int leVersao(db::Connection& conn) {
 }  // namespace
 
 std::vector<std::string> tabelasProprias() {
-    return {"QV_VERSAO", "QV_ESGOTADO"};
+    return {"QV_VERSAO", "QV_ESGOTADO", "QV_TEMPO"};
 }
 
 int versaoTabelasProprias(db::Connection& conn) {

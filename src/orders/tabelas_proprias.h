@@ -1,8 +1,8 @@
 #pragma once
 // Quorvel's own tables, beside the back office's in the same database: what the features the
-// back office has no column for keep (the products sold out). Named QV_..., created only when the
-// owner turns them on ([extensions] own_tables), never an ALTER of a back-office table. QV_VERSAO
-// holds one row with the version of the tables; each version has its migration, run once, in order.
+// back office has no column for keep (the products sold out, the course of each line). Named QV_..., created
+// only when the owner turns them on ([extensions] own_tables), never an ALTER of a back-office table.
+// QV_VERSAO holds one row with the version of the tables; each version has its migration, run once, in order.
 #include <string>
 #include <vector>
 
@@ -11,7 +11,7 @@
 namespace quorvel::orders {
 
 // The version this build of Quorvel creates and reads.
-inline constexpr int kVersaoTabelasProprias = 1;
+inline constexpr int kVersaoTabelasProprias = 2;
 
 // Every table of ours, newest last: what the README's DROP statements name.
 std::vector<std::string> tabelasProprias();

@@ -23,6 +23,7 @@ struct PedidoProducao {
     bool segundavia = false;
     bool entrega = false;
     bool comanda = false;
+    std::string tempo;  // the course the lines are of ("2º TEMPO - PRINCIPAL"), under the title
 
     // What a send to production of table (or tab) `mesa` prints: the lines of control number
     // `ncontrole`, the number line reading "COMANDA" for a tab.

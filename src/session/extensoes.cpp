@@ -6,8 +6,9 @@
 
 namespace quorvel {
 
-Extensoes::Extensoes(std::shared_ptr<db::AttachmentPool> pool, std::chrono::milliseconds intervalo)
-    : pool_(std::move(pool)), intervalo_(intervalo) {}
+Extensoes::Extensoes(std::shared_ptr<db::AttachmentPool> pool, std::chrono::milliseconds intervalo,
+                     orders::Tempos tempos)
+    : pool_(std::move(pool)), intervalo_(intervalo), tempos_(std::move(tempos)) {}
 
 bool Extensoes::prontas(const db::ConnectParams& banco) {
     const std::string chave = chaveDoBanco(banco);

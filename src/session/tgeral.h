@@ -107,6 +107,8 @@ class Tgeral : public ui::SessionModule {
     // Whether the products sold out count here: the extension is on and its tables are ready in
     // this session's database.
     bool comEsgotados() const;
+    // The courses, when they are on and their table is ready in this session's database; null otherwise.
+    const orders::Tempos* tempos() const;
     // The printer ports of the installation.
     const printing::PrinterPorts& impressoras() const { return context_->printers; }
     // The queue that tries failed prints again in the background.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "orders/tempos.h"
 #include "platform/format.h"
 #include "platform/html.h"
 #include "platform/log.h"
@@ -75,6 +76,11 @@ Tfcozinha::Tfcozinha(ui::Session& session) : ui::Form(session, "fcozinha") {
     painelTotais.setLayout("float");
     painelTotais.setStyleClass("CozinhaTotais");
 
+    painelAguardando.setAlign(ui::Align::top);
+    painelAguardando.setLayout("float");
+    painelAguardando.setStyleClass("CozinhaAguardando");
+    painelAguardando.setVisible(false);
+
     cartoes.setAlign(ui::Align::client);
     cartoes.setStyleClass("CozinhaCartoes");
     cartoes.setMask("Aguarde ...");
@@ -145,6 +151,7 @@ void Tfcozinha::desenha(std::shared_ptr<const EstadoCozinha> lido) {
         if (sairam_.size() > kMaxSairam) sairam_.pop_front();
     }
     desenhaTotais(q);
+    desenhaAguardando(q);
     desenhaDesfaz();
 }
 
@@ -222,6 +229,22 @@ void Tfcozinha::desenhaTotais(const orders::QuadroDaEstacao& q) {
         b.onClick = [this, produto = t.produto, descricao = t.descricao] {
             perguntaEsgotado(geral(), true, produto, descricao);
         };
+    }
+}
+
+void Tfcozinha::desenhaAguardando(const orders::QuadroDaEstacao& q) {
+    painelAguardando.freeOwnedChildren();
+    painelAguardando.setVisible(!q.aguardando.empty());
+    if (q.aguardando.empty()) return;
+    auto& rotulo = painelAguardando.add<ui::Label>("laguardando");
+    rotulo.setCaption("Aguardando:");
+    rotulo.setStyleClass("CozinhaTotaisRotulo");
+    for (const LinhaCozinha& l : q.aguardando) {
+        auto& a = painelAguardando.add<ui::Label>("a_" + std::to_string(l.numero) + "_" +
+                                                  std::to_string(l.sequencia));
+        a.setCaption(nomeDoPedido(l.numero, l.comanda) + " · " + orders::Tempos::ordinal(l.tempo) +
+                     " tempo: " + formatBrShort(l.quantidade) + " " + l.descricao);
+        a.setStyleClass("CozinhaRetida");
     }
 }
 

@@ -32,6 +32,8 @@ class Tfcozinha : public ui::Form {
     ui::Button bdesfaz{&painelTopo, "bdesfaz"};
     ui::Panel painelDesfaz{this, "painelDesfaz"};
     ui::Panel painelTotais{this, "painelTotais"};
+    // With courses on: what waits for its course to be fired, greyed.
+    ui::Panel painelAguardando{this, "painelAguardando"};
     ui::ScrollBox cartoes{this, "cartoes"};
     ui::Label lvazio{&cartoes, "lvazio"};
     ui::Timer timer{this, "timer"};
@@ -59,6 +61,7 @@ class Tfcozinha : public ui::Form {
     void desenhaCartao(const orders::Cartao& c);
     void desenhaDesfaz();
     void desenhaTotais(const orders::QuadroDaEstacao& q);
+    void desenhaAguardando(const orders::QuadroDaEstacao& q);
 
     std::vector<EstacaoCozinha> estacoes_;
     orders::RotaProducao rota_;

@@ -39,19 +39,24 @@ Html itemMesa(const orders::ItemDaMesa& i) {
         case orders::EstadoLinha::naoEnviada:
             s += R"(<br><span class="q-linha-naoenviado">Não enviado</span>)";
             break;
+        case orders::EstadoLinha::retida:
+            s += R"(<br><span class="q-linha-retida">Aguardando</span>)";
+            break;
     }
+    if (!i.tempo.empty()) s += R"( <span class="q-linha-tempo">)" + texto(i.tempo) + "</span>";
     return Html{std::move(s)};
 }
 
 ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::optional<std::int64_t> numero,
-                           const std::vector<printing::LinhaNaoImpressa>& naoImpressas) {
+                           const std::vector<printing::LinhaNaoImpressa>& naoImpressas,
+                           const orders::Tempos* tempos) {
     ItensMesa out;
     lista.clear();
     // Without a number there is no table to read.
     if (!numero) return out;
     std::vector<orders::ItemDaMesa> itens;
     try {
-        itens = orders::itensDaMesa(conn, *numero, naoImpressas);
+        itens = orders::itensDaMesa(conn, *numero, naoImpressas, tempos);
     } catch (const std::exception& e) {
         // An empty list would read as a table without orders, and the order be taken again.
         ui::Session& s = lista.form().session();

@@ -42,7 +42,8 @@ struct ItensMesa {
 // known (not that there are none). The lines in `naoImpressas` (the print queue's, for this
 // table) are marked with their sector.
 ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::optional<std::int64_t> numero,
-                           const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {});
+                           const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {},
+                           const orders::Tempos* tempos = nullptr);
 
 // Listens, for a screen that lists the lines of the session's current table (or tab, when
 // `comanda`), to the kitchen's news of them: while `tela` is shown, `redesenha` reads them again.

@@ -12,14 +12,17 @@
 namespace quorvel {
 
 Adicao adicionaLinhaDaSessao(Tgeral& g, const orders::ProdutoDaLinha& p, bool variante, Fixed quantidade,
-                             const std::string& observacoes) {
+                             const std::string& observacoes, std::optional<int> tempo) {
     ui::Session& s = g.session();
     orders::Mesa mesa;
     const bool esgotados = g.comEsgotados();
+    const orders::Tempos* tempos = g.tempos();
+    if (tempos && !tempo) tempo = tempos->doGrupo(p.grupo);
+    if (!tempos) tempo.reset();
     try {
         mesa = g.mesaAtual();
         switch (orders::pedeLinha(g.conexaousuarios, mesa, p, variante, quantidade, observacoes,
-                                  parseInteger(trim(g.codvendedor)).value_or(0), s.now(), esgotados)) {
+                                  parseInteger(trim(g.codvendedor)).value_or(0), s.now(), esgotados, tempo)) {
             case orders::Adicao::quantidadeInvalida:
                 s.showMessage("Quantidade inválida"_html);
                 return Adicao::quantidadeInvalida;

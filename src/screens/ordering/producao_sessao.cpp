@@ -72,6 +72,7 @@ orders::ContextoProducao contextoProducao(Tgeral& g) {
         .console = [&s](const std::string& linha) { s.consoleLog(linha); },
         .antesDeApagar = std::move(antes),
         .esgotados = esgotados,
+        .tempos = g.tempos(),
     };
 }
 
@@ -125,7 +126,8 @@ std::int64_t contaAEnviar(Tgeral& g) {
     if (!g.parametros.gproducao) return 0;
     std::int64_t n = -1;
     try {
-        if (const auto& mesa = g.numeroEscolhido()) n = orders::linhasNaoEnviadas(g.conexaousuarios, *mesa);
+        if (const auto& mesa = g.numeroEscolhido())
+            n = orders::linhasNaoEnviadas(g.conexaousuarios, *mesa, g.tempos() != nullptr);
     } catch (const std::exception& e) {
         log::warn(g.session().id(), std::string("unsent lines not counted: ") + e.what());
     }
@@ -133,13 +135,28 @@ std::int64_t contaAEnviar(Tgeral& g) {
 }
 
 EnvioPedido enviaPedido(Tgeral& g, orders::Tipo tipo, bool novas) {
+    return enviaComo(g, tipo, [novas](orders::ContextoProducao& c, const orders::Mesa& m, DateTime agora) {
+        return orders::envia(c, m, agora, novas);
+    });
+}
+
+EnvioPedido disparaTempo(Tgeral& g, int tempo) {
+    return enviaComo(g, g.tipoAtual(),
+                     [tempo](orders::ContextoProducao& c, const orders::Mesa& m, DateTime agora) {
+                         return orders::disparaTempo(c, m, tempo, agora);
+                     });
+}
+
+EnvioPedido enviaComo(Tgeral& g, orders::Tipo tipo,
+                      const std::function<orders::ResultadoProducao(orders::ContextoProducao&,
+                                                                    const orders::Mesa&, DateTime)>& envio) {
     const bool comanda = tipo == orders::Tipo::comanda;
     ui::Session& s = g.session();
     orders::ResultadoProducao r;
     try {
         const std::int64_t mesa = g.mesaAtual().numero;
         auto contexto = contextoProducao(g);
-        r = orders::envia(contexto, orders::Mesa{mesa, tipo}, s.now(), novas);
+        r = envio(contexto, orders::Mesa{mesa, tipo}, s.now());
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao alterar ncontrole ", e);
         voltaAoMapa(s);

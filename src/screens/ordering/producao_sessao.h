@@ -2,6 +2,7 @@
 // The production service as the signed-in operator runs it: the session's database, printers
 // and outbox, the operator's ticket parameters, and what the waiter is told afterwards.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "orders/producao.h"
@@ -28,6 +29,12 @@ struct EnvioPedido {
     bool construiu = false;  // a ticket was built
 };
 EnvioPedido enviaPedido(Tgeral& g, orders::Tipo tipo, bool novas);
+// "Disparar": the lines of the session's table held in course `tempo`, told as a send.
+EnvioPedido disparaTempo(Tgeral& g, int tempo);
+// The send `envio` run with the session's production context, told as enviaPedido tells.
+EnvioPedido enviaComo(Tgeral& g, orders::Tipo tipo,
+                      const std::function<orders::ResultadoProducao(orders::ContextoProducao&,
+                                                                    const orders::Mesa&, DateTime)>& envio);
 
 // The "Enviar" button of an ordering screen: shown when the operator sends to production, its
 // badge the number of lines not sent yet, enabled while there is one. Answers that number (-1
