@@ -25,6 +25,11 @@ struct Tempos {
     // What a ticket and the "Disparar" button call it: "2º TEMPO - PRINCIPAL", "2º tempo".
     std::string titulo(int tempo) const;
     static std::string ordinal(int tempo) { return std::to_string(tempo) + "º"; }
+    // The course a tap on the course button of an ordering screen turns `atual` into: the next
+    // one, none after the last (0), and the first after none.
+    int seguinte(int atual) const { return atual >= static_cast<int>(nomes.size()) ? 0 : atual + 1; }
+    // The button's caption: "Tempo: Principal", "Sem tempo".
+    std::string legenda(int tempo) const { return tempo > 0 ? "Tempo: " + nome(tempo) : "Sem tempo"; }
 };
 
 // A line not sent yet, with its course (0: none) and whether a send held it.

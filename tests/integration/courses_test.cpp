@@ -133,4 +133,47 @@ TEST_F(Courses, TheMainIsHeldShownWaitingAndFiredOnceOnATicketOfItsCourse) {
     EXPECT_FALSE(cozinha.flag("fcozinha", "painelAguardando", "visible"));
 }
 
+TEST_F(Courses, TheWaiterChangesALinesCourseAndItFollowsTheLineToAnotherNumber) {
+    abreGrupos(5);
+    // On the quantity screen the main starts as its group's course; three taps make it a starter.
+    b->click("fgrupos", "UnimButton1");
+    b->change("fprodutosmesa", "tdescricao", "file");
+    b->listClick("fprodutosmesa", "grade", 0);
+    ASSERT_EQ(b->top(), "fquantidadeproduto");
+    EXPECT_EQ(b->caption("fquantidadeproduto", "btempo"), "Tempo: Principal");
+    for (const char* legenda : {"Tempo: Sobremesa", "Sem tempo", "Tempo: Entrada"}) {
+        b->click("fquantidadeproduto", "btempo");
+        EXPECT_EQ(b->caption("fquantidadeproduto", "btempo"), legenda);
+    }
+    b->click("fquantidadeproduto", "bconfirmaqtde");
+    // On the product list one tap makes the next add a starter, and the add puts it back.
+    ASSERT_EQ(b->top(), "fprodutosmesa");
+    EXPECT_EQ(b->caption("fprodutosmesa", "btempo"), "Tempo: o do grupo");
+    b->click("fprodutosmesa", "btempo");
+    EXPECT_EQ(b->caption("fprodutosmesa", "btempo"), "Tempo: Entrada");
+    b->change("fprodutosmesa", "tdescricao", "picanha");
+    b->listAction("fprodutosmesa", "grade", 0, "adiciona");
+    EXPECT_EQ(b->caption("fprodutosmesa", "btempo"), "Tempo: o do grupo");
+    EXPECT_EQ(db->scalar("select list(TEMPO) from QV_TEMPO where NUMERO=5"), "1,1");
+
+    // Both are starters: "Enviar" holds nothing.
+    b->click("fprodutosmesa", "benviar");
+    EXPECT_NE(ncontrole(1), "0");
+    EXPECT_NE(ncontrole(2), "0");
+
+    // A main held, then the table moves to number 8: its course and its hold go with it.
+    abreGrupos(8);
+    adiciona("bolinho", "BOLINHO DE BACALHAU");
+    adiciona("picanha", "PICANHA NA CHAPA");
+    b->click("fprodutosmesa", "benviar");
+    EXPECT_EQ(db->scalar("select count(*) from QV_TEMPO where NUMERO=8 and RETIDA=1"), "1");
+    b->click("fmapamesas", "teste8");
+    b->click("fmesa", "bconfirma");
+    b->click("ffuncoesmesa", "btrocamesa");
+    b->type("fnumtrocarmesa", "tnumerotrocamesa", "9");
+    b->click("fnumtrocarmesa", "bconfirma");
+    EXPECT_EQ(db->scalar("select count(*) from QV_TEMPO where NUMERO=8"), "0");
+    EXPECT_EQ(db->scalar("select SEQUENCIA from QV_TEMPO where NUMERO=9 and RETIDA=1"), "2");
+}
+
 }  // namespace

@@ -46,6 +46,11 @@ Tfprodutosmesa::Tfprodutosmesa(ui::Session& session) : ui::Form(session, "fprodu
     bmais.setGridCell(1, 3);
     bmais.onClick = [this] { bmaisClick(); };
 
+    btempo.setAlign(ui::Align::top);
+    btempo.setStyleClass("BotaoEscuro");
+    btempo.setVisible(false);
+    btempo.onClick = [this] { btempoClick(); };
+
     UnimLabel1.setCaption("Busca");
     UnimLabel1.setAlign(ui::Align::top);
     tdescricao.setAlign(ui::Align::top);
@@ -89,9 +94,30 @@ void Tfprodutosmesa::onShow() {
     Tgeral& g = geral();
     setCaption((g.modoComanda() ? "Adicionar a Comanda " : "Adicionar a Mesa ") + g.gnumeromesa());
     seguirEsgotados();
+    mostraTempo();
     mostraGrupos();
     buscaProdutos();
     mostraEnviar(g, benviar);
+}
+
+void Tfprodutosmesa::mostraTempo() {
+    const orders::Tempos* tempos = geral().tempos();
+    btempo.setVisible(tempos != nullptr);
+    if (tempos)
+        btempo.setCaption(Html{html::escape(tempo_ ? tempos->legenda(*tempo_) : "Tempo: o do grupo")});
+}
+
+void Tfprodutosmesa::btempoClick() {
+    const orders::Tempos* tempos = geral().tempos();
+    if (!tempos) return;
+    // The group's own course first, then each course and none.
+    if (!tempo_)
+        tempo_ = 1;
+    else if (*tempo_ == 0)
+        tempo_.reset();
+    else
+        tempo_ = tempos->seguinte(*tempo_);
+    mostraTempo();
 }
 
 void Tfprodutosmesa::seguirEsgotados() {
@@ -243,8 +269,10 @@ void Tfprodutosmesa::adicionaDireto() {
         session().showMessage("<center>Produto não encontrado ou não vendido nas mesas.</center>"_html);
         return;
     }
-    if (adicionaLinhaDaSessao(g, *produto, false, *quantidade, "") != Adicao::gravou) return;
+    if (adicionaLinhaDaSessao(g, *produto, false, *quantidade, "", tempo_) != Adicao::gravou) return;
     tquantidade.setText("1");
+    tempo_.reset();
+    mostraTempo();
     avisaLinhaAdicionada(g, orders::descricaoDaLinha(*produto, false), *quantidade, mostraEnviar(g, benviar));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ class Tfprodutosmesa : public ui::Form {
     ui::Button bmenos{&UnimPanelQuantidade, "bmenos"};
     ui::Edit tquantidade{&UnimPanelQuantidade, "tquantidade"};
     ui::Button bmais{&UnimPanelQuantidade, "bmais"};
+    // With courses on: the course of the next add, its group's until a tap chooses one.
+    ui::Button btempo{this, "btempo"};
     ui::Label UnimLabel1{this, "UnimLabel1"};
     ui::Edit tdescricao{this, "tdescricao"};
     ui::Label labelnenhumproduto{this, "labelnenhumproduto"};
@@ -53,6 +56,7 @@ class Tfprodutosmesa : public ui::Form {
     void gradegruposClick();
     void bmenosClick();
     void bmaisClick();
+    void btempoClick();
     // The add button of a product: the line with the stepper's quantity, at once (a product with
     // variants opens the picker as a tap does).
     void adicionaDireto();
@@ -76,6 +80,8 @@ class Tfprodutosmesa : public ui::Form {
     std::vector<orders::ProdutoDaLista> produtos_;  // the products listed, in the list's order
     std::shared_ptr<VistaEsgotados> esgotados_;     // null while the marks are off
     std::unique_ptr<AoVivo> aoVivo_;
+    std::optional<int> tempo_;  // chosen for the next add; none: the product's group's
+    void mostraTempo();
 };
 
 }  // namespace quorvel
