@@ -9,6 +9,7 @@
 
 #include "app/check.h"
 #include "fresh_db.h"
+#include "orders/tabelas_proprias.h"
 #include "test_server.h"
 
 namespace fs = std::filesystem;
@@ -255,12 +256,13 @@ TEST_F(CheckTest, OwnTablesAreReportedAndInstalledOnlyWhenTurnedOn) {
     EXPECT_EQ(run(on, false), 0) << output_;
     EXPECT_TRUE(said("warning  Quorvel's own tables are not there yet")) << output_;
     EXPECT_EQ(run(on, true), 0) << output_;
-    EXPECT_TRUE(said("ok       Quorvel's own tables created (version 1)")) << output_;
+    const std::string versao = std::to_string(orders::kVersaoTabelasProprias);
+    EXPECT_TRUE(said("ok       Quorvel's own tables created (version " + versao + ")")) << output_;
     EXPECT_EQ(run(on, true), 0) << output_;
     EXPECT_FALSE(said("created")) << output_;
-    EXPECT_TRUE(said("ok       Quorvel's own tables, version 1")) << output_;
+    EXPECT_TRUE(said("ok       Quorvel's own tables, version " + versao)) << output_;
     EXPECT_EQ(db.scalar("select count(*) from rdb$relations where rdb$relation_name starting with 'QV_'"),
-              "2");
+              std::to_string(orders::tabelasProprias().size()));
     // Turned off again with the tables still there: said, not a problem.
     EXPECT_EQ(run(off, false), 0) << output_;
     EXPECT_TRUE(said("are in the database but [extensions] own_tables is off")) << output_;
