@@ -204,7 +204,8 @@ void Tfprodutosmesa::desenhaProdutos(bool leMarcas) {
     }
     // Who may delete lines marks a product from here.
     const bool marca = esgotados_ && geral().clientparam2.mesaac05;
-    grade.setStyleClass(marca ? "ListaProdutos ComEsgota" : "ListaProdutos");
+    // One class: the item leaves room for the mark button too.
+    grade.setStyleClass(marca ? "ListaProdutosEsgota" : "ListaProdutos");
     grade.clear();
     for (const orders::ProdutoDaLista& p : produtos_) {
         std::string h = R"(<p><span style="color: #3366ff;"> Cód: )" + html::escape(p.codigo) +
