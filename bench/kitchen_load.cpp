@@ -62,7 +62,7 @@ std::string cardOf(const TestBrowser& d, int table) {
     return {};
 }
 
-// Listens on `p`'s channel until the run is done; after each sync `seen` looks at the browser.
+// Listens on `p`'s channel until the run is done; after each change `seen` looks at the browser.
 std::thread listener(Phone& p, Run& run, std::function<void(Phone&)> seen) {
     return std::thread([&p, &run, seen = std::move(seen)] {
         while (!run.done) {
@@ -75,16 +75,16 @@ std::thread listener(Phone& p, Run& run, std::function<void(Phone&)> seen) {
                 continue;
             }
             if (run.done) return;
-            if (answer.first != 200 || answer.second.find("true") == std::string::npos) continue;
+            if (answer.first != 200) continue;
             std::lock_guard turn(p.acts);
             try {
-                p.browser->sync();
+                if (!p.browser->follow(answer)) continue;
                 seen(p);
             } catch (const std::exception& e) {
                 if (run.done) return;  // the server stopped under it
                 std::lock_guard g(run.lock);
                 ++run.failures;
-                std::cerr << "sync failed: " << e.what() << "\n";
+                std::cerr << "push failed: " << e.what() << "\n";
             }
         }
     });

@@ -122,8 +122,9 @@ void inGroups(std::vector<Waiter>& waiters, std::size_t group, Job job) {
     }
 }
 
-// Phase 3, propagation: the timers stop; every waiter listens on its push channel (and sends the
-// "sync" a browser sends when told of a change) while `driver` opens free tables one by one. For
+// Phase 3, propagation: the timers stop; every waiter listens on its push channel (whose answer
+// carries the difference; from a build before, the "sync" that brought it) while `driver` opens
+// free tables one by one. For
 // each, the time from the tap on the table to each waiter's map holding it blue. `changes` gets the
 // tables opened.
 Samples propagate(Waiter& driver, std::vector<Waiter>& waiters, int tables, int& changes) {
@@ -151,11 +152,7 @@ Samples propagate(Waiter& driver, std::vector<Waiter>& waiters, int tables, int&
                     if (done) return;
                 }
                 try {
-                    auto answer = b->listen().get();
-                    if (answer.first != 200)
-                        throw std::runtime_error("channel answered " + std::to_string(answer.first));
-                    if (answer.second.find("true") == std::string::npos) continue;
-                    b->sync();
+                    if (!b->follow(b->listen().get())) continue;
                 } catch (const std::exception&) {
                     {
                         std::lock_guard g(lock);
@@ -500,32 +497,41 @@ int main(int argc, char** argv) try {
                   << (o.db == "proxy" ? " (+" + std::to_string(o.delayUs) + " us each way)" : std::string())
                   << "\n"
                   << std::endl;
-        std::vector<LinesResult> results;
+        // With --compare, each number of waiters runs the build before, then this one.
+        std::vector<std::pair<std::string, fs::path>> builds{{"", o.binary}};
+        if (!o.compare.empty()) builds = {{"before", o.compare}, {"after", o.binary}};
+        std::vector<std::pair<std::string, LinesResult>> results;
         for (int n : o.sessions) {
-            // Each number of waiters on a database of its own: the lines an earlier one added would
-            // slow every sign-in (the views of the tables read them all).
-            if (!results.empty()) {
-                fs::remove(db);
-                makeDatabase(o, db);
+            for (const auto& [label, binary] : builds) {
+                // Each run on a database of its own: the lines an earlier one added would slow every
+                // sign-in (the views of the tables read them all).
+                if (!results.empty()) {
+                    fs::remove(db);
+                    makeDatabase(o, db);
+                }
+                std::cout << "running " << n << " waiter(s)"
+                          << (label.empty() ? "" : " with the build " + label) << " ..." << std::endl;
+                Options run = o;
+                run.binary = binary;
+                results.emplace_back(label, measureLines(run, dir, db, n));
             }
-            std::cout << "running " << n << " waiter(s) ..." << std::endl;
-            results.push_back(measureLines(o, dir, db, n));
         }
         quorvel::db::shutdownClient();
         std::printf(
-            "\n| sessions | adds | add p50 | add p99 | failed | lines lost | duplicate line numbers | "
+            "\n| build | sessions | adds | add p50 | add p99 | failed | lines lost | duplicate line numbers "
+            "| "
             "statements/add | attachments made | retries |\n");
-        std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
         bool bad = false;
-        for (const auto& r : results) {
+        for (const auto& [label, r] : results) {
             const long lost = r.confirmed - r.present;
             auto counted = [](double v) {
                 return v < 0 ? std::string("n/a") : std::to_string(std::lround(v));
             };
-            std::printf("| %d | %ld | %.1f ms | %.1f ms | %d | %ld | %ld | %.1f | %s | %s |\n", r.sessions,
-                        r.confirmed, percentile(r.adds.ms, 0.5), percentile(r.adds.ms, 0.99), r.adds.failures,
-                        lost, r.duplicates, r.statementsPerAdd, counted(r.opened).c_str(),
-                        counted(r.retries).c_str());
+            std::printf("| %s | %d | %ld | %.1f ms | %.1f ms | %d | %ld | %ld | %.1f | %s | %s |\n",
+                        label.c_str(), r.sessions, r.confirmed, percentile(r.adds.ms, 0.5),
+                        percentile(r.adds.ms, 0.99), r.adds.failures, lost, r.duplicates, r.statementsPerAdd,
+                        counted(r.opened).c_str(), counted(r.retries).c_str());
             bad = bad || lost != 0 || r.duplicates != 0 || r.adds.failures != 0;
         }
         return bad ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "orders/producao.h"
+#include "platform/format.h"
 #include "platform/log.h"
 #include "screens/kitchen/entrada_cozinha.h"
 #include "screens/kitchen/fcozinha.h"
@@ -84,14 +85,15 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
     retry.arquivo = printQueueFile(settings, processEnvironment());
     context->printQueue = std::make_shared<printing::PrintQueue>(retry);
     // Tickets whose unit of work may not have committed are decided by the database they name,
-    // attached with the installation's credentials.
+    // attached with the installation's credentials, on the sessions' pool (its calls are watched).
     db::ConnectParams base;
     base.port = settings.dbPort;
     base.user = settings.dbUser;
     base.password = settings.dbPassword;
     base.charset = settings.dbCharset;
-    context->printQueue->setResolvedor(
-        [base](const printing::Testemunha& w) { return orders::decide(w, base); });
+    context->printQueue->setResolvedor([base, pool = context->attachments](const printing::Testemunha& w) {
+        return orders::decide(w, base, pool);
+    });
     SignInGuard::Limits limits;
     limits.delayAfter = settings.signinDelayAfter;
     limits.lockAfter = settings.signinLockAfter;
@@ -106,8 +108,10 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
                                     .minutosAtraso = settings.kitchenLateMinutes,
                                     .minutosDesfaz = settings.kitchenRecallMinutes,
                                     .palavrasAlerta = settings.kitchenAlertWords};
-        for (const auto& [nome, caminho] : settings.kitchenStations)
-            cozinha.estacoes.push_back({nome, caminho});
+        for (const auto& [nome, caminho] : settings.kitchenStations) {
+            const auto& so = settings.kitchenDisplayOnly;
+            cozinha.estacoes.push_back({nome, caminho, std::find(so.begin(), so.end(), nome) != so.end()});
+        }
         context->cozinhas = std::make_shared<Cozinhas>(std::move(cozinha), context->attachments,
                                                        std::chrono::milliseconds(settings.mapRefreshMs));
     }
@@ -168,7 +172,14 @@ MonitorSources monitorSources(std::shared_ptr<const AppContext> context) {
     };
     s.probeDatabase = [connect] { connect()->select("select 1 from rdb$database"); };
     // The printers the back office names, read with each probe, and where the map sends them.
-    s.storedPrinters = [connect] { return printing::impressorasCadastradas(*connect()); };
+    // Those of stations that read their orders off a display need no place in the printer map.
+    std::set<std::string> soTela;
+    if (context->cozinhas)
+        for (const EstacaoCozinha& e : context->cozinhas->configuracao().estacoes)
+            if (e.soTela) soTela.insert(upper(trim(e.caminho)));
+    s.storedPrinters = [connect, soTela] {
+        return printing::queImprimem(printing::impressorasCadastradas(*connect()), soTela);
+    };
     s.ports = context->printers;
     return s;
 }

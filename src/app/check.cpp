@@ -1,5 +1,7 @@
 #include "app/check.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 
 #include "orders/schema_text.h"
 #include "orders/tabelas_proprias.h"
+#include "platform/arquivo.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/schema_check.h"
@@ -138,6 +141,55 @@ std::optional<std::string> heldByRunningQuorvel(const Settings& s,
            "operators and printers here";
 }
 
+// A file Quorvel keeps of its own: it must be readable by this user, and where Quorvel replaces it
+// (through a temporary file beside it) or has yet to make it, its folder writable or creatable.
+// Answers what is wrong, or empty.
+std::string cannotKeep(const std::string& file, bool replaced) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path folder = fs::path(file).parent_path();
+    if (folder.empty()) folder = ".";
+    const bool there = fs::exists(file, ec);
+    if (there && ::access(file.c_str(), R_OK | (replaced ? W_OK : 0)) != 0)
+        return std::string("the file cannot be ") + (replaced ? "read and written" : "read") +
+               " by this user (" + mensagemDeErro(errno) + ")";
+    if (there && !replaced) return {};
+    fs::path existing = folder;
+    while (!fs::exists(existing, ec)) {
+        // A relative path none of whose folders exists yet is made from the current folder.
+        if (!existing.has_parent_path() || existing == existing.parent_path()) {
+            existing = ".";
+            break;
+        }
+        existing = existing.parent_path();
+    }
+    if (!fs::is_directory(existing, ec)) return existing.string() + " is not a folder";
+    if (::access(existing.c_str(), W_OK | X_OK) != 0)
+        return (existing == folder ? "the folder "
+                                   : "the folder " + folder.string() + " does not exist and ") +
+               existing.string() + " cannot be written by this user (" + mensagemDeErro(errno) + ")";
+    return {};
+}
+
+void checkOwnFiles(const Settings& s, const std::map<std::string, std::string>& env, Report& r) {
+    const std::string queue = printQueueFile(s, env);
+    if (queue.empty()) {
+        r.warning(
+            "printers.queue_in_memory is on: tickets waiting for a printer are lost when Quorvel stops");
+    } else if (auto why = cannotKeep(queue, true); !why.empty()) {
+        r.problem("print queue " + queue + ": " + why +
+                  " - Quorvel starts, but refuses every send, deletion and cancellation until it can keep "
+                  "its tickets there; give the service's user that folder or set printers.queue_file");
+    } else {
+        r.ok("print queue " + queue);
+    }
+    const std::string key = shiftKeyFile(s, env);
+    if (auto why = cannotKeep(key, false); !why.empty())
+        r.problem("shift key " + key + ": " + why +
+                  " - shift credentials and device cookies are then off (a waiter signs in again after every "
+                  "restart); give the service's user that folder or set security.shift_key_file");
+}
+
 // Each kitchen station must name a printer path tickets go to: a group's, or an operator's
 // production printer.
 void checkStations(const Settings& settings, const std::vector<printing::ImpressoraCadastrada>& printers,
@@ -158,9 +210,11 @@ void checkStations(const Settings& settings, const std::vector<printing::Impress
                            return u.rfind("group ", 0) == 0 || u.rfind("production printer ", 0) == 0;
                        });
             });
+        const auto& so = settings.kitchenDisplayOnly;
+        const bool soTela = std::find(so.begin(), so.end(), name) != so.end();
         if (it != printers.end())
             r.ok("kitchen station " + name + " shows the tickets of '" + it->caminho + "' (" +
-                 joined(it->usos) + ")");
+                 joined(it->usos) + ")" + (soTela ? " on its display only: nothing prints there" : ""));
         else
             r.problem("kitchen station " + name + " names '" + path +
                       "', where no group and no production printer sends tickets: the display refuses it. "
@@ -276,6 +330,7 @@ int runCheck(const std::string& configFile, const std::map<std::string, std::str
     for (const auto& b : bad) r.problem(b);
     if (bad.empty()) r.ok("settings " + (configFile.empty() ? std::string("(no file)") : configFile));
     checkSettings(settings, r);
+    checkOwnFiles(settings, env, r);
 
     printing::PrinterPorts ports(settings.printerMap,
                                  printing::PortTimeouts::forSeconds(settings.printerTimeoutSeconds));
@@ -307,8 +362,9 @@ int runCheck(const std::string& configFile, const std::map<std::string, std::str
                 " - check [database] host, port, path, user and password, and that the Firebird server runs");
         }
     }
+    // A station shown on a display instead of paper needs no printer.
     if (printers)
-        checkPrinters(*printers, ports, r);
+        checkPrinters(printing::queImprimem(*printers, displayOnlyPaths(settings)), ports, r);
     else
         checkMappedPrinters(settings, ports, r);
     if (!printTest.empty())
@@ -322,10 +378,11 @@ int runCheck(const std::string& configFile, const std::map<std::string, std::str
     return 1;
 }
 
-void logPrintersAtStart(db::Connection& conn, const printing::PrinterPorts& ports) {
+void logPrintersAtStart(db::Connection& conn, const printing::PrinterPorts& ports,
+                        const std::set<std::string>& soTela) {
     std::vector<printing::ImpressoraCadastrada> printers;
     try {
-        printers = printing::impressorasCadastradas(conn);
+        printers = printing::queImprimem(printing::impressorasCadastradas(conn), soTela);
     } catch (const std::exception& e) {
         log::warn("", std::string("printer paths of grupos and param2 not read at start: ") + e.what());
         return;

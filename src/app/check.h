@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "printing/port.h"
@@ -23,6 +24,8 @@ int runCheck(const std::string& configFile, const std::map<std::string, std::str
 
 // At start, for the log: every printer path the back office stores that the printer map does not
 // lead anywhere (a warning each, with the sectors that print there), and how many there are.
-void logPrintersAtStart(db::Connection& conn, const printing::PrinterPorts& ports);
+// The printer paths of `soTela` (kitchen stations shown on a display instead of paper) are left out.
+void logPrintersAtStart(db::Connection& conn, const printing::PrinterPorts& ports,
+                        const std::set<std::string>& soTela);
 
 }  // namespace quorvel

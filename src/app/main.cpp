@@ -53,8 +53,10 @@ void checkDatabaseAtStart(const Settings& s) {
         for (const auto& m : problems) log::warn("", "database " + p.path + ": " + m.message);
         if (problems.empty())
             log::info("", "database " + p.path + " has every table and column Quorvel uses");
-        logPrintersAtStart(conn, printing::PrinterPorts(s.printerMap, printing::PortTimeouts::forSeconds(
-                                                                          s.printerTimeoutSeconds)));
+        logPrintersAtStart(
+            conn,
+            printing::PrinterPorts(s.printerMap, printing::PortTimeouts::forSeconds(s.printerTimeoutSeconds)),
+            displayOnlyPaths(s));
         if (s.ownTables) {
             try {
                 if (orders::instalaTabelasProprias(conn) == 0)

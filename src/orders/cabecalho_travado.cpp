@@ -47,11 +47,22 @@ Cabecalho cabecalhoLido(const std::vector<db::Value>& row, std::int64_t numero) 
 }
 
 std::optional<Cabecalho> travaCabecalho(db::Transaction& t, std::int64_t numero, bool trava) {
+    // A block that always answers one row, read with its execute, where a cursor on the header
+    // would take one round trip more for the fetch: the header's lock is held that much less. Its
+    // number comes back null when there is no header.
     const std::string sql =
-        "select numero, comanda, mesafecha, coalesce(numeromesajunta,0) from fecorca where numero=?";
-    auto r = t.select(trava ? sql + " with lock" : sql, {numero});
-    if (r.rows.empty()) return std::nullopt;
-    return cabecalhoLido(r.rows.front(), numero);
+        "execute block (n type of column fecorca.numero = ?) returns (numero type of column fecorca.numero, "
+        "comanda type of column fecorca.comanda, mesafecha type of column fecorca.mesafecha, "
+        "juntaem type of column fecorca.numeromesajunta) as begin "
+        "  for select fecorca.numero, fecorca.comanda, fecorca.mesafecha, "
+        "    coalesce(fecorca.numeromesajunta, 0) from fecorca where fecorca.numero = :n" +
+        std::string(trava ? " with lock" : "") +
+        " into :numero, :comanda, :mesafecha, :juntaem do begin end "
+        "  suspend; "
+        "end";
+    std::vector<db::Value> r = t.selectOne(sql, {numero});
+    if (r.at(0).isNull()) return std::nullopt;
+    return cabecalhoLido(r, numero);
 }
 
 Cabecalho cabecalhoQueTemONumero(db::Transaction& t, std::int64_t numero, const db::DbError& recusa) {

@@ -1,6 +1,10 @@
 #include "orders/conta.h"
 
+#include <algorithm>
+#include <set>
+
 #include "platform/format.h"
+#include "platform/int128.h"
 #include "printing/corta_papel.h"
 #include "printing/printer_error.h"
 
@@ -144,6 +148,59 @@ ContaParcial leContaParcial(db::Query& q, const std::string& numeromesa, const s
     }
     q.close();
     return c;
+}
+
+namespace {
+// `valor` × `parte` / `todo`, to the cent, halves away from zero; 0 when `todo` is not above 0.
+Fixed proporcional(Fixed valor, Fixed parte, Fixed todo) {
+    if (todo <= Fixed{}) return {};
+    const Int128 n = static_cast<Int128>(valor.raw()) * parte.raw();
+    const Int128 d = static_cast<Int128>(todo.raw()) * 100;  // ten-thousandths to cents
+    const Int128 abs = n < 0 ? -n : n;
+    const Int128 centavos = (abs + d / 2) / d;
+    return Fixed::fromRaw(static_cast<std::int64_t>((n < 0 ? -centavos : centavos) * 100));
+}
+}  // namespace
+
+ContaParcial contaDosItens(const ContaParcial& mesa, const std::vector<std::int64_t>& sequencias) {
+    const std::set<std::int64_t> escolhidas(sequencias.begin(), sequencias.end());
+    ContaParcial c = mesa;
+    c.itens.clear();
+    Fixed todas, estas;
+    for (const printing::ItemDaConta& i : mesa.itens) {
+        todas += i.totalItem;
+        if (!escolhidas.count(i.sequencia)) continue;
+        estas += i.totalItem;
+        c.itens.push_back(i);
+    }
+    c.itensDaMesa = mesa.itens.size();
+    c.acrescimo = proporcional(mesa.acrescimo, estas, todas);
+    c.frete = Fixed{};
+    c.desconto = Fixed{};
+    return c;
+}
+
+std::optional<ContaParcial> leContaDosItens(db::Connection& conn, const std::string& numeromesa,
+                                            const std::string& codatendente, const DateTime& agora,
+                                            const std::vector<LinhaDaMesa>& escolhidas) {
+    const ContaParcial mesa = leContaParcial(conn, numeromesa, codatendente, agora);
+    const auto numero = parseInteger(trim(numeromesa));
+    // Each chosen line still there under its keys (a line deleted and another added may take
+    // its number).
+    const db::ResultSet r =
+        conn.select("select sequencia, codigo_produto from orcamento where numero=?", {*numero});
+    std::vector<std::int64_t> sequencias;
+    for (const LinhaDaMesa& l : escolhidas) {
+        const bool esta = std::any_of(r.rows.begin(), r.rows.end(), [&](const auto& row) {
+            return row[0].asInteger() == l.sequencia && row[1].asInteger() == l.codigo;
+        });
+        const bool naConta =
+            std::any_of(mesa.itens.begin(), mesa.itens.end(),
+                        [&](const printing::ItemDaConta& i) { return i.sequencia == l.sequencia; });
+        if (!esta || !naConta || l.numero != *numero) return std::nullopt;
+        sequencias.push_back(l.sequencia);
+    }
+    return contaDosItens(mesa, sequencias);
 }
 
 ContaParcial leContaParcial(db::Connection& conn, const std::string& numeromesa,

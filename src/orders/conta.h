@@ -1,6 +1,10 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "orders/linhas.h"
 #include "platform/datetime.h"
 #include "platform/db/query.h"
 #include "printing/bill.h"
@@ -41,5 +45,18 @@ std::vector<std::string> linhasDaConta(db::Connection& conn, const std::string& 
 // cut of the bill printer (the Daruma's) when `corta`. A PrinterError says which of the two failed.
 void imprimeConta(printing::PosPrinter& impressora, const std::vector<std::string>& linhas,
                   const std::string& porta, bool corta, const printing::PrinterPorts& portas);
+
+// The bill of the lines `sequencias` of `mesa` alone (a guest pays for what he had): those lines,
+// in line order, with the table's service charge in proportion to their share of the table's
+// lines (rounded to the cent); freight and price reduction belong to the table's bill and are
+// left out. `itensDaMesa` counts the table's lines.
+ContaParcial contaDosItens(const ContaParcial& mesa, const std::vector<std::int64_t>& sequencias);
+
+// Reads the bill of table `numeromesa` and keeps the lines `escolhidas` (as the waiter saw them)
+// alone; nullopt when one of them is no longer on the table as it was chosen (deleted or moved
+// meanwhile). Throws as leContaParcial.
+std::optional<ContaParcial> leContaDosItens(db::Connection& conn, const std::string& numeromesa,
+                                            const std::string& codatendente, const DateTime& agora,
+                                            const std::vector<LinhaDaMesa>& escolhidas);
 
 }  // namespace quorvel::orders

@@ -69,6 +69,13 @@ bool daEstacao(const LinhaCozinha& l, const std::vector<EstacaoCozinha>& estacoe
                        [&](const EstacaoCozinha& e) { return chaveDoCaminho(e.caminho) == caminho; });
 }
 
+bool soNaTela(const LinhaCozinha& l, const std::vector<EstacaoCozinha>& estacoes, const RotaProducao& rota) {
+    const std::string caminho = caminhoDaLinha(l, rota);
+    return !caminho.empty() && std::any_of(estacoes.begin(), estacoes.end(), [&](const EstacaoCozinha& e) {
+        return e.soTela && chaveDoCaminho(e.caminho) == caminho;
+    });
+}
+
 std::vector<std::string> caminhosConhecidos(db::Connection& conexao, const RotaProducao& rota) {
     std::vector<std::string> out;
     std::set<std::string> vistos;

@@ -22,6 +22,7 @@ namespace quorvel {
 struct EstacaoCozinha {
     std::string nome;
     std::string caminho;
+    bool soTela = false;  // shown on the display instead of paper: its tickets are never printed
 };
 
 struct ConfiguracaoCozinha {
@@ -51,6 +52,8 @@ std::string chaveDoCaminho(std::string_view caminho);
 std::string caminhoDaLinha(const LinhaCozinha& l, const RotaProducao& rota);
 // Whether the line belongs on a display of `estacoes`.
 bool daEstacao(const LinhaCozinha& l, const std::vector<EstacaoCozinha>& estacoes, const RotaProducao& rota);
+// Whether the line's ticket goes to a station of `estacoes` that shows it instead of paper.
+bool soNaTela(const LinhaCozinha& l, const std::vector<EstacaoCozinha>& estacoes, const RotaProducao& rota);
 
 // The printer paths of this database's tickets: each group's and the operator's production
 // printer, as stored (trimmed), each once, in order.

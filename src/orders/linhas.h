@@ -32,6 +32,7 @@ struct ItemDaMesa {
     LinhaDaMesa chave;
     std::string sequencia, codigoProduto, descricao, quantidade, unidade, data, hora, codvendedor,
         nomevendedor;
+    std::string notas;  // texto_servico, trimmed: the waiter's notes for the kitchen
     Fixed precoVenda, totalItem;
     EstadoLinha estado = EstadoLinha::naoEnviada;
     std::string naoImpresso;  // for naoImpressa: the sector whose production ticket did not print
@@ -47,11 +48,19 @@ std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero,
 
 // What the item details show of a line; nullopt when it is no longer there (deleted or moved
 // by a colleague since the list was read).
+// With what the list item cannot hold: its quantity, its whole note and where it stands
+// (`naoImpressas` as for itensDaMesa).
 struct DetalheDaLinha {
     std::string sequencia, codigo, descricao, unidade;
     Fixed precoVenda;
+    Fixed quantidade;
+    std::string notas;  // trimmed
+    EstadoLinha estado = EstadoLinha::naoEnviada;
+    std::string naoImpresso;  // for naoImpressa: the sector whose production ticket did not print
+    bool impressa = false;    // a ticket took it (ready or not): it can be printed again
 };
-std::optional<DetalheDaLinha> leLinha(db::Connection& conn, const LinhaDaMesa& linha);
+std::optional<DetalheDaLinha> leLinha(db::Connection& conn, const LinhaDaMesa& linha,
+                                      const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {});
 
 // A product (or a variant) as the order line is written from it.
 struct ProdutoDaLinha {

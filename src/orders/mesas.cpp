@@ -87,7 +87,7 @@ FalhaMesa::FalhaMesa(std::string texto_, std::exception_ptr causa_)
 ResultadoJuncao juntamesa(db::Connection& conn, std::int64_t atual, std::int64_t outra, const DateTime& agora,
                           int& tsequencia, bool tempos) {
     if (atual == outra) return {Juncao::comElaMesma};
-    std::string passo;
+    std::string passo = "Erro ao conferir mesa ";  // also when the unit cannot even begin
     return unidade(conn, passo, ResultadoJuncao{}, [&](db::Transaction& t) {
         passo = "Erro ao conferir mesa ";
         const auto cabecalhos = travaCabecalhos(t, {atual, outra});
@@ -127,7 +127,7 @@ ResultadoJuncao juntamesa(db::Connection& conn, std::int64_t atual, std::int64_t
 }
 
 Liberacao liberaMesa(db::Connection& conn, std::int64_t liberada, std::string& tmesadestino, bool tempos) {
-    std::string passo;
+    std::string passo = "Erro ao conferir mesa disponível ";
     return unidade(conn, passo, Liberacao::liberada, [&](db::Transaction& t) {
         tmesadestino.clear();
         passo = "Erro ao conferir mesa disponível ";
@@ -168,7 +168,7 @@ Troca trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova, std
         numtrocamesa = n(atual);
         return Troca::emUso;
     }
-    std::string passo;
+    std::string passo = "Erro ao conferir mesa disponível ";
     return unidade(conn, passo, Troca::trocada, [&](db::Transaction& t) {
         passo = "Erro ao conferir mesa disponível ";
         const auto existente = travaCabecalho(t, nova, false);

@@ -15,8 +15,11 @@ std::int64_t primeiroInteiro(const db::ResultSet& r) {
 }  // namespace
 
 std::int64_t novoNumeroDeControle(db::Transaction& t) {
-    return primeiroInteiro(t.select("select gen_id(" + std::string(model::kGenOrcamento) +
-                                    ",1) as generator FROM RDB$DATABASE"));
+    return t
+        .selectOne("select gen_id(" + std::string(model::kGenOrcamento) +
+                   ",1) as generator FROM RDB$DATABASE")
+        .at(0)
+        .asInteger();
 }
 
 std::uint64_t carimbaLinhas(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole, bool tempos) {
@@ -54,10 +57,10 @@ int senhaDaMesa(db::Transaction& t, std::int64_t mesa, std::int64_t numerovenda,
     const bool semData = loja.rows.empty() || loja.rows[0][0].isNull();
     if (semData || !(loja.rows[0][0].asDate() == hoje)) {
         // A plain select, unlike SET GENERATOR, runs on the unit's own transaction.
-        if (!semData) t.select("select gen_id(" + gen + ", -gen_id(" + gen + ",0)) from rdb$database");
+        if (!semData) t.selectOne("select gen_id(" + gen + ", -gen_id(" + gen + ",0)) from rdb$database");
         t.execute("update lojas set dataultimasenha=? where codigo=1", {dataSql(hoje)});
     }
-    std::int64_t numero = primeiroInteiro(t.select("select gen_id(" + gen + ",1) from rdb$database"));
+    std::int64_t numero = t.selectOne("select gen_id(" + gen + ",1) from rdb$database").at(0).asInteger();
     if (regra.aleatoria) numero = std::uniform_int_distribution<int>(0, 998)(sorteio);
     if (numero > 0)
         t.execute("update fecorca set senhaatendimento=? where numero=? and coalesce(senhaatendimento,0)=0",

@@ -1,6 +1,9 @@
 #include "orders/producao.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "orders/cabecalho_travado.h"
@@ -28,6 +31,46 @@ void escreve(const ContextoProducao& c, const std::string& linha) {
     if (c.console) c.console(linha);
 }
 
+// The table as the outbox names it: its database and number.
+std::string chaveDaMesa(const ContextoProducao& c, std::int64_t mesa) {
+    return c.host + ":" + c.path + "|" + std::to_string(mesa);
+}
+
+using Consulta = std::function<db::ResultSet(const std::string&, const std::vector<db::Param>&)>;
+
+// Whether the unit of work a witness speaks for committed, by the rows it names.
+Decisao decidePelasLinhas(const Testemunha& w, const Consulta& select) {
+    if (w.tipo == Testemunha::Tipo::nenhuma || w.linhas.empty()) return Decisao::imprime;
+    const bool producao = w.tipo == Testemunha::Tipo::producao;
+    for (const auto& [sequencia, outro] : w.linhas) {
+        // Production: the claim committed when the line carries the control number and the mark.
+        // Cancellation: the deletion committed when the line is gone.
+        const auto r = producao
+                           ? select("select count(*) from orcamento where numero=? and sequencia=? and " +
+                                        linha_sql::doEnvio() + " and " + linha_sql::comTicket(),
+                                    {w.mesa, sequencia, outro})
+                           : select(
+                                 "select count(*) from orcamento where numero=? and sequencia=? and "
+                                 "codigo_produto=?",
+                                 {w.mesa, sequencia, outro});
+        if (!r.rows.empty() && r.rows[0][0].asInteger() > 0)
+            return producao ? Decisao::imprime : Decisao::descarta;
+    }
+    return producao ? Decisao::descarta : Decisao::imprime;
+}
+
+// Under the lock of table `mesa`'s header, before anything else of the unit: its tickets whose
+// commit gave no clear answer are decided by what the database holds now. That unit of work held
+// the same lock, so it has ended, and nothing changed the rows since; later (as the outbox would
+// ask) a deletion repeated by the waiter would make the first one look committed, and print twice.
+void decideOsIndecisos(db::Transaction& t, ContextoProducao& c, std::int64_t mesa) {
+    for (const auto& [id, testemunha] : c.fila.indecisos(chaveDaMesa(c, mesa)))
+        c.fila.decide(id, decidePelasLinhas(
+                              testemunha, [&t](const std::string& sql, const std::vector<db::Param>& params) {
+                                  return t.select(sql, params);
+                              }));
+}
+
 // The tickets of one operation on their way through the outbox: prepared inside the unit of work,
 // confirmed and tried after its commit, dropped when it rolls back.
 class Saida {
@@ -47,11 +90,12 @@ class Saida {
     void prepara(TicketProducao ticket, Testemunha testemunha, std::int64_t mesa) {
         Item i;
         i.setor = ticket.setor;
+        i.soTela = ticket.soTela;
         i.linhas = static_cast<int>(ticket.sequencias.size());
         i.erro = ticket.erro;
         testemunha.host = c_.host;
         testemunha.path = c_.path;
-        i.mesa = c_.host + ":" + c_.path + "|" + std::to_string(mesa);
+        i.mesa = chaveDaMesa(c_, mesa);
         if (ticket.job) {
             ticket.job->testemunha = testemunha;
             ticket.job->mesa = i.mesa;
@@ -80,6 +124,10 @@ class Saida {
         for (const Item& i : itens_)
             if (i.id) c_.fila.confirma(*i.id);
         for (const Item& i : itens_) {
+            if (!i.soTela.empty()) {
+                r.naTela.emplace_back(i.setor, i.linhas, i.soTela);
+                continue;
+            }
             if (!i.id && i.erro.empty()) {
                 c_.fila.avisaUmaVez("production ticket of " + i.setor +
                                     " left out: neither the group nor the operator has a printer path");
@@ -122,6 +170,7 @@ class Saida {
         std::string setor;
         int linhas = 0;
         std::string erro;
+        std::string soTela;               // the display-only station that shows it: nothing to print
         std::string mesa;                 // as the outbox names the table
         printing::Testemunha testemunha;  // of a ticket that could not be queued
     };
@@ -143,9 +192,9 @@ void executa(ContextoProducao& c, Saida& saida, std::int64_t mesa,
                        },
                        {.inTurn = {mesa}});
     } catch (const db::DbError& e) {
-        // The work was done and the commit failed: a conflict rolled it back, anything else may
-        // have come after the database committed.
-        if (terminou && !e.isConflict())
+        // The work was done and the commit failed: refused, it rolled back; lost on the way (the
+        // link failed under it), the database may have committed it.
+        if (terminou && e.isLinkLost())
             saida.duvida();
         else
             saida.recomeca();
@@ -156,23 +205,25 @@ void executa(ContextoProducao& c, Saida& saida, std::int64_t mesa,
     }
 }
 
-// The service number for a ticket; its failure costs the number, never the ticket.
+// The service number for a ticket; a refusal of the database costs the number, never the ticket.
+// A conflict, or a link that failed under it, ends the unit of work like any other step's.
 int senhaDoTicket(db::Transaction& t, ContextoProducao& c, std::int64_t mesa, Date hoje) {
     try {
         return senhaDaMesa(t, mesa, 0, c.senha, hoje, c.sorteio);
     } catch (const db::DbError& e) {
-        if (e.isConflict()) throw;
+        if (e.isConflict() || e.isLinkLost()) throw;
         escreve(c, std::string(" Erro ao gerar senha de atendimento: ") + e.what());
         log::warn(c.sessao, "service number of table " + std::to_string(mesa) + " not issued: " + e.what());
         return 0;
     }
 }
 
+// The send's control number; a refusal of the database is told as the generator's own failure.
 std::int64_t numeroDeControle(db::Transaction& t) {
     try {
         return novoNumeroDeControle(t);
     } catch (const db::DbError& e) {
-        if (e.isConflict()) throw;
+        if (e.isConflict() || e.isLinkLost()) throw;
         throw SemNumeroDeControle(e);
     }
 }
@@ -222,11 +273,12 @@ std::vector<TicketProducao> ticketsDeCancelamento(db::Transaction& t, ContextoPr
 }
 // The tickets of every control number of the table no ticket took yet; that of `novo` headed with
 // course `tempo` (0: none).
-void imprimeControles(db::Transaction& t, ContextoProducao& c, Saida& saida, std::int64_t mesa, bool comanda,
-                      DateTime agora, std::int64_t novo, int tempo) {
+// Answers the last of them (0: none).
+std::int64_t imprimeControles(db::Transaction& t, ContextoProducao& c, Saida& saida, std::int64_t mesa,
+                              bool comanda, DateTime agora, std::int64_t novo, int tempo) {
     {
         const std::vector<std::int64_t> controles = controlesNaoImpressos(t, mesa);
-        if (controles.empty()) return;
+        if (controles.empty()) return 0;
         const int senha = senhaDoTicket(t, c, mesa, agora.date);
         MontaProducao monta(t, c.portas, c.parametros, c.sessao);
         for (std::int64_t ncontrole : controles) {
@@ -239,7 +291,16 @@ void imprimeControles(db::Transaction& t, ContextoProducao& c, Saida& saida, std
                 saida.prepara(std::move(ticket), std::move(w), mesa);
             }
         }
+        return controles.back();
     }
+}
+
+// A send that built tickets is remembered with its waiter, for the colleague who finds nothing left.
+void lembraEnvio(ContextoProducao& c, const ResultadoProducao& r, std::int64_t mesa,
+                 std::int64_t ultimoControle, DateTime agora) {
+    if (r.construiu && c.envios)
+        c.envios->registra(c.host + ":" + c.path + "|" + std::to_string(mesa),
+                           {ultimoControle, c.vendedor, agora});
 }
 
 }  // namespace
@@ -267,8 +328,11 @@ ResultadoProducao envia(ContextoProducao& c, const Mesa& m, DateTime agora, bool
         if (nada) return {};
     }
     Saida saida(c);
+    std::int64_t ultimoControle = 0;
     executa(c, saida, mesa, [&](db::Transaction& t) {
+        ultimoControle = 0;
         confereCabecalho(t, mesa, comanda);
+        decideOsIndecisos(t, c, mesa);
         std::int64_t novo = 0;
         int tempo = 0;
         if (novas) {
@@ -277,9 +341,11 @@ ResultadoProducao envia(ContextoProducao& c, const Mesa& m, DateTime agora, bool
             novo = numeroDeControle(t);
             carimbaLinhas(t, mesa, novo, c.tempos != nullptr);
         }
-        imprimeControles(t, c, saida, mesa, comanda, agora, novo, tempo);
+        ultimoControle = imprimeControles(t, c, saida, mesa, comanda, agora, novo, tempo);
     });
-    return saida.entrega();
+    ResultadoProducao r = saida.entrega();
+    lembraEnvio(c, r, mesa, ultimoControle, agora);
+    return r;
 }
 
 ResultadoProducao disparaTempo(ContextoProducao& c, const Mesa& m, int tempo, DateTime agora) {
@@ -287,8 +353,11 @@ ResultadoProducao disparaTempo(ContextoProducao& c, const Mesa& m, int tempo, Da
     const bool comanda = m.comanda();
     if (!c.tempos || tempo < 1) return {};
     Saida saida(c);
+    std::int64_t ultimoControle = 0;
     executa(c, saida, mesa, [&](db::Transaction& t) {
+        ultimoControle = 0;
         confereCabecalho(t, mesa, comanda);
+        decideOsIndecisos(t, c, mesa);
         const std::int64_t novo = numeroDeControle(t);
         // The lines held in that course, as the header's lock finds them: none when a colleague fired it.
         if (t.execute("update orcamento set " + linha_sql::envia() + " where orcamento.numero=? and " +
@@ -297,9 +366,11 @@ ResultadoProducao disparaTempo(ContextoProducao& c, const Mesa& m, int tempo, Da
             return;
         t.execute("update QV_TEMPO set RETIDA=0 where NUMERO=? and TEMPO=? and RETIDA=1",
                   {mesa, std::int64_t{tempo}});
-        imprimeControles(t, c, saida, mesa, comanda, agora, novo, tempo);
+        ultimoControle = imprimeControles(t, c, saida, mesa, comanda, agora, novo, tempo);
     });
-    return saida.entrega();
+    ResultadoProducao r = saida.entrega();
+    lembraEnvio(c, r, mesa, ultimoControle, agora);
+    return r;
 }
 
 ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, Tipo tipo,
@@ -318,6 +389,7 @@ ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, Tipo
         r.apagada = false;
         depois = nullptr;
         confereCabecalho(t, linha.numero, comanda);
+        decideOsIndecisos(t, c, linha.numero);
         const std::vector<db::Param> chaves{linha.numero, linha.sequencia, linha.codigo};
         const db::ResultSet lida = t.select(kLeLinha, chaves);
         // Deleted or moved by a colleague since the waiter saw it: nothing to cancel.
@@ -368,7 +440,10 @@ PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, Dat
         const auto pedido = printing::PedidoProducao::cancelamentoDe(linha.numero);
         MontaProducao monta(t, c.portas, c.parametros, c.sessao);
         for (const TicketProducao& ticket : monta.monta(pedido, linha.sequencia, 0, agora, [] { return 0; }))
-            if (ticket.job || !ticket.erro.empty()) p.setores.push_back(ticket.setor);
+            if (!ticket.soTela.empty())
+                p.telas.push_back(ticket.soTela);
+            else if (ticket.job || !ticket.erro.empty())
+                p.setores.push_back(ticket.setor);
     });
     return p;
 }
@@ -385,6 +460,7 @@ ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& m, DateTime agora
     std::function<void()> depois;
     executa(c, saida, mesa, [&](db::Transaction& t) {
         confereCabecalho(t, mesa, comanda);
+        decideOsIndecisos(t, c, mesa);
         // Before the stamp: only what was sent before the cancellation was on its way.
         depois = c.antesDeApagar ? c.antesDeApagar(t, mesa, 0) : nullptr;
         carimbaLinhas(t, mesa, novoNumeroDeControle(t));
@@ -408,30 +484,78 @@ ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& m, DateTime agora
     return r;
 }
 
-Decisao decide(const Testemunha& w, const db::ConnectParams& base) {
+ResultadoReimpressao reimprime(ContextoProducao& c, const Mesa& m, const std::vector<LinhaDaMesa>& linhas,
+                               const std::function<void(db::Transaction&, const std::string&)>& audita,
+                               DateTime agora) {
+    ResultadoReimpressao r;
+    if (!c.permissoes.excluirItem) {
+        r.como = ResultadoReimpressao::Como::semPermissao;
+        return r;
+    }
+    const std::int64_t mesa = m.numero;
+    Saida saida(c);
+    executa(c, saida, mesa, [&](db::Transaction& t) {
+        r = {};
+        confereCabecalho(t, mesa, m.comanda());
+        // The sends the lines went with, and which of their lines were asked for.
+        std::map<std::int64_t, std::set<std::int64_t>> envios;
+        bool algumaAinda = false;
+        for (const LinhaDaMesa& l : linhas) {
+            const db::ResultSet lida = t.select(
+                "select coalesce(ncontrole,0), coalesce(imprimiuproducao,'') from orcamento where numero=? "
+                "and sequencia=? and codigo_produto=?",
+                {mesa, l.sequencia, l.codigo});
+            if (lida.rows.size() != 1) continue;
+            algumaAinda = true;
+            const std::int64_t ncontrole = lida.rows[0][0].asInteger();
+            if (estadoDaLinha(ncontrole, lida.rows[0][1].asString(), "", false) == EstadoLinha::impressa)
+                envios[ncontrole].insert(l.sequencia);
+        }
+        if (envios.empty()) {
+            r.como = algumaAinda ? ResultadoReimpressao::Como::naoEnviada
+                                 : ResultadoReimpressao::Como::naoEncontrada;
+            return;
+        }
+        r.como = ResultadoReimpressao::Como::semPapel;
+        const int senha = senhaDoTicket(t, c, mesa, agora.date);
+        MontaProducao monta(t, c.portas, c.parametros, c.sessao);
+        std::string historico;
+        for (const auto& [ncontrole, pedidas] : envios) {
+            const auto copia = printing::PedidoProducao::reimpressaoDe(mesa, ncontrole, m.comanda());
+            for (TicketProducao& ticket : monta.monta(copia, 0, 0, agora, [senha] { return senha; })) {
+                const bool pedida = std::any_of(ticket.sequencias.begin(), ticket.sequencias.end(),
+                                                [&](std::int64_t s) { return pedidas.count(s) > 0; });
+                if (!pedida) continue;
+                // A sector without a printer, or without paper, had no ticket to lose.
+                if (!ticket.soTela.empty()) r.como = ResultadoReimpressao::Como::soNaTela;
+                if (!ticket.job && ticket.erro.empty()) continue;
+                historico += (historico.empty() ? "Reimprimiu pedido Nº: " : ", pedido Nº: ") +
+                             std::to_string(ncontrole) + " setor: " + ticket.setor;
+                r.setores.push_back(ticket.setor);
+                // What the waiter asked for prints whatever became of the audit entry: a copy
+                // that may repeat is marked as one.
+                saida.prepara(std::move(ticket), testemunha(Testemunha::Tipo::nenhuma, mesa), mesa);
+            }
+        }
+        if (r.setores.empty()) return;
+        audita(t, historico + " nº comanda: " + std::to_string(mesa) + " (Quorvelmobile)");
+        r.como = ResultadoReimpressao::Como::reimpressa;
+    });
+    r.tickets = saida.entrega();
+    return r;
+}
+
+Decisao decide(const Testemunha& w, const db::ConnectParams& base, std::shared_ptr<db::AttachmentPool> pool) {
     if (w.tipo == Testemunha::Tipo::nenhuma || w.linhas.empty()) return Decisao::imprime;
     db::ConnectParams p = base;
     p.host = w.host;
     p.path = w.path;
-    const bool producao = w.tipo == Testemunha::Tipo::producao;
     try {
         db::Connection conexao(p);
-        for (const auto& [sequencia, outro] : w.linhas) {
-            // Production: the claim committed when the line carries the control number and the mark.
-            // Cancellation: the deletion committed when the line is gone.
-            const auto r = producao ? conexao.select(
-                                          "select count(*) from orcamento where numero=? and "
-                                          "sequencia=? and " +
-                                              linha_sql::doEnvio() + " and " + linha_sql::comTicket(),
-                                          {w.mesa, sequencia, outro})
-                                    : conexao.select(
-                                          "select count(*) from orcamento where numero=? and sequencia=? and "
-                                          "codigo_produto=?",
-                                          {w.mesa, sequencia, outro});
-            if (!r.rows.empty() && r.rows[0][0].asInteger() > 0)
-                return producao ? Decisao::imprime : Decisao::descarta;
-        }
-        return producao ? Decisao::descarta : Decisao::imprime;
+        if (pool) conexao.share(std::move(pool));
+        return decidePelasLinhas(w, [&conexao](const std::string& sql, const std::vector<db::Param>& params) {
+            return conexao.select(sql, params);
+        });
     } catch (const std::exception& e) {
         log::warn("", "a waiting ticket of table " + std::to_string(w.mesa) +
                           " could not be checked against its database yet: " + e.what());

@@ -7,10 +7,12 @@
 // the database.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "orders/envios.h"
 #include "orders/linhas.h"
 #include "orders/mesa.h"
 #include "orders/numeros.h"
@@ -48,6 +50,9 @@ struct ContextoProducao {
     // May be empty, and so may its answer.
     std::function<std::function<void()>(db::Transaction&, std::int64_t mesa, std::int64_t sequencia)>
         antesDeApagar;
+    // Where a send is remembered with its waiter (`vendedor`, vendedor.codigo); may be null.
+    UltimosEnvios* envios = nullptr;
+    std::int64_t vendedor = 0;
     // The products sold out count: a deletion or a cancellation gives back what its lines took.
     bool esgotados = false;
     // Courses (orders/tempos.h); null when they are off.
@@ -57,7 +62,8 @@ struct ContextoProducao {
 // The send could not take its control number (the generator failed): nothing was sent.
 class SemNumeroDeControle : public db::DbError {
   public:
-    explicit SemNumeroDeControle(const db::DbError& causa) : db::DbError(causa.what(), causa.sqlState()) {}
+    explicit SemNumeroDeControle(const db::DbError& causa)
+        : db::DbError(causa.what(), causa.sqlState(), causa.gdsCode()) {}
 };
 
 // How many lines of table `mesa` have no control number yet (not sent), held ones not counted
@@ -104,6 +110,7 @@ struct PreviaExclusao {
     bool enviada = false;              // it went to production (it has a control number)
     std::string descricao;             // as the line reads
     std::vector<std::string> setores;  // the sectors whose printers would get its cancellation
+    std::vector<std::string> telas;    // the display-only stations that would show it instead
 };
 PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, DateTime agora);
 
@@ -111,6 +118,31 @@ PreviaExclusao previaExclusao(ContextoProducao& c, const LinhaDaMesa& linha, Dat
 inline bool podeCancelar(const ContextoProducao& c) {
     return c.permissoes.cancelar;
 }
+
+struct ResultadoReimpressao {
+    enum class Como {
+        reimpressa,     // the tickets went to the outbox again, as "2ª VIA"
+        semPermissao,   // the operator may not delete lines: nothing read or written
+        naoEncontrada,  // none of the lines is there any more as it was seen
+        naoEnviada,     // none of them is on a ticket yet (not sent, or its send is under way)
+        semPapel,       // their sectors print nowhere: no printer path
+        soNaTela,       // their sectors read them off a kitchen display: no paper to print again
+    } como = Como::naoEncontrada;
+    std::vector<std::string> setores;  // the sectors whose ticket was asked again
+    ResultadoProducao tickets;
+};
+
+// "Reimprimir", on a sent line's details or on a kitchen card: prints again, each headed "2ª VIA
+// *VERIFIQUE SE JÁ FOI PRODUZIDO *", the production tickets that carried `linhas` (as the waiter
+// or the cook saw them) of table or tab `mesa`: for each line still there and on a ticket, the
+// ticket of its send (control number) for its sector, with every line that ticket took and that
+// is still there, made or not. Who may delete a line (mesaac05) may ask: who may cancel an order
+// may have its ticket printed again. One unit of work under the header's lock writes the audit
+// entry (`audita`, given the history text) and hands the copies to the outbox, which prints them
+// after the commit as any ticket. MesaMudou when the table is gone, joined or of the other kind.
+ResultadoReimpressao reimprime(ContextoProducao& c, const Mesa& mesa, const std::vector<LinhaDaMesa>& linhas,
+                               const std::function<void(db::Transaction&, const std::string&)>& audita,
+                               DateTime agora);
 
 // Cancels table or tab `mesa`: stamps its unsent lines, prints the cancellation of every line not
 // produced, and deletes its lines and headers (its own and those of tables joined into it).
@@ -122,7 +154,10 @@ struct ResultadoCancelamento {
 ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& mesa, DateTime agora);
 
 // Decides an outbox entry whose unit of work may or may not have committed, by the rows of its
-// witness: `base` gives the user, password, port and charset of the database it names.
-printing::Decisao decide(const printing::Testemunha& w, const db::ConnectParams& base);
+// witness: `base` gives the user, password, port and charset of the database it names. On
+// attachments of `pool` when given, whose calls the server leaves unanswered are cut short: the
+// print queue's thread, which asks, must not hang on a database that stopped answering.
+printing::Decisao decide(const printing::Testemunha& w, const db::ConnectParams& base,
+                         std::shared_ptr<db::AttachmentPool> pool = {});
 
 }  // namespace quorvel::orders

@@ -68,8 +68,11 @@ std::vector<ItemProducao> MontaProducao::itens(const PedidoProducao& pedido, std
         sql += " and orcamento.sequencia=?";
         params.emplace_back(nitem);
     }
-    sql += " and " + linha_sql::marcaDeProducao();
-    params.emplace_back(pedido.tproduzidos);
+    // A copy asked again is the ticket as it went: its lines, made since or not.
+    if (!pedido.reimpressao) {
+        sql += " and " + linha_sql::marcaDeProducao();
+        params.emplace_back(pedido.tproduzidos);
+    }
     if (nitem > 0) {
         sql += " order by orcamento.ncontrole,orcamento.sequencia";
     } else {
@@ -81,8 +84,11 @@ std::vector<ItemProducao> MontaProducao::itens(const PedidoProducao& pedido, std
             sql += " and " + linha_sql::doEnvio() + " ";
             params.emplace_back(pedido.ncontrole);
             // A send takes only lines no ticket has taken yet: sending a control number again
-            // after some of its tickets went out prints only the rest.
-            if (!pedido.cancelamento) sql += " and " + linha_sql::semTicket() + " ";
+            // after some of its tickets went out prints only the rest. A copy takes exactly those.
+            if (pedido.reimpressao)
+                sql += " and " + linha_sql::comTicket() + " ";
+            else if (!pedido.cancelamento)
+                sql += " and " + linha_sql::semTicket() + " ";
         }
         sql += parametros_.ticketUnico
                    ? " order by orcamento.sequencia"
@@ -181,12 +187,18 @@ TicketProducao MontaProducao::ticket(Destino destino, const std::vector<std::str
     if (destino.setor.empty()) destino.setor = kImpressoraProducao;
     TicketProducao t;
     t.setor = destino.setor;
+    t.caminho = destino.caminho;
     t.sequencias = std::move(sequencias);
     // A house without a printer for it: the ticket is left out on purpose.
     if (destino.caminho.empty()) return t;
+    // A station that reads its orders off a display: no paper, and so no port to resolve.
+    if (auto it = parametros_.soTela.find(upper(destino.caminho)); it != parametros_.soTela.end()) {
+        t.soTela = it->second;
+        return t;
+    }
     const auto corpo = corpoDoTicket(destino.cabecalho, texto, pedido.cancelamento);
-    const std::string rotulo =
-        (pedido.comanda ? "Comanda " : "Mesa ") + std::to_string(pedido.mesa) + ", " + destino.setor;
+    const std::string rotulo = (pedido.comanda ? "Comanda " : "Mesa ") + std::to_string(pedido.mesa) + ", " +
+                               destino.setor + (pedido.segundavia ? " (2ª via)" : "");
     PosPrinter impressora(ports_);
     impressora.setSessao(sessao_);
     impressora.setPorta(destino.caminho);

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/datetime.h"
@@ -20,6 +22,9 @@ struct ParametrosProducao {
     std::string caminhoProducao;  // caminhoimpressaomesaproducao: the printer of groups without one
     std::string modeloProducao;   // modeloimpressoramesaproducao
     bool cortaPapel = false;      // mesaac18: the paper is cut after each ticket
+    // Printer paths (trimmed, upper case) whose tickets a kitchen display shows instead of paper,
+    // with the station's name: their tickets are built and claimed, never printed.
+    std::map<std::string, std::string> soTela;
 };
 
 // A ticket that did not reach its printer.
@@ -41,12 +46,16 @@ struct FalhaProducao {
 struct ResultadoProducao {
     bool construiu = false;
     std::vector<std::pair<std::string, int>> setores;  // sector and its number of lines, printed
+    // Sector, its number of lines and the station: shown on a kitchen display instead of paper.
+    std::vector<std::tuple<std::string, int, std::string>> naTela;
     std::vector<FalhaProducao> falhas;
 };
 
 // One ticket of a run, built and not yet handed to the outbox.
 struct TicketProducao {
     std::string setor;                     // for the waiter: the group's name, or "impressora de produção"
+    std::string caminho;                   // the printer path as stored (trimmed); empty: none anywhere
+    std::string soTela;                    // the display-only station that shows it instead of paper
     std::vector<std::int64_t> sequencias;  // its lines
     // The print, with its port resolved. Empty when there is nothing to queue: no printer path
     // anywhere (left out on purpose), or a port that can never work as configured (`erro`).

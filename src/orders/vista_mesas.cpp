@@ -22,7 +22,7 @@ bool mesmaData(const db::Value& a, const db::Value& b) {
 bool CabecalhoMapa::operator==(const CabecalhoMapa& o) const {
     return numero == o.numero && numeromesajunta == o.numeromesajunta && mesafecha == o.mesafecha &&
            mesmaHora(hora, o.hora) && mesmaData(data, o.data) && naoEnviadas == o.naoEnviadas &&
-           comanda == o.comanda && listada == o.listada && aberta == o.aberta;
+           comanda == o.comanda && listada == o.listada && aberta == o.aberta && resumo == o.resumo;
 }
 
 model::EstadoMesa estadoNoMapa(const CabecalhoMapa& c, std::int64_t limiteMinutos, const TimeOfDay& agora) {
@@ -93,8 +93,28 @@ std::string VistaMesas::sql(bool tempos) {
            " then 1 else 0 end as listada,"
            "case when fecorca.mesaaberta=" +
            sim + " and coalesce(fecorca.comanda," + vazio + ")<>" + sim +
-           " then 1 else 0 end as aberta "
-           "from fecorca";
+           " then 1 else 0 end as aberta,"
+           "coalesce(resumo.linhas,0) as r_linhas,coalesce(resumo.maiorseq,0) as r_maiorseq,"
+           "coalesce(resumo.somaseq,0) as r_somaseq,coalesce(resumo.somaprod,0) as r_somaprod,"
+           "coalesce(resumo.somanc,0) as r_somanc,coalesce(resumo.impressas,0) as r_impressas,"
+           "coalesce(resumo.prontas,0) as r_prontas,coalesce(resumo.notas,0) as r_notas,"
+           "coalesce(resumo.total,0) as r_total,coalesce(resumo.quantidade,0) as r_quantidade "
+           "from fecorca left join (select orcamento.numero as numero,count(*) as linhas,"
+           "max(orcamento.sequencia) as maiorseq,sum(orcamento.sequencia) as somaseq,"
+           "sum(coalesce(orcamento.codigo_produto,0)) as somaprod,sum(coalesce(orcamento.ncontrole,0)) as "
+           "somanc,"
+           "sum(case when " +
+           orders::linha_sql::comTicket() +
+           " then 1 else 0 end) as impressas,"
+           "sum(case when " +
+           orders::linha_sql::pronta() +
+           " then 1 else 0 end) as prontas,"
+           "sum(char_length(coalesce(orcamento.texto_servico," +
+           vazio +
+           "))) as notas,"
+           "sum(coalesce(orcamento.totalitem,0)) as total,sum(coalesce(orcamento.quantidade,0)) as "
+           "quantidade "
+           "from orcamento group by orcamento.numero) resumo on resumo.numero=fecorca.numero";
 }
 
 VistaMesas::VistaMesas(db::ConnectParams params, std::shared_ptr<db::AttachmentPool> pool,
@@ -110,7 +130,12 @@ std::shared_ptr<EstadoMesas> VistaMesas::le(db::Connection& conexao, bool tempos
               iFecha = r.columnIndex("mesafecha"), iHora = r.columnIndex("hora"),
               iComanda = r.columnIndex("comanda"), iListada = r.columnIndex("listada"),
               iAberta = r.columnIndex("aberta"), iData = r.columnIndex("data"),
-              iNaoEnviadas = r.columnIndex("naoenviadas");
+              iNaoEnviadas = r.columnIndex("naoenviadas"), iLinhas = r.columnIndex("r_linhas"),
+              iMaiorSeq = r.columnIndex("r_maiorseq"), iSomaSeq = r.columnIndex("r_somaseq"),
+              iSomaProd = r.columnIndex("r_somaprod"), iSomaNc = r.columnIndex("r_somanc"),
+              iImpressas = r.columnIndex("r_impressas"), iProntas = r.columnIndex("r_prontas"),
+              iNotas = r.columnIndex("r_notas"), iTotal = r.columnIndex("r_total"),
+              iQuantidade = r.columnIndex("r_quantidade");
     novo->cabecalhos.reserve(r.rows.size());
     for (const auto& row : r.rows) {
         CabecalhoMapa c;
@@ -123,6 +148,11 @@ std::shared_ptr<EstadoMesas> VistaMesas::le(db::Connection& conexao, bool tempos
         c.comanda = row[iComanda].asInteger() != 0;
         c.listada = row[iListada].asInteger() != 0;
         c.aberta = row[iAberta].asInteger() != 0;
+        c.resumo =
+            ResumoLinhas{row[iLinhas].asInteger(),   row[iMaiorSeq].asInteger(), row[iSomaSeq].asInteger(),
+                         row[iSomaProd].asInteger(), row[iSomaNc].asInteger(),   row[iImpressas].asInteger(),
+                         row[iProntas].asInteger(),  row[iNotas].asInteger(),    row[iTotal].asFixed(),
+                         row[iQuantidade].asFixed()};
         if (c.numero && *c.numero > 0) novo->porNumero_.emplace(*c.numero, novo->cabecalhos.size());
         novo->cabecalhos.push_back(std::move(c));
     }

@@ -17,8 +17,22 @@
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/db/value.h"
+#include "platform/fixed.h"
 
 namespace quorvel {
+
+// What the lines of a header add up to: it changes when a line is added, deleted, moved in or out,
+// sent, taken by its ticket or made, so that a screen showing the lines knows it must read them
+// again.
+struct ResumoLinhas {
+    std::int64_t linhas = 0;
+    std::int64_t maiorSequencia = 0, somaSequencias = 0, somaProdutos = 0, somaControles = 0;
+    std::int64_t impressas = 0;  // imprimiuproducao 'SIM'
+    std::int64_t prontas = 0;    // produziu 'SIM'
+    std::int64_t notas = 0;      // the characters of their notes
+    Fixed total, quantidade;
+    bool operator==(const ResumoLinhas&) const = default;
+};
 
 // One header row of `fecorca` as the maps read it.
 struct CabecalhoMapa {
@@ -31,6 +45,7 @@ struct CabecalhoMapa {
     bool comanda = false;                // comanda = 'SIM' (the menu's tab count)
     bool listada = false;                // coalesce(comanda,'') like 'SIM' (the tab map's list)
     bool aberta = false;                 // an open table that is not a tab (the menu's table count)
+    ResumoLinhas resumo;                 // of its lines, for the screens that show them
     bool operator==(const CabecalhoMapa& o) const;
 };
 

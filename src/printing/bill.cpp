@@ -70,6 +70,10 @@ std::vector<std::string> linhasDaContaParcial(const ContaParcial& c, int pessoas
     l.push_back("");
     l.push_back("          CONFERENCIA DE MESA");
     l.push_back("MESA: " + c.mesa);
+    // The cashier tells a bill of some lines from the table's at a glance.
+    if (c.itensDaMesa > 0)
+        l.push_back("ITENS ESCOLHIDOS: " + std::to_string(c.itens.size()) + " DE " +
+                    std::to_string(c.itensDaMesa));
     l.push_back("Atendente: " + c.vendedorCodigo + " - " + c.vendedorNome);
     l.push_back("");
     l.push_back(tracos42);

@@ -33,6 +33,9 @@ struct ContaParcial {
     std::string vendedorCodigo, vendedorNome;
     Fixed acrescimo, frete, desconto;
     std::vector<ItemDaConta> itens;
+    // A bill of chosen lines: how many lines the table has ("ITENS ESCOLHIDOS: 2 DE 5" under the
+    // table's number). 0: the bill of the whole table.
+    std::size_t itensDaMesa = 0;
 };
 
 // The number of people typed in the prompt: a whole number from 1 to 100.

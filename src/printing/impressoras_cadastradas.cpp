@@ -50,6 +50,16 @@ std::vector<ImpressoraCadastrada> impressorasCadastradas(db::Connection& conn) {
     return out;
 }
 
+std::vector<ImpressoraCadastrada> queImprimem(std::vector<ImpressoraCadastrada> impressoras,
+                                              const std::set<std::string>& soTela) {
+    std::erase_if(impressoras, [&](const ImpressoraCadastrada& p) {
+        return soTela.count(upper(p.caminho)) > 0 &&
+               std::none_of(p.usos.begin(), p.usos.end(),
+                            [](const std::string& u) { return u.rfind("partial bill ", 0) == 0; });
+    });
+    return impressoras;
+}
+
 std::string nomeDosSetores(const std::vector<std::string>& setores) {
     std::string s;
     for (const auto& i : setores) s += (s.empty() ? "" : ", ") + i;

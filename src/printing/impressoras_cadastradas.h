@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct ImpressoraCadastrada {
 // `param2.caminhoimpressaomesaproducao`, once each (compared as the printer map compares them:
 // trimmed, in upper case). Throws when the tables cannot be read.
 std::vector<ImpressoraCadastrada> impressorasCadastradas(db::Connection& conn);
+
+// The stored printers that print here: a path whose tickets a kitchen display shows instead of
+// paper (`soTela`: paths trimmed, in upper case) is left out, unless a partial bill prints there.
+std::vector<ImpressoraCadastrada> queImprimem(std::vector<ImpressoraCadastrada> impressoras,
+                                              const std::set<std::string>& soTela);
 
 // The sectors joined for a label: "BEBIDAS, PORÇÕES".
 std::string nomeDosSetores(const std::vector<std::string>& setores);

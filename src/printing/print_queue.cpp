@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/arquivo.h"
 #include "platform/log.h"
 #include "printing/port_connection.h"
 #include "printing/print_queue_file.h"
@@ -50,15 +51,6 @@ std::string motivoParaOGarcom(int erro) {
         default:
             return "o arquivo da fila de impressão não pôde ser gravado";
     }
-}
-
-std::string carimboLocal() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
 }
 
 // Reads the whole file; answers 0 or the errno.
@@ -366,8 +358,9 @@ std::vector<LinhaNaoImpressa> PrintQueue::naoImpressas(const std::string& mesa) 
     std::vector<LinhaNaoImpressa> out;
     if (mesa.empty()) return out;
     for (const auto& e : fila_) {
-        // A prepared entry's unit of work is still running; the waiter is about to be told.
-        if (e.estado == Estado::preparado || e.job.mesa != mesa ||
+        // A prepared entry's unit of work is still running, and a confirmed one not yet tried is on
+        // its way to the printer (a colleague's screen may redraw in between): neither has failed.
+        if (e.estado == Estado::preparado || (e.tentativas == 0 && !e.desistiu) || e.job.mesa != mesa ||
             e.job.testemunha.tipo != Testemunha::Tipo::producao)
             continue;
         for (const auto& [sequencia, ncontrole] : e.job.testemunha.linhas)
@@ -550,26 +543,46 @@ void PrintQueue::resolve(bool todos) {
         }
         std::lock_guard lock(m_);
         if (parar_) return;
-        auto it = acha(id);
-        if (it == fila_.end() || it->estado != Estado::indeciso) continue;
-        const std::string nome = it->job.rotulo + " on " + it->job.porta.destino();
-        switch (d) {
-            case Decisao::imprime:
-                log::info("", "print confirmed by the database: " + nome);
-                it->estado = Estado::confirmado;
-                it->proxima = Clock::now();
-                grava();
-                break;
-            case Decisao::descarta:
-                log::info("", "print dropped, the database does not hold its order: " + nome);
-                fila_.erase(it);
-                grava();
-                break;
-            case Decisao::naoSabe:
-                it->proxima = Clock::now() + opcoes_.intervalo;
-                break;
-        }
+        aplicaDecisao(id, d);
     }
+}
+
+void PrintQueue::aplicaDecisao(std::size_t id, Decisao d) {
+    auto it = acha(id);
+    if (it == fila_.end() || it->estado != Estado::indeciso) return;
+    const std::string nome = it->job.rotulo + " on " + it->job.porta.destino();
+    switch (d) {
+        case Decisao::imprime:
+            log::info("", "print confirmed by the database: " + nome);
+            it->estado = Estado::confirmado;
+            it->proxima = Clock::now();
+            grava();
+            break;
+        case Decisao::descarta:
+            log::info("", "print dropped, the database does not hold its order: " + nome);
+            fila_.erase(it);
+            grava();
+            break;
+        case Decisao::naoSabe:
+            it->proxima = Clock::now() + opcoes_.intervalo;
+            break;
+    }
+}
+
+std::vector<std::pair<std::size_t, Testemunha>> PrintQueue::indecisos(const std::string& mesa) const {
+    std::lock_guard lock(m_);
+    std::vector<std::pair<std::size_t, Testemunha>> out;
+    for (const auto& e : fila_)
+        if (e.estado == Estado::indeciso && e.job.mesa == mesa) out.emplace_back(e.id, e.job.testemunha);
+    return out;
+}
+
+void PrintQueue::decide(std::size_t id, Decisao d) {
+    {
+        std::lock_guard lock(m_);
+        aplicaDecisao(id, d);
+    }
+    cv_.notify_all();
 }
 
 void PrintQueue::pass(bool todos) {
@@ -725,7 +738,7 @@ bool PrintQueue::grava() {
         g.ultimoErro = e.ultimoErro;
         entradas.push_back(std::move(g));
     }
-    if (const int erro = gravaArquivo(opcoes_.arquivo, textoDaFila(entradas)); erro != 0) {
+    if (const int erro = gravaAtomico(opcoes_.arquivo, textoDaFila(entradas)); erro != 0) {
         indisponivel(erro, "could not be written: " + opcoes_.arquivo);
         return false;
     }

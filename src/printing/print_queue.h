@@ -161,6 +161,12 @@ class PrintQueue {
     // Decides undecided jobs; set where the application is wired. Called by the background
     // thread, never under the queue's lock.
     void setResolvedor(std::function<Decisao(const Testemunha&)> resolvedor);
+    // The undecided jobs of table `mesa` (as PrintJob::mesa names it), with their witnesses, and
+    // the decision for one of them, for a unit of work that holds the table's lock: nothing can
+    // change what the witness shows before it is read, whereas the background's question may come
+    // after a waiter did the operation again (a deletion repeated would look committed).
+    std::vector<std::pair<std::size_t, Testemunha>> indecisos(const std::string& mesa) const;
+    void decide(std::size_t id, Decisao d);
     // Tries a confirmed job now, in the calling thread, after the earlier jobs of its port (which
     // are tried first, whatever their next try time): tickets of one port go in order, and one
     // try at a time reaches a port. Printed: it leaves the queue. Failed: it stays for the
@@ -173,9 +179,9 @@ class PrintQueue {
     std::vector<PendingPrint> desistencias(const std::string& mesa);
     std::vector<EstadoPorta> portas() const;
     // The lines of table `mesa` (as PrintJob::mesa names it) whose production ticket has not
-    // printed: still waiting in the queue (its file brings them back after a restart), given up
-    // on, or never queued because its printer path cannot work here. The last two are kept in
-    // memory only, the latest few thousand: a restart forgets them.
+    // printed: still waiting in the queue after a try that failed (its file brings them back
+    // after a restart), given up on, or never queued because its printer path cannot work here.
+    // The last two are kept in memory only, the latest few thousand: a restart forgets them.
     std::vector<LinhaNaoImpressa> naoImpressas(const std::string& mesa) const;
     // A production ticket of table `mesa` for sector `setor` that could not even be queued, with
     // its lines in `w` (as a production witness names them).
@@ -212,6 +218,7 @@ class PrintQueue {
     void loop();
     void pass(bool todos);
     void resolve(bool todos);
+    void aplicaDecisao(std::size_t id, Decisao d);  // under m_
     // Sends the job; `antesDoPrimeiroByte` runs once the port is open and ready, right before the
     // first byte goes out, and stops the try when it answers false.
     Tentativa tenta(const PrintJob& job, bool segundaVia,

@@ -1,19 +1,12 @@
 #include "printing/print_queue_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
-
-#include "printing/unique_fd.h"
 
 namespace quorvel::printing {
 namespace {
@@ -362,43 +355,6 @@ LeituraDaFila leTextoDaFila(std::string_view texto) {
     r.perdidas = cab.conferido ? naoLidas(cab.indice, r.entradas) : std::move(ilegiveis);
     if (!r.perdidas.empty() && r.dano.empty()) r.dano = "entries were lost";
     return r;
-}
-
-namespace {
-// Writes `texto` to a new file `temp`, synced. Answers 0 or the errno.
-int gravaTemporario(const std::string& temp, const std::string& texto) {
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd) return errno;
-    for (std::size_t feito = 0; feito < texto.size();) {
-        auto n = ::write(fd.get(), texto.data() + feito, texto.size() - feito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        feito += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd.get()) != 0) return errno;
-    // A file system may report a failed write only at the close.
-    if (::close(fd.release()) != 0) return errno;
-    return 0;
-}
-}  // namespace
-
-int gravaArquivo(const std::string& arquivo, const std::string& texto) {
-    const std::string temp = arquivo + ".tmp";
-    if (int erro = gravaTemporario(temp, texto); erro != 0) {
-        // What was written of it would only take the room a later write needs.
-        ::unlink(temp.c_str());
-        return erro;
-    }
-    if (::rename(temp.c_str(), arquivo.c_str()) != 0) {
-        const int erro = errno;
-        ::unlink(temp.c_str());
-        return erro;
-    }
-    // The rename itself lasts only once the folder is synced.
-    auto pasta = std::filesystem::path(arquivo).parent_path();
-    UniqueFd dir(::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir || ::fsync(dir.get()) != 0) return errno;
-    return 0;
 }
 
 }  // namespace quorvel::printing

@@ -49,8 +49,4 @@ struct LeituraDaFila {
 std::string textoDaFila(const std::vector<EntradaDaFila>& entradas);
 LeituraDaFila leTextoDaFila(std::string_view texto);
 
-// Replaces `arquivo` with `texto`: a temporary file beside it, synced, renamed over it, and the
-// folder synced. Answers 0, or the errno of the step that failed.
-int gravaArquivo(const std::string& arquivo, const std::string& texto);
-
 }  // namespace quorvel::printing

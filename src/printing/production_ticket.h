@@ -24,6 +24,9 @@ struct PedidoProducao {
     bool entrega = false;
     bool comanda = false;
     std::string tempo;  // the course the lines are of ("2º TEMPO - PRINCIPAL"), under the title
+    // A ticket asked again: the lines of `ncontrole` its ticket took, made or not, whatever
+    // `tproduzidos` says.
+    bool reimpressao = false;
 
     // What a send to production of table (or tab) `mesa` prints: the lines of control number
     // `ncontrole`, the number line reading "COMANDA" for a tab.
@@ -39,6 +42,14 @@ struct PedidoProducao {
         PedidoProducao p;
         p.mesa = mesa;
         p.cancelamento = true;
+        return p;
+    }
+    // The second copy of the ticket of control number `ncontrole` of table (or tab) `mesa`, asked
+    // again.
+    static PedidoProducao reimpressaoDe(std::int64_t mesa, std::int64_t ncontrole, bool comanda) {
+        PedidoProducao p = envio(mesa, ncontrole, comanda);
+        p.segundavia = true;
+        p.reimpressao = true;
         return p;
     }
 };

@@ -6,8 +6,13 @@
 
 namespace quorvel {
 
-Monitor::Monitor(MonitorSources sources, bool healthz, bool metrics, std::chrono::milliseconds probeEvery)
-    : src_(std::move(sources)), healthz_(healthz), metrics_(metrics), probeEvery_(probeEvery) {}
+Monitor::Monitor(MonitorSources sources, bool healthz, bool metrics, std::chrono::milliseconds probeTimeout,
+                 std::chrono::milliseconds probeEvery)
+    : src_(std::move(sources)),
+      healthz_(healthz),
+      metrics_(metrics),
+      probeTimeout_(probeTimeout),
+      probeEvery_(probeEvery) {}
 
 Monitor::~Monitor() {
     stop();
@@ -55,6 +60,10 @@ bool Monitor::handle(const http::Request& req, const http::Respond& respond, boo
 }
 
 void Monitor::probe() {
+    {
+        std::lock_guard g(lastMutex_);
+        probing_ = std::chrono::steady_clock::now();
+    }
     std::optional<std::string> problem;
     try {
         src_.probeDatabase();
@@ -75,6 +84,7 @@ void Monitor::probe() {
         lastProblem_ = problem;
         if (stored) lastStored_ = std::move(*stored);
         hasProbed_ = true;
+        probing_.reset();
     }
     probed_.notify_all();
 }
@@ -83,6 +93,12 @@ std::optional<std::string> Monitor::databaseProblem() const {
     std::unique_lock g(lastMutex_);
     // Only the first request after the start finds no answer yet: it waits a moment for one.
     probed_.wait_for(g, std::chrono::seconds(2), [this] { return hasProbed_; });
+    // A probe that waits this long has its answer: the database holds it and says nothing.
+    if (probing_ && std::chrono::steady_clock::now() - *probing_ >= probeTimeout_) {
+        const auto s = std::chrono::duration_cast<std::chrono::seconds>(probeTimeout_).count();
+        return "a probe has waited more than " + std::to_string(std::max<long long>(s, 1)) +
+               " s for its answer";
+    }
     return lastProblem_;
 }
 

@@ -58,11 +58,15 @@ struct PrinterView {
 //
 // The database is probed by a thread of the monitor's own, from the first health request on and
 // then every `probeEvery` (an embedded database's file is not held by a server nobody watches).
-// A request reads the last answer; only the very first waits a moment for it, never longer.
+// A request reads the last answer; only the very first waits a moment for it, never longer. A
+// probe still waiting after `probeTimeout` (a database that holds its connections and answers
+// nothing) counts as a database that does not answer, until it comes back: a frozen database
+// shows within `probeEvery` + `probeTimeout`, as a lost one does.
 class Monitor {
   public:
     Monitor(MonitorSources sources, bool healthz, bool metrics,
-            std::chrono::milliseconds probeEvery = std::chrono::seconds(10));
+            std::chrono::milliseconds probeTimeout = std::chrono::seconds(5),
+            std::chrono::milliseconds probeEvery = std::chrono::seconds(5));
     ~Monitor();
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
@@ -88,10 +92,11 @@ class Monitor {
 
     MonitorSources src_;
     bool healthz_, metrics_;
-    std::chrono::milliseconds probeEvery_;
+    std::chrono::milliseconds probeTimeout_, probeEvery_;
     mutable std::mutex lastMutex_;
     mutable std::condition_variable probed_;
     bool hasProbed_ = false;
+    std::optional<std::chrono::steady_clock::time_point> probing_;  // since when a probe waits
     std::optional<std::string> lastProblem_ = std::string("not probed yet");
     std::vector<printing::ImpressoraCadastrada> lastStored_;  // as the last probe that read them found them
     std::condition_variable_any wake_;

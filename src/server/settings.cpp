@@ -4,6 +4,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -160,6 +161,7 @@ void readMonitor(Source& src, MonitorSettings& m) {
     src.boolean("monitor", "healthz", m.healthz);
     src.boolean("monitor", "metrics", m.metrics);
     src.text("monitor", "listen", m.listen);
+    src.integer("monitor", "database_timeout_seconds", m.databaseTimeoutSeconds, 1, 300);
     if (!m.listen.empty()) {
         auto colon = m.listen.rfind(':');
         auto port = colon == std::string::npos || colon == 0 ? std::nullopt
@@ -277,6 +279,17 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
     src.integer("kitchen", "late_minutes", s.kitchenLateMinutes, 1, 24 * 60);
     src.integer("kitchen", "recall_minutes", s.kitchenRecallMinutes, 1, 24 * 60);
     src.texts("kitchen", "alert_words", s.kitchenAlertWords);
+    src.texts("kitchen", "display_only", s.kitchenDisplayOnly);
+    for (std::string& nome : s.kitchenDisplayOnly) {
+        nome = trim(nome);
+        auto it = std::find_if(s.kitchenStations.begin(), s.kitchenStations.end(),
+                               [&](const auto& e) { return upper(e.first) == upper(nome); });
+        if (it == s.kitchenStations.end())
+            src.fail("setting kitchen.display_only names '" + nome +
+                     "', which is not a station of [kitchen.stations]");
+        else
+            nome = it->first;
+    }
     if (s.kitchenLateMinutes < s.kitchenWarnMinutes)
         src.fail("setting kitchen.late_minutes must not be below kitchen.warn_minutes");
     if (s.kitchenDisplay && s.kitchenStations.empty())
@@ -393,6 +406,15 @@ std::string shiftKeyFile(const Settings& s, const std::map<std::string, std::str
 
 std::string shiftRevokedFile(const Settings& s, const std::map<std::string, std::string>& env) {
     return s.shiftRevokedFile.empty() ? stateFile(s, env, "turnos-revogados.txt") : s.shiftRevokedFile;
+}
+
+std::set<std::string> displayOnlyPaths(const Settings& s) {
+    std::set<std::string> out;
+    if (!s.kitchenDisplay) return out;
+    for (const std::string& nome : s.kitchenDisplayOnly)
+        if (auto it = s.kitchenStations.find(nome); it != s.kitchenStations.end())
+            out.insert(upper(trim(it->second)));
+    return out;
 }
 
 db::ConnectParams databaseParams(const Settings& s) {

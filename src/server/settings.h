@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct MonitorSettings {
     bool metrics = true;  // GET /metrics (Prometheus text format)
     // "ADDRESS:PORT" of a plain HTTP listener of their own; empty: the waiters' port.
     std::string listen;
+    // A probe of the database that has not answered by then makes /healthz say so.
+    int databaseTimeoutSeconds = 5;
 };
 
 // Settings of the installation: a TOML file given by --config, each key overridable by an
@@ -84,6 +87,8 @@ struct Settings {
     bool kitchenDisplay = false;  // the kitchen display at /cozinha, which writes orcamento.produziu
     // Station name -> printer path as the back office stores it (the route of its tickets).
     std::map<std::string, std::string> kitchenStations;
+    // Stations shown on a display instead of paper: their tickets are claimed and never printed.
+    std::vector<std::string> kitchenDisplayOnly;
     int kitchenWarnMinutes = 10;   // an order waiting this long turns yellow ...
     int kitchenLateMinutes = 20;   // ... and this long red
     int kitchenRecallMinutes = 5;  // how long what was marked ready can be taken back
@@ -132,6 +137,10 @@ std::string shiftKeyFile(const Settings& s, const std::map<std::string, std::str
 // The list of the revoked shift credentials: security.shift_revoked_file when set, else the state
 // file turnos-revogados.txt.
 std::string shiftRevokedFile(const Settings& s, const std::map<std::string, std::string>& env);
+
+// The printer paths (trimmed, upper case) of the kitchen stations shown on a display instead of
+// paper (kitchen.display_only, with the display on): nothing prints there.
+std::set<std::string> displayOnlyPaths(const Settings& s);
 
 // The environment of this process as a map.
 std::map<std::string, std::string> processEnvironment();

@@ -65,7 +65,8 @@ void Tserver::start() {
         app_, std::chrono::minutes(settings_.sessionTimeoutMinutes), std::chrono::seconds(120), limits);
     if (!monitorSources_.metrics) monitorSources_.metrics = std::make_shared<metrics::Registry>();
     if (!monitorSources_.sessions) monitorSources_.sessions = [s = sessions_.get()] { return s->count(); };
-    monitor_ = std::make_unique<Monitor>(monitorSources_, monitorSettings_.healthz, monitorSettings_.metrics);
+    monitor_ = std::make_unique<Monitor>(monitorSources_, monitorSettings_.healthz, monitorSettings_.metrics,
+                                         std::chrono::seconds(monitorSettings_.databaseTimeoutSeconds));
     web_ = std::make_unique<WebApp>(root, *sessions_, settings_.tls, monitorSources_.metrics);
     if (settings_.kitchenDisplay) web_->addPage("/cozinha", "cozinha.html");
     if (!app_.errorPage)

@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-http::Response jsonResponse(int status, const json::value& v, bool gzipOk = false) {
+http::Response jsonResponse(int status, std::string body, bool gzipOk = false) {
     http::Response r;
     r.status = status;
     r.contentType = "application/json; charset=utf-8";
-    r.body = json::serialize(v);
+    r.body = std::move(body);
     r.headers.emplace_back("Cache-Control", "no-store");
     // A first screen full of buttons shrinks to a tenth; small answers are not worth it.
     if (gzipOk && r.body.size() > 1024) {
@@ -28,6 +28,14 @@ http::Response jsonResponse(int status, const json::value& v, bool gzipOk = fals
         r.headers.emplace_back("Content-Encoding", "gzip");
     }
     return r;
+}
+
+http::Response jsonResponse(int status, const json::value& v, bool gzipOk = false) {
+    return jsonResponse(status, json::serialize(v), gzipOk);
+}
+
+http::Response jsonResponse(const ui::Reply& r, bool gzipOk) {
+    return jsonResponse(r.status, ui::serialize(r), gzipOk);
 }
 
 bool isText(const std::string& mime) {
@@ -117,7 +125,7 @@ void addCookies(http::Response& res, const std::vector<std::string>& cookies, bo
 
 ui::ReplyFn replyTo(http::Respond respond, bool gzipOk, bool secureCookies) {
     return [respond = std::move(respond), gzipOk, secureCookies](ui::Reply r) {
-        http::Response res = jsonResponse(r.status, r.body, gzipOk);
+        http::Response res = jsonResponse(r, gzipOk);
         addCookies(res, r.setCookies, secureCookies);
         respond(std::move(res));
     };
@@ -324,7 +332,7 @@ void WebApp::createSession(const http::Request& req, http::Respond respond) {
             r.body["sid"] = sid;
             if (timedOut) r.body["ended"] = "inactivity";
             if (!browserCookie.empty()) r.setCookies.push_back(browserCookie);
-            http::Response res = jsonResponse(r.status, r.body, gzipOk);
+            http::Response res = jsonResponse(r, gzipOk);
             addCookies(res, r.setCookies, secure);
             (*shared)(std::move(res));
         },
@@ -357,7 +365,7 @@ bool WebApp::reattachSession(const std::string& sid, const std::string& browser,
     bool gzipOk = http::acceptsGzip(req.header("accept-encoding"));
     auto reply = [respond, newSid, gzipOk, secure = secureCookies_](ui::Reply r) {
         r.body["sid"] = newSid;
-        http::Response res = jsonResponse(r.status, r.body, gzipOk);
+        http::Response res = jsonResponse(r, gzipOk);
         addCookies(res, r.setCookies, secure);
         respond(std::move(res));
     };
@@ -418,7 +426,16 @@ void WebApp::poll(const http::Request& req, http::Respond respond) {
     // The same gate as an event: a live session's own id, nothing else to name.
     auto session =
         ownedSession(req.header("x-quorvel-session"), browserKey(parseCookies(req.header("cookie"))), req);
-    if (!session || !session->poll(replyTo(respond, false, secureCookies_)))
+    // The number of the last answer the page applied; a body that does not say counts as none.
+    std::uint64_t have = 0;
+    json::error_code ec;
+    json::value body = json::parse(req.body.empty() ? std::string("{}") : req.body, ec);
+    if (!ec && body.is_object())
+        if (auto it = body.as_object().find("have"); it != body.as_object().end() && it->value().is_int64())
+            have = static_cast<std::uint64_t>(std::max<std::int64_t>(0, it->value().as_int64()));
+    // Compressed like an event's answer: it carries the difference now.
+    const bool gzipOk = http::acceptsGzip(req.header("accept-encoding"));
+    if (!session || !session->poll(replyTo(respond, gzipOk, secureCookies_), have))
         return respond(jsonResponse(410, json::object{{"error", "session ended"}}));
 }
 

@@ -6,10 +6,16 @@ namespace quorvel {
 
 struct AoVivo::Estado {
     std::atomic<bool> pendente{false};  // a redraw is queued on the session
-    std::function<void()> atualiza;     // touched on the session's thread only
+    std::function<bool()> atualiza;     // touched on the session's thread only
 };
 
 AoVivo::AoVivo(ui::Session& session, std::function<void()> atualiza)
+    : AoVivo(session, std::function<bool()>([f = std::move(atualiza)] {
+                 f();
+                 return true;
+             })) {}
+
+AoVivo::AoVivo(ui::Session& session, std::function<bool()> atualiza)
     : estado_(std::make_shared<Estado>()), sessao_(session.weak_from_this()) {
     estado_->atualiza = std::move(atualiza);
 }
@@ -32,8 +38,7 @@ std::function<void()> AoVivo::aviso() const {
             auto e = fraco.lock();
             if (!e) return;
             e->pendente = false;
-            e->atualiza();
-            s->push();
+            if (e->atualiza()) s->push();
         });
         if (!aceito) e->pendente = false;
     };

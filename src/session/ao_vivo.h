@@ -16,6 +16,9 @@ class AoVivo {
   public:
     // `atualiza` redraws the screen; it runs on the session's thread, never after this is gone.
     AoVivo(ui::Session& session, std::function<void()> atualiza);
+    // The same for a screen that may find nothing of its own changed: `atualiza` answers whether it
+    // redrew, and only then is the browser told.
+    AoVivo(ui::Session& session, std::function<bool()> atualiza);
     ~AoVivo();
     AoVivo(const AoVivo&) = delete;
     AoVivo& operator=(const AoVivo&) = delete;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "orders/envios.h"
 #include "orders/vista_mesas.h"
 #include "platform/db/connection.h"
 #include "printing/port.h"
@@ -60,6 +61,8 @@ struct AppContext {
     // Quorvel's own tables ([extensions] own_tables): null when they are off, and then nothing of
     // them runs.
     std::shared_ptr<Extensoes> extensoes;
+    // Who sent each table's lines last, for a colleague's "Enviar" that finds nothing left.
+    std::shared_ptr<orders::UltimosEnvios> envios = std::make_shared<orders::UltimosEnvios>();
 };
 
 }  // namespace quorvel

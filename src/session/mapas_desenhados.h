@@ -19,6 +19,8 @@ class MapasDesenhados {
     // How long a picture is taken over after its drawing: what depends on the time of day (a table
     // turning idle) lags behind by as much at most, and the maps' timers draw it at their next tick.
     static constexpr std::chrono::milliseconds kValidade{1000};
+    // How long a map nobody draws again is kept (to tell a drawing that changed nothing).
+    static constexpr std::chrono::seconds kGuardada{60};
 
     // The picture of map `chave` (the screen and every parameter its drawing reads) for `estado`,
     // drawn less than kValidade ago; else the one `desenha` draws now, kept for the next sessions

@@ -96,10 +96,13 @@ class Tgeral : public ui::SessionModule {
     std::vector<printing::LinhaNaoImpressa> linhasNaoImpressas(std::int64_t numero) const;
     // The shared view of the table states of this session's database.
     std::shared_ptr<VistaMesas> vistaMesas() const;
+    bool temVistaMesas() const { return context_->mapas != nullptr; }
     // The maps as last drawn, shared by the sessions that show the same; null when each draws its own.
     MapasDesenhados* desenhos() const { return context_->desenhos.get(); }
     // The database this session works in, as its connection attaches to it.
     db::ConnectParams banco() const;
+    // Who sent each table's lines last (shared by every session of the server).
+    orders::UltimosEnvios& ultimosEnvios() const { return *context_->envios; }
     // The kitchen display of the installation; null when it is off.
     Cozinhas* cozinhas() const { return context_->cozinhas.get(); }
     // Quorvel's own tables; null when they are off.

@@ -78,3 +78,45 @@ test('a waiter prints the partial bill of a table for two people', async () => {
   assert.equal(await page.locator('.q-dialog').count(), 0);
   assert.deepEqual(page.errors, []);
 });
+
+test('a guest pays for what he had: the bill of the line he chose', async () => {
+  const page = await phone(browser);
+  await signIn(page, server);
+  await control(page, 'fmain', 'bmapamesas').click();
+  await waitTop(page, 'fmapamesas');
+  await control(page, 'fmapamesas', 'teste5').click();
+  await waitTop(page, 'fmesa');
+  await control(page, 'fmesa', 'bconfirma').click();
+  await waitTop(page, 'ffuncoesmesa');
+  await control(page, 'ffuncoesmesa', 'bparcialitens').click();
+  await waitTop(page, 'fcontaitens');
+
+  const linhas = control(page, 'fcontaitens', 'UnimScrollBox1').locator('.q-button');
+  assert.equal(await linhas.count(), 2);
+  for (const i of [0, 1]) {
+    const box = await linhas.nth(i).boundingBox();
+    assert.ok(box.height >= 44 && box.x >= 0 && box.x + box.width <= 360, `line ${i} a finger high, on the screen`);
+  }
+  await linhas.filter({ hasText: 'PORCAO DE FRITAS' }).click();
+  await page.waitForFunction(() => /1 item escolhido\s+Total: R\$ 25,00/.test(
+    document.querySelector('[data-form="fcontaitens"] [data-name="ltotal"]').innerText));
+  if (process.env.QUORVEL_SHOTS) await page.screenshot({ path: join(process.env.QUORVEL_SHOTS, 'conta-itens.png') });
+  const antes = server.printed('CONTA').length;
+  await control(page, 'fcontaitens', 'bimprimir').click();
+  const dialog = page.locator('.q-dialog');
+  await dialog.waitFor();
+  await dialog.locator('input').fill('1');
+  await dialog.locator('button', { hasText: 'OK' }).click();
+  await page.waitForFunction(() => /Nenhum item escolhido/.test(
+    document.querySelector('[data-form="fcontaitens"] [data-name="ltotal"]').innerText));
+  const deadline = Date.now() + 10000;
+  while (server.printed('CONTA').length === antes && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+  const bill = decodedBill();
+  const ultima = bill.slice(bill.lastIndexOf('CONFERENCIA DE MESA'));
+  assert.match(ultima, /ITENS ESCOLHIDOS: 1 DE 2\n/);
+  assert.match(ultima, /02 1,000 PORCAO DE FRITA {4}25,00 {4}25,00\n {9}S /);
+  assert.doesNotMatch(ultima, /CERVEJA/);
+  assert.match(ultima, / {19}Servico: {8}R\$ 2,50/);
+  assert.match(ultima, / {15}TOTAL GERAL: {7}R\$ 27,50/);
+  assert.deepEqual(page.errors, []);
+});

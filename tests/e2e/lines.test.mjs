@@ -69,7 +69,7 @@ test('a sent line is deleted with its cancellation ticket and another moves to a
   await duploToque(page, 'PICANHA');
   const memo = await control(page, 'feditaritem', 'memodescricao').inputValue();
   assert.match(memo, /^#1 - Cód : 10\nDescrição: PICANHA NA CHAPA\nUnidade: UN x /);
-  for (const b of ['btransfere', 'bexclui']) {
+  for (const b of ['breimprime', 'btransfere', 'bexclui']) {
     const box = await control(page, 'feditaritem', b).boundingBox();
     assert.ok(box && box.x >= 0 && box.x + box.width <= 360 && box.y + box.height <= 740, `${b} on the screen`);
   }

@@ -99,7 +99,9 @@ test('a map of 100 tables in every state reads and scrolls on a 360 px phone', a
   // A server of its own, so that the database can be prepared before anyone attaches it.
   const big = await startQuorvel('', [], awayFromMidnight());
   try {
-    let statements = 'update param2 set numerodemesas=100 where codigo=1;\n';
+    // No minutes of grace before a table counts as idle: idleness compares times of day, and with
+    // the usual 30 a table could not be idle in the first half hour after midnight.
+    let statements = 'update param2 set numerodemesas=100, temposemconsumo=0 where codigo=1;\n';
     const header = (n, extra = '', values = '') =>
       `insert into fecorca(numero,data,hora,mesaaberta${extra}) values(${n},current_date,'00:00:01','SIM'${values});\n`;
     statements += header(2, ',mesafecha', ",'SIM'");

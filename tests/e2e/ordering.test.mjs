@@ -70,7 +70,7 @@ test('two products from the kitchen and the bar reach their printers', async () 
   await shot(page, 'grade');
   await variantes.filter({ hasText: '500ML/LARANJA' }).click();
   await waitTop(page, 'fquantidadeproduto');
-  assert.equal(await control(page, 'fquantidadeproduto', 'memodescricao').inputValue(), 'Cód: 514\n500ML');
+  assert.equal(await control(page, 'fquantidadeproduto', 'memodescricao').inputValue(), 'Cód: 514\nSUCO NATURAL\n500ML/LARANJA');
   await control(page, 'fquantidadeproduto', 'bconfirmaqtde').click();
   await waitTop(page, 'fprodutosmesa');
 

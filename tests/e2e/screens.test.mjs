@@ -162,8 +162,14 @@ test('every screen fits 320 × 568 and 360 × 740, and every target takes a fing
         await control(page, 'ffuncoesmesa', 'brelatoriosm').click();
         await dialog.waitFor();
       }],
-      ['groups', 'fgrupos', null, async () => {
+      ['bill of chosen lines', 'fcontaitens', null, async () => {
         await dialog.locator('button', { hasText: 'Cancelar' }).click();
+        await control(page, 'ffuncoesmesa', 'bparcialitens').click();
+        await waitTop(page, 'fcontaitens');
+      }],
+      ['groups', 'fgrupos', null, async () => {
+        await control(page, 'fcontaitens', 'bvolta').click();
+        await waitTop(page, 'ffuncoesmesa');
         await control(page, 'ffuncoesmesa', 'bnovoorcamentom').click();
         await waitTop(page, 'fgrupos');
       }],

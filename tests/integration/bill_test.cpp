@@ -389,3 +389,69 @@ TEST_F(Bill, StatementWithoutAnIdentifiedWaiterOrWithoutATable) {
 }
 
 }  // namespace
+
+// The guests who pay for what they had: the lines they choose, their share of the service charge,
+// divided by their own number; the choice starts afresh for the next guest.
+TEST_F(Bill, ABillOfTwoChosenLines) {
+    addHeader(20, "12, 5, 2");
+    addLine(20, 1, "2", "PÃO DE QUEIJO", "12.5", "25");
+    addLine(20, 2, "1", "FILE A PARMEGIANA", "25", "25");
+    addLine(20, 3, "2", "CAFE", "5", "10");
+    start();
+    openTable(*b, 20);
+    b->click("ffuncoesmesa", "bparcialitens");
+    ASSERT_EQ(b->top(), "fcontaitens");
+    ASSERT_EQ(b->children("fcontaitens", "UnimScrollBox1"), (std::vector<std::string>{"i_0", "i_1", "i_2"}));
+    EXPECT_FALSE(b->flag("fcontaitens", "bimprimir", "enabled"));
+    b->click("fcontaitens", "i_0");
+    b->click("fcontaitens", "i_1");
+    b->click("fcontaitens", "i_1");  // a second tap drops it
+    b->click("fcontaitens", "i_2");
+    EXPECT_EQ(b->text("fcontaitens", "ltotal", "text"), "2 itens escolhidos   Total: R$ 35,00");
+    EXPECT_EQ(b->text("fcontaitens", "i_2", "styleClass"), "ItemContaEscolhido");
+    b->click("fcontaitens", "bimprimir");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    EXPECT_EQ(b->dialogs().back().html, "Informe o nº de pessoas destes itens:");
+    b->answer(true, "2");
+    EXPECT_TRUE(b->takeMessages().empty());
+
+    const auto lines = printed();
+    ASSERT_GT(lines.size(), 24u);
+    const std::vector<std::string> want = {
+        "          CONFERENCIA DE MESA",
+        "MESA: 20",
+        "ITENS ESCOLHIDOS: 2 DE 3",
+        "Atendente: 1 - MARIA APARECIDA",
+        "",
+        "------------------------------------------",
+        "#  Quant Descricao        Vr.Unit Vr.Total",
+        "------------------------------------------",
+        "01 2,000 PÃO DE QUEIJO      12,50    25,00",
+        "03 2,000 CAFE                5,00    10,00",
+        "------------------------------------------",
+        "                 Sub-Total:       R$ 35,00",
+        "                   Servico:        R$ 7,00",  // 12,00 of 60,00, for 35,00 of it
+        "------------------------------------------",
+        "               TOTAL GERAL:       R$ 42,00",
+        "      TEMPO DE PERMANENCIA:   45 minuto(s)",
+        "            Nr. de pessoas:              2",
+        "                Por Pessoa:       R$ 21,00",
+    };
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[8 + i], want[i]) << "line " << 9 + i;
+    // Ready for the next guest, on the same screen.
+    EXPECT_EQ(b->top(), "fcontaitens");
+    EXPECT_EQ(b->text("fcontaitens", "ltotal", "text"), "Nenhum item escolhido");
+    EXPECT_FALSE(b->flag("fcontaitens", "bimprimir", "enabled"));
+
+    // A chosen line deleted by a colleague meanwhile: nothing printed, the list read again.
+    fs::remove(conta);
+    b->click("fcontaitens", "i_1");
+    db->exec("delete from orcamento where numero=20 and sequencia=2");
+    b->click("fcontaitens", "bimprimir");
+    b->answer(true, "1");
+    const auto msgs = b->takeMessages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_TRUE(contains(msgs[0], "não está mais na mesa")) << msgs[0];
+    EXPECT_FALSE(fs::exists(conta));
+    EXPECT_EQ(b->children("fcontaitens", "UnimScrollBox1").size(), 2u);
+}

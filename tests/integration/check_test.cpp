@@ -10,6 +10,7 @@
 #include "app/check.h"
 #include "fresh_db.h"
 #include "orders/tabelas_proprias.h"
+#include "small_fs.h"
 #include "test_server.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +170,42 @@ TEST_F(CheckTest, NumbersOutOfRangeAndAMissingFile) {
     EXPECT_TRUE(said("PROBLEM  the settings file " + (dir_ / "nao-existe.toml").string() + " does not exist"))
         << output_;
     EXPECT_FALSE(said("database")) << output_;
+}
+
+// The print queue and the shift key are files of Quorvel's own: a folder this user cannot write
+// is said before the first send is refused for it.
+TEST_F(CheckTest, OwnFilesWhoseFolderCannotBeWrittenAreProblems) {
+    FreshDatabase db("check_own_files");
+    std::ofstream(dir_ / "plain") << "a file, not a folder\n";
+    // The state folder systemd gives the service, where both live unless set otherwise.
+    const std::string queue = (dir_ / "plain" / "fila-impressao.txt").string();
+    const std::string key = (dir_ / "plain" / "chave-turno").string();
+    std::ostringstream out;
+    EXPECT_EQ(runCheck(settingsFile(db), {{"STATE_DIRECTORY", (dir_ / "plain").string()}}, "", out), 1);
+    output_ = out.str();
+    EXPECT_TRUE(
+        said("PROBLEM  print queue " + queue + ": " + (dir_ / "plain").string() + " is not a folder - "))
+        << output_;
+    EXPECT_TRUE(said("PROBLEM  shift key " + key + ": " + (dir_ / "plain").string() + " is not a folder - "))
+        << output_;
+
+    // A folder that does not exist yet is made at the first start.
+    const std::string later = (dir_ / "state" / "fila.txt").string();
+    EXPECT_EQ(check(settingsFile(db, "", "[printers]\nqueue_file = '" + later + "'\n")), 0) << output_;
+    EXPECT_TRUE(said("ok       print queue " + later)) << output_;
+    // So is one named from the current folder (the default "data/..." when run outside the service).
+    const std::string relativa = "quorvel-check-" + std::to_string(::getpid()) + "/nova/fila.txt";
+    EXPECT_EQ(check(settingsFile(db, "", "[printers]\nqueue_file = '" + relativa + "'\n")), 0) << output_;
+    EXPECT_TRUE(said("ok       print queue " + relativa)) << output_;
+    EXPECT_FALSE(fs::exists("quorvel-check-" + std::to_string(::getpid())));
+
+    test::SmallFileSystem readOnly(64 * 1024, true);
+    if (!readOnly.available()) GTEST_SKIP() << readOnly.why();
+    const std::string stuck = (readOnly.path() / "fila.txt").string();
+    EXPECT_EQ(check(settingsFile(db, "", "[printers]\nqueue_file = '" + stuck + "'\n")), 1);
+    EXPECT_TRUE(said("PROBLEM  print queue " + stuck + ": the folder " + readOnly.path().string() +
+                     " cannot be written by this user (Read-only file system) - Quorvel starts, but refuses"))
+        << output_;
 }
 
 TEST_F(CheckTest, UnreachableDatabaseIsReportedWithoutThePassword) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "fb_server.h"
 #include "screens.h"
 #include "tcp_proxy.h"
 #include "test_server.h"
@@ -20,17 +21,8 @@ using test::TestBrowser;
 
 namespace {
 
-struct FbServer {
-    std::string host, password, folder;
-};
-
-std::optional<FbServer> fbServer() {
-    const char* host = std::getenv("QUORVEL_TEST_FB_HOST");
-    const char* password = std::getenv("QUORVEL_TEST_FB_PASSWORD");
-    if (!host || !password) return std::nullopt;
-    const char* folder = std::getenv("QUORVEL_TEST_FB_FOLDER");
-    return FbServer{host, password, folder ? folder : "/var/lib/firebird/3.0/data"};
-}
+using test::FbServer;
+using test::fbServer;
 
 // A tick reads the tables' states only; opening the map reads the operator's parameters first.
 constexpr const char* kMapErrors[] = {"Erro ao carregar estado da mesa\rEDatabaseError\r",
@@ -249,4 +241,71 @@ TEST(FirebirdServer, ASignInDuringAnOutageIsNoFailedSignIn) {
     EXPECT_TRUE(b.takeMessages().empty());
     test::confirmWaiter(b, "1234");
     EXPECT_TRUE(b.shown("fmain"));
+}
+
+// A database server that holds its connections and answers nothing: the health page says so
+// after its probe's own time-out, long before the calls' time-out would cut the probe short, and
+// "ok" again once the server answers.
+TEST(FirebirdServer, TheHealthPageSeesAFrozenDatabase) {
+    auto fb = fbServer();
+    if (!fb) GTEST_SKIP() << "no Firebird server named in QUORVEL_TEST_FB_HOST";
+    test::FreshDatabase db("tcphealth", fb->host, fb->password, fb->folder);
+    test::TcpProxy proxy(fb->host, 3050);
+    MonitorSettings monitor;
+    monitor.databaseTimeoutSeconds = 1;
+    test::TestServer server(
+        db,
+        [&](Settings& s) {
+            s.dbHost = "127.0.0.1";
+            s.dbPort = proxy.port();
+            s.dbPassword = fb->password;
+            s.dbCallTimeoutSeconds = 900;  // only the probe's own time-out can tell within the bound
+        },
+        {}, monitor);
+    TestBrowser page(server.port());
+    // The page as it answers, waited for until it says `status` (the probe runs every few seconds).
+    auto becomes = [&](int status) {
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (page.get("/healthz") != status && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(100ms);
+        return page.lastStatus() == status;
+    };
+    ASSERT_TRUE(becomes(200)) << page.lastBody();
+    proxy.freeze();
+    EXPECT_TRUE(becomes(503)) << page.lastBody();
+    EXPECT_NE(page.lastBody().find("degraded"), std::string::npos);
+    proxy.restore();
+    EXPECT_TRUE(becomes(200)) << page.lastBody();
+}
+
+// The link to the database server drops and comes back while nobody uses it (a switch restarted
+// between two taps): the attachments left idle lost their connections, and the next tap, a read or
+// a unit of work, goes through on a new one instead of showing the waiter an error.
+TEST(FirebirdServer, ALinkLostWhileIdleCostsTheNextTapNothing) {
+    auto fb = fbServer();
+    if (!fb) GTEST_SKIP() << "no Firebird server named in QUORVEL_TEST_FB_HOST";
+    test::FreshDatabase db("tcpidle", fb->host, fb->password, fb->folder);
+    db.exec("insert into fecorca(numero,mesaaberta) values(3,'SIM')");
+    test::TcpProxy proxy(fb->host, 3050);
+    auto server = serverBehind(db, *fb, proxy);
+    TestBrowser b(server->port());
+    openMap(b, db);
+    ASSERT_TRUE(rebuild(b).empty());
+
+    proxy.cut();
+    proxy.restore();
+    EXPECT_TRUE(rebuild(b).empty());  // a read
+
+    b.click("fmapamesas", "teste3");
+    b.click("fmesa", "bconfirma");
+    b.click("ffuncoesmesa", "bnovoorcamentom");
+    b.click("fgrupos", "UnimButton1");
+    b.change("fprodutosmesa", "tdescricao", "PICANHA");
+    b.listClick("fprodutosmesa", "grade", 0);
+    ASSERT_EQ(b.top(), "fquantidadeproduto");
+    proxy.cut();
+    proxy.restore();
+    b.click("fquantidadeproduto", "bconfirmaqtde");  // a unit of work first
+    EXPECT_TRUE(b.takeMessages().empty());
+    EXPECT_EQ(db.scalar("select count(*) from orcamento where numero=3"), "1");
 }

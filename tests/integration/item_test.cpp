@@ -48,11 +48,14 @@ class Item : public test::OrderingSuite {
 TEST_F(Item, DetailsShowTheTappedLine) {
     cabecalho(12);
     linha(12, 1, 10, "PICANHA NA CHAPA");
-    linha(12, 2, 10, "PICANHA NA CHAPA");
+    linha(12, 2, 10, "PICANHA NA CHAPA", ",texto_servico", ",' sem sal, bem passada '");
+    db->exec("update orcamento set quantidade=2.5 where numero=12 and sequencia=2");
     abreItem(12, 1);
     EXPECT_EQ(b->formCaption("feditaritem"), "Ítem");
+    // With what the list item cannot hold: the quantity, the whole note and where the line stands.
     EXPECT_EQ(b->text("feditaritem", "memodescricao", "text"),
-              "#2 - Cód : 10\nDescrição: PICANHA NA CHAPA\nUnidade: UN x 10,00");
+              "#2 - Cód : 10\nDescrição: PICANHA NA CHAPA\nUnidade: UN x 10,00\nQuantidade: 2,5\n"
+              "Observações: sem sal, bem passada\nSituação: Não enviado");
     const auto& props = b->control("feditaritem", "btransfere").props;
     EXPECT_TRUE(!props.contains("visible") || props.at("visible").as_bool());
     b->closeButton("feditaritem");

@@ -1,6 +1,7 @@
 // The kitchen display: what each station shows of a send, marking lines ready (once, whoever taps
 // first) and what the waiters' phones hear of it, lines cancelled or moved while on a display,
 // taking a mark back, the display's sign-in, and a server with the display off.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -67,9 +68,10 @@ class Kitchen : public test::OrderingSuite {
             if (c.rfind("c_", 0) == 0) out.push_back(c);
         return out;
     }
+    // (its lines, without the head and the reprint at the foot)
     static std::vector<std::string> itens(const TestBrowser& d, const std::string& cartao) {
         auto c = d.children("fcozinha", cartao);
-        if (!c.empty()) c.erase(c.begin());
+        std::erase_if(c, [](const std::string& n) { return n.rfind("h_", 0) == 0 || n.rfind("r_", 0) == 0; });
         return c;
     }
     static std::string legenda(const TestBrowser& d, const std::string& controle) {
@@ -219,6 +221,70 @@ TEST_F(Kitchen, AReadyNoticeIsHeadedByTheStationThatMadeIt) {
     });
     EXPECT_EQ(recebidos, (std::vector<TestBrowser::Notice>{{"Bar", "Mesa 5: COCA-COLA LATA pronto"},
                                                            {"Cozinha", "Mesa 5: PICANHA NA CHAPA pronto"}}));
+}
+
+// "Reimprimir" on a card: the order's ticket for the card's sector once more, as a second copy;
+// the other sector's ticket of the same order is not asked for.
+TEST_F(Kitchen, ACardsTicketCanBeAskedAgain) {
+    db->exec("update param2 set mesaac05='TRUE' where codigo=1");
+    db->exec("delete from auditoria");
+    linha(5, 1, 10, "PICANHA NA CHAPA");
+    linha(5, 2, 1, "COCA-COLA LATA");
+    const std::string nc = envia(5);
+    const auto segundaVia = [](const std::string& impressora) {
+        const auto l = linhas(impressora);
+        return std::count(l.begin(), l.end(), "2ª VIA  *VERIFIQUE SE JÁ FOI PRODUZIDO *");
+    };
+    ASSERT_EQ(segundaVia("COZINHA"), 0);
+    auto d = tela("Cozinha");
+    avisos(*d);
+    d->click("fcozinha", "r_5_" + nc);
+    EXPECT_EQ(segundaVia("COZINHA"), 1);
+    EXPECT_EQ(segundaVia("BAR"), 0);
+    EXPECT_EQ(avisos(*d), (std::vector<TestBrowser::Notice>{{"Reimprimir", "2ª via enviada — PRATOS"}}));
+    EXPECT_EQ(itens(*d, "c_5_" + nc), std::vector<std::string>{"l_5_1"});  // nothing marked
+    EXPECT_NE(
+        db->scalar("select historico from auditoria").find("Reimprimiu pedido Nº: " + nc + " setor: PRATOS"),
+        std::string::npos);
+}
+
+// A station without paper: its lines are claimed and shown, never printed, and the waiter is told
+// where they are; the other sectors print as before.
+TEST_F(Kitchen, ADisplayOnlyStationGetsNoPaper) {
+    novoServidor({}, [](Settings& s) {
+        comCozinha(s);
+        s.kitchenDisplayOnly = {"Cozinha"};
+    });
+    b = std::make_unique<TestBrowser>(server->port());
+    db->exec("update param2 set mesaac05='TRUE' where codigo=1");
+    linha(5, 1, 10, "PICANHA NA CHAPA");
+    linha(5, 2, 1, "COCA-COLA LATA");
+    auto d = tela("Cozinha");
+    abreGrupos(5);
+    b->takeNotices();
+    b->click("fgrupos", "benviar");
+    EXPECT_TRUE(b->takeMessages().empty());
+    EXPECT_EQ(b->takeNotices(),
+              (std::vector<TestBrowser::Notice>{
+                  {"Pedido enviado", "Pedido enviado — BEBIDAS: 1, PRATOS: 1 na tela Cozinha"}}));
+    EXPECT_FALSE(imprimiu("COZINHA"));
+    EXPECT_TRUE(contem(linhas("BAR"), "02     1,000  COCA-COLA LATA"));
+    EXPECT_EQ(db->scalar("select count(*) from orcamento where numero=5 and imprimiuproducao='SIM'"), "2");
+    const std::string nc = db->scalar("select max(ncontrole) from orcamento where numero=5");
+    ate(*d, [&] { return cartoes(*d).size() == 1; });
+    EXPECT_EQ(itens(*d, "c_5_" + nc), std::vector<std::string>{"l_5_1"});
+    EXPECT_FALSE(d->has("fcozinha", "r_5_" + nc));  // no paper to ask again
+    // The waiter's list has nothing that did not print.
+    b->click("fmapamesas", "teste5");
+    ASSERT_EQ(b->top(), "fmesa");
+    EXPECT_NE(b->items("fmesa", "grade")[0].find(">Em produção<"), std::string::npos);
+    // Its deletion says where the cancellation shows.
+    b->listClick("fmesa", "grade", 0);
+    b->click("feditaritem", "bexclui");
+    ASSERT_EQ(b->dialogs().size(), 1u);
+    EXPECT_NE(b->dialogs()[0].html.find("O cancelamento aparece na tela <b>Cozinha</b>."), std::string::npos)
+        << b->dialogs()[0].html;
+    b->answer(false);
 }
 
 TEST_F(Kitchen, TwoDisplaysMarkingOneLineMarkItOnce) {

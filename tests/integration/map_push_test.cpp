@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "mesa_fixture.h"
 
@@ -27,10 +28,10 @@ TEST_F(MapPush, AnotherSessionsWriteReachesTheMapWithoutItsTimer) {
     TestBrowser outro(server->port());
     abreMapa(outro);
 
-    // What the opening of the maps told the channel is taken first.
+    // What the opening of the maps brought the channel is taken first.
     auto canal = b->listen();
     while (canal.wait_for(1s) == std::future_status::ready) {
-        ASSERT_EQ(canal.get().first, 200);
+        b->follow(canal.get());
         canal = b->listen();
     }
     // A second request replaces the one held: a browser costs one, however many it sends.
@@ -41,11 +42,62 @@ TEST_F(MapPush, AnotherSessionsWriteReachesTheMapWithoutItsTimer) {
     outro.click("fmapamesas", botao(5));
     outro.click("fmesa", "bconfirma");  // table 5 is opened
     ASSERT_EQ(outro.top(), "ffuncoesmesa");
+    // The channel's answer is the difference itself: no second request.
     ASSERT_EQ(novo.wait_for(30s), std::future_status::ready);
-    EXPECT_EQ(novo.get(), std::make_pair(200, std::string(R"({"changed":true})")));
-    b->sync();
+    const auto resposta = novo.get();
+    ASSERT_EQ(resposta.first, 200);
+    EXPECT_NE(resposta.second.find(R"("op":"set")"), std::string::npos) << resposta.second;
+    b->receive(resposta.second);
     EXPECT_EQ(test::legendaSemTile(b->caption("fmapamesas", botao(5))), kOcupada + "5");
     EXPECT_TRUE(b->takeMessages().empty());
+
+    // Lost on the way: a poll that says it has not applied it gets it again at once.
+    outro.click("ffuncoesmesa", "bsairm");
+    auto perdido = b->listen();  // says it applied the last one: held
+    outro.click("fmapamesas", botao(7));
+    outro.click("fmesa", "bconfirma");
+    ASSERT_EQ(perdido.wait_for(30s), std::future_status::ready);
+    const auto primeira = perdido.get();
+    ASSERT_NE(primeira.second.find(R"("ops")"), std::string::npos) << primeira.second;
+    auto deNovo = b->listen();  // this browser never applied it
+    ASSERT_EQ(deNovo.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(deNovo.get(), primeira);
+}
+
+// Answers are applied in the order the session gave them, whichever connection brings them first:
+// a push answer that comes after the answer to a later event is applied before it, so that the
+// older difference never undoes the newer.
+TEST_F(MapPush, APushAnswerThatComesLateIsAppliedBeforeTheAnswersAfterIt) {
+    abreMapa();
+    TestBrowser outro(server->port());
+    abreMapa(outro);
+    auto canal = b->listen();
+    while (canal.wait_for(1s) == std::future_status::ready) {
+        b->follow(canal.get());
+        canal = b->listen();
+    }
+    outro.click("fmapamesas", botao(6));
+    outro.click("fmesa", "bconfirma");  // table 6 is opened: the channel carries it
+    ASSERT_EQ(canal.wait_for(30s), std::future_status::ready);
+    const auto atrasada = canal.get();
+    ASSERT_NE(atrasada.second.find('"' + botao(6) + '"'), std::string::npos) << atrasada.second;
+    // Before that answer reaches the phone, the table is gone again (closed in the back office),
+    // and a tick of the phone's map brings it.
+    db->exec("delete from fecorca where numero=6");
+    auto traz6 = [&] {
+        return json::serialize(b->lastOps()).find('"' + botao(6) + '"') != std::string::npos;
+    };
+    const auto fim = std::chrono::steady_clock::now() + 10s;
+    for (b->tick("fmapamesas", "timer"); !traz6() && std::chrono::steady_clock::now() < fim;
+         b->tick("fmapamesas", "timer"))
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(traz6());
+    b->receive(atrasada.second);
+    TestBrowser novo(server->port());
+    abreMapa(novo);
+    EXPECT_EQ(test::legendaSemTile(b->caption("fmapamesas", botao(6))),
+              test::legendaSemTile(novo.caption("fmapamesas", botao(6))));
+    EXPECT_EQ(test::legendaSemTile(b->caption("fmapamesas", botao(6))).find("#0000FF"), std::string::npos);
 }
 
 TEST_F(MapPush, OnlyALiveSessionsOwnIdOpensAChannel) {

@@ -42,8 +42,8 @@ TEST_F(TableContents, EachLineIsOneItemOfFixedPieces) {
     db->exec(
         "insert into "
         "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,totalitem,"
-        "data,hora,vendedor) values(5,7,123,'X-BURGUER <DUPLO> & O''QUE - MAIS','UN',10,2,20,'2024-05-10',"
-        "'12:34:56',2)");
+        "data,hora,vendedor,texto_servico) values(5,7,123,'X-BURGUER <DUPLO> & O''QUE - MAIS','UN',10,2,20,"
+        "'2024-05-10','12:34:56',2,' sem <cebola> ')");
     db->exec(
         "insert into "
         "orcamento(numero,sequencia,codigo_produto,descricao,unidade,preco_venda,quantidade,totalitem,"
@@ -63,6 +63,7 @@ TEST_F(TableContents, EachLineIsOneItemOfFixedPieces) {
         R"(<span style="color:  #000000";>2 UN  x  R$ 10,00  =  <b>R$ 20,00</b></span><br>)"
         R"(<span style="color: #000000;">Data: 10/05/2024   Hora: 12:34:56</span><br>)"
         R"(<span style="color: #000000;">Vendedor(a): 2 - JOÃO PEDRO</span>)"
+        R"(<br><span class="q-linha-nota">Obs: sem &lt;cebola&gt;</span>)"
         R"(<br><span class="q-linha-naoenviado">Não enviado</span>)",
         R"(<form><p><span style="color:  #3366ff;">#8 - Cód : 7<span><br>)"
         R"(<span style="color:  #000000";><b>CHOPP PILSEN (LITRO)</b></span><br>)"
@@ -120,11 +121,12 @@ TEST_F(TableContents, SentLinesShowWhetherTheyAreReady) {
 TEST_F(TableContents, LinesThatCannotBeReadAreNotShownAsNone) {
     db->exec("insert into fecorca(numero,hora,mesaaberta) values(5,'11:00:00','SIM')");
     linha(5, 1, "11:10:00");
-    db->exec("alter table orcamento alter column imprimiuproducao to imprimiuproducao_fora");
+    // A column the lines are read with, and the tables' shared view is not.
+    db->exec("alter table orcamento alter column unidade to unidade_fora");
     server->context().attachments->renew();
     abreMesa(5);
     const auto avisos = b->takeMessages();
-    db->exec("alter table orcamento alter column imprimiuproducao_fora to imprimiuproducao");
+    db->exec("alter table orcamento alter column unidade_fora to unidade");
     server->context().attachments->renew();
     ASSERT_EQ(avisos.size(), 1u);
     EXPECT_EQ(avisos[0].rfind("<center><b>Não foi possível ler os itens de 5.</b>", 0), 0u) << avisos[0];

@@ -146,7 +146,7 @@ TEST(MonitorSettingsTest, AnUnmappedPrinterIsNamedByItsSector) {
         const auto level = log::level();
         log::setLevel(log::Level::info);
         testing::internal::CaptureStderr();
-        logPrintersAtStart(conn, server.context().printers);
+        logPrintersAtStart(conn, server.context().printers, {});
         const std::string logged = testing::internal::GetCapturedStderr();
         log::setLevel(level);
         EXPECT_NE(logged.find("printer '\\\\CAIXA\\BAR' of BEBIDAS (group BEBIDAS): "), std::string::npos)
@@ -205,7 +205,7 @@ TEST(MonitorSettingsTest, TheWaitersPortSumsThePrinters) {
 }
 
 // The database is probed in the background: a database that hangs holds the probing thread, and
-// the page answers at once with what the last probe found.
+// the page answers at once with what the last probe found (until the probe's time-out, an hour here).
 TEST(MonitorSettingsTest, AHangingDatabaseHoldsNoRequest) {
     struct Gate {
         std::mutex m;
@@ -223,7 +223,7 @@ TEST(MonitorSettingsTest, AHangingDatabaseHoldsNoRequest) {
         throw std::runtime_error("database gone");
     };
     {
-        Monitor monitor(sources, true, false, std::chrono::milliseconds(1));
+        Monitor monitor(sources, true, false, std::chrono::hours(1), std::chrono::milliseconds(1));
         EXPECT_EQ(monitor.healthz(false).status, 200);  // the first request starts the probing
         {
             std::unique_lock lock(gate->m);

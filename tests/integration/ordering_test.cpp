@@ -176,7 +176,8 @@ TEST_F(Ordering, VariantsAndTheQuantityButtons) {
 
     b->listClick("fgrade", "grade", indice("fgrade", "grade", "507"));
     ASSERT_EQ(b->top(), "fquantidadeproduto");
-    EXPECT_EQ(b->text("fquantidadeproduto", "memodescricao", "text"), "Cód: 507\nG");
+    // The product's name with its variant: the waiter sees what the line will be.
+    EXPECT_EQ(b->text("fquantidadeproduto", "memodescricao", "text"), "Cód: 507\nPIZZA\nG/CALABRESA");
 
     struct Caso {
         const char* digitado;

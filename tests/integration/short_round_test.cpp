@@ -241,10 +241,14 @@ TEST_F(ShortRound, TwoPhonesOnOneTable) {
         db->scalar("select list(sequencia) from (select sequencia from orcamento where numero=8 order by 1)"),
         "1,2");
 
-    // One send takes every unsent line of the table; the other phone's then finds nothing new.
+    // One send takes every unsent line of the table; the other phone's then finds nothing new,
+    // and says who sent it.
     b->click("fprodutosmesa", "benviar");
+    outro.takeMessages();
     outro.click("fprodutosmesa", "benviar");
-    EXPECT_EQ(outro.top(), "fmapamesas");
+    EXPECT_EQ(outro.top(), "fprodutosmesa");
+    EXPECT_EQ(outro.takeMessages(),
+              std::vector<std::string>{"<center>Já enviado por MARIA APARECIDA às 12:00</center>"});
     EXPECT_EQ(semControle(8), "0");
     EXPECT_EQ(db->scalar("select count(distinct ncontrole) from orcamento where numero=8"), "1");
     EXPECT_EQ(tickets("BAR"), 1);

@@ -3,8 +3,11 @@
 // in for the screens.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "fresh_db.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/picture.h"
 #include "platform/ui/registry.h"
 #include "server/tserver.h"
 #include "test_browser.h"
@@ -27,6 +30,16 @@ class ModalForm : public ui::Form {
     }
     ui::Button done{this, "done"}, again{this, "again"};
 };
+
+// The picture every session of the play application may show (as the maps share theirs).
+struct SharedPicture {
+    std::mutex lock;
+    std::shared_ptr<const ui::Picture> picture;
+};
+SharedPicture& sharedPicture() {
+    static SharedPicture shared;
+    return shared;
+}
 
 class PlayForm : public ui::Form {
   public:
@@ -78,6 +91,38 @@ class PlayForm : public ui::Form {
         list.add("<b>zero</b>"_html);
         list.add("<b>one</b>"_html);
         build();
+        draw.onClick = [this] { drawPicture(false); };
+        change.onClick = [this] { drawPicture(true); };
+        own.onClick = [this] {
+            pics.freeOwnedChildren();
+            for (int i = 1; i <= 3; ++i) {
+                auto& b = pics.add<ui::Button>("p" + std::to_string(i));
+                b.setCaption(Html{"own " + std::to_string(i)});
+                b.onClick = [this, i] { out.setCaption("own p" + std::to_string(i)); };
+            }
+        };
+        take.onClick = [this] {
+            std::lock_guard g(sharedPicture().lock);
+            pics.showPicture(sharedPicture().picture, tapped());
+        };
+    }
+    // Draws 100 buttons into `pics` and shows them as the picture every session may take; with
+    // `changed`, three captions differ and one button is disabled.
+    void drawPicture(bool changed) {
+        pics.freeOwnedChildren();
+        for (int i = 1; i <= 100; ++i) {
+            auto& b = pics.add<ui::Button>("p" + std::to_string(i));
+            b.setCaption(Html{(changed && i <= 3 ? "<b>" : "<i>") + std::to_string(i) +
+                              (changed && i <= 3 ? "</b>" : "</i>")});
+            b.setEnabled(!(changed && i == 4));
+            b.onClick = [] {};
+        }
+        std::lock_guard g(sharedPicture().lock);
+        sharedPicture().picture = ui::Picture::of(pics);
+        pics.showPicture(sharedPicture().picture, tapped());
+    }
+    std::function<void(const std::string&)> tapped() {
+        return [this](const std::string& name) { out.setCaption("picked " + name); };
     }
     // Frees and recreates 100 run-time buttons, as the table map does on every tick.
     void build() {
@@ -103,6 +148,8 @@ class PlayForm : public ui::Form {
     ui::ListBox list{this, "list"};
     ui::Timer timer{this, "timer"};
     ui::ScrollBox box{this, "box"};
+    ui::Button draw{this, "draw"}, change{this, "change"}, take{this, "take"}, own{this, "own"};
+    ui::ScrollBox pics{this, "pics"};
 };
 
 class SessionEngine : public ::testing::Test {
@@ -242,6 +289,42 @@ TEST_F(SessionEngine, AButtonThatTakesTapsOnlyNowIsToldSoAndTappable) {
     EXPECT_FALSE(taps());
     b->click("fplay", "b7");
     EXPECT_EQ(out(), "tapped b7");
+}
+
+// Sessions that show one picture (a map drawn once for all the phones) hold it once: a session
+// shows it without making buttons of its own, and its browser is sent only the buttons that
+// changed since the picture it shows. A tap counts only on a button the picture has, enabled.
+TEST_F(SessionEngine, SessionsShowingOnePictureAreSentOnlyWhatChanged) {
+    b->click("fplay", "draw");
+    ASSERT_EQ(b->children("fplay", "pics").size(), 100u);
+    TestBrowser other(server->port());
+    other.open();
+    other.click("fplay", "take");
+    ASSERT_EQ(other.children("fplay", "pics"), b->children("fplay", "pics"));
+    EXPECT_TRUE(other.control("fplay", "p42").props == b->control("fplay", "p42").props);
+
+    b->click("fplay", "change");
+    other.click("fplay", "take");
+    std::vector<std::string> sent;
+    for (const auto& op : other.lastOps())
+        sent.push_back(std::string(op.as_object().at("op").as_string()) + " " +
+                       std::string(op.as_object().at("name").as_string()));
+    EXPECT_EQ(sent, (std::vector<std::string>{"set p1", "set p2", "set p3", "set p4"}));
+    EXPECT_EQ(other.caption("fplay", "p2"), "<b>2</b>");
+    EXPECT_TRUE(other.control("fplay", "p42").props == b->control("fplay", "p42").props);
+    other.click("fplay", "p2");
+    EXPECT_EQ(other.text("fplay", "out", "text"), "picked p2");
+    for (const char* dropped : {"p4", "p101"}) {
+        other.click("fplay", dropped);
+        EXPECT_EQ(other.text("fplay", "out", "text"), "picked p2") << dropped;
+    }
+    // Drawn again with buttons of its own under some of the same names, the box loses the
+    // picture's first.
+    other.click("fplay", "own");
+    EXPECT_EQ(other.children("fplay", "pics"), (std::vector<std::string>{"p1", "p2", "p3"}));
+    EXPECT_EQ(other.caption("fplay", "p2"), "own 2");
+    other.click("fplay", "p2");
+    EXPECT_EQ(other.text("fplay", "out", "text"), "own p2");
 }
 
 TEST_F(SessionEngine, ARepeatedEventRunsOnce) {

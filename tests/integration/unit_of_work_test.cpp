@@ -176,6 +176,32 @@ TEST_F(UnitOfWork, AConflictIsWaitedForAndTriedAgain) {
     esqueceEscritas();
 }
 
+// A unit that is one statement holds its header only while the statement runs on the server: what
+// it found is read once the header is free again, and it is what this run found.
+TEST_F(UnitOfWork, AOneStatementUnitLetsItsHeaderGoAsTheStatementEnds) {
+    const char* bloco =
+        "execute block (n integer = ?) as declare achado integer; begin "
+        "for select numero from fecorca where numero = :n with lock into :achado do "
+        "insert into orcamento(numero, sequencia) values(:n, 1); "
+        "rdb$set_context('USER_SESSION', 'teste.achado', achado); end";
+    for (const bool existe : {true, false}) {
+        SCOPED_TRACE(existe);
+        if (existe) db->exec("insert into fecorca(numero) values(42)");
+        int julgados = 0;
+        db::unitInOneStatement(db->conn(), bloco, {std::int64_t{42}}, {"teste.achado"},
+                               [&](const std::vector<db::Value>& achado) {
+                                   ++julgados;
+                                   EXPECT_EQ(achado.at(0).isNull(), !existe);
+                                   // Another writer gets the header at once: it would wait for its
+                                   // lock and fail after the lock time-out.
+                                   if (existe) db->exec("update fecorca set mesafecha='SIM' where numero=42");
+                               });
+        EXPECT_EQ(julgados, 1);
+        EXPECT_EQ(count("select count(*) from orcamento where numero=42"), 1);
+        db->exec("delete from fecorca");
+    }
+}
+
 TEST_F(UnitOfWork, ManyWritersOnOneHeaderNeverShareALineNumber) {
     db->exec("insert into fecorca(numero) values(1)");
     db->exec("insert into fecorca(numero) values(2)");

@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <list>
@@ -23,8 +25,12 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+// Non-blocking, and each write sent at once: the relay must not add a wait of its own to the
+// small requests and answers of the database protocol.
 void nonBlocking(int fd) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 int connectTo(const std::string& host, int port) {
@@ -92,6 +98,13 @@ void TcpProxy::restore() {
 void TcpProxy::freeze() {
     set(Mode::frozen);
 }
+void TcpProxy::stall(std::chrono::milliseconds atMost) {
+    {
+        std::lock_guard g(lock_);
+        stallEnds_ = std::chrono::steady_clock::now() + atMost;
+    }
+    set(Mode::stalled);
+}
 
 void TcpProxy::set(Mode mode) {
     std::unique_lock g(lock_);
@@ -107,19 +120,34 @@ void TcpProxy::run(std::stop_token stop) {
     std::list<Pair> pairs;
     std::vector<pollfd> polled;
     std::vector<std::pair<Pair*, int>> owners;  // for each polled socket past the first two
+    Mode last = Mode::forward;
     while (!stop.stop_requested()) {
         Mode mode;
         {
             std::lock_guard g(lock_);
             mode = mode_;
             if (mode == Mode::cut) pairs.clear();
+            // The end of a stall: a connection that had something under way when it began, sent
+            // something since or ended is lost with what it held; an idle one goes on.
+            if (last == Mode::stalled && mode != Mode::stalled)
+                pairs.remove_if([](const Pair& p) {
+                    pollfd f{p.fd[0], POLLIN | POLLRDHUP, 0};
+                    return !p.pending[0].empty() || !p.pending[1].empty() || ::poll(&f, 1, 0) != 0;
+                });
+            last = mode;
             done_ = asked_;
         }
         applied_.notify_all();
 
         polled.assign({pollfd{wake_, POLLIN, 0}, pollfd{listener_, POLLIN, 0}});
         owners.clear();
-        if (mode == Mode::forward) {
+        if (mode == Mode::stalled) {
+            // Nothing is read or written: only a side that ends is looked for.
+            for (Pair& p : pairs) {
+                polled.push_back(pollfd{p.fd[0], POLLRDHUP, 0});
+                owners.emplace_back(&p, 0);
+            }
+        } else if (mode == Mode::forward) {
             for (Pair& p : pairs) {
                 for (int side = 0; side < 2; ++side) {
                     short events = 0;
@@ -131,7 +159,14 @@ void TcpProxy::run(std::stop_token stop) {
                 }
             }
         }
-        if (::poll(polled.data(), polled.size(), 1000) < 0 && errno != EINTR) return;
+        int wait = 1000;
+        if (mode == Mode::stalled) {
+            std::lock_guard g(lock_);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                stallEnds_ - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 1000));
+        }
+        if (::poll(polled.data(), polled.size(), wait) < 0 && errno != EINTR) return;
 
         if (polled[0].revents & POLLIN) {
             std::uint64_t count;
@@ -154,6 +189,16 @@ void TcpProxy::run(std::stop_token stop) {
                     }
                 }
             }
+        }
+
+        if (mode == Mode::stalled) {
+            bool givenUp = false;
+            for (std::size_t i = 2; i < polled.size(); ++i)
+                givenUp = givenUp || (polled[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+            std::lock_guard g(lock_);
+            if (mode_ == Mode::stalled && (givenUp || std::chrono::steady_clock::now() >= stallEnds_))
+                mode_ = Mode::forward;  // the held ones go at the next turn
+            continue;
         }
 
         std::vector<Pair*> closed;

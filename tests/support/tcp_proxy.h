@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -25,9 +26,14 @@ class TcpProxy {
     void restore();
     // Connections stay open but no byte goes through any more: a server that stopped answering.
     void freeze();
+    // Frozen until the program gives up on one of the connections (closes it, as a call cut short
+    // does), `atMost` has passed, or restore(): then the connections that were waiting for an
+    // answer are lost with what they held, the idle ones go on, and new ones go through. A network
+    // that hangs as long as the program waits, and comes back by itself after a while.
+    void stall(std::chrono::milliseconds atMost);
 
   private:
-    enum class Mode { forward, cut, frozen };
+    enum class Mode { forward, cut, frozen, stalled };
     void set(Mode mode);
     void run(std::stop_token stop);
 
@@ -39,6 +45,7 @@ class TcpProxy {
     std::mutex lock_;
     std::condition_variable applied_;
     Mode mode_ = Mode::forward;
+    std::chrono::steady_clock::time_point stallEnds_;
     std::uint64_t asked_ = 0, done_ = 0;  // mode changes asked for, and applied by the thread
     std::jthread thread_;                 // last: stops before what it uses goes
 };

@@ -163,6 +163,8 @@ void TestBrowser::reload(const std::string& previousSid) {
     messages_.clear();
     ended_ = false;
     seq_ = 0;
+    applied_ = 0;
+    early_.clear();
     json::object request{{"width", width_}, {"height", height_}, {"page", page_}};
     if (!previousSid.empty()) request["sid"] = previousSid;
     post("/api/session", json::serialize(request), "");
@@ -222,11 +224,49 @@ void TestBrowser::event(const std::string& form, const std::string& control, std
 void TestBrowser::apply(const json::value& body) {
     lastOps_.clear();
     if (!body.is_object()) return;
-    auto it = body.as_object().find("ops");
-    if (it == body.as_object().end() || !it->value().is_array()) return;
+    const json::object& o = body.as_object();
+    auto it = o.find("ops");
+    if (it == o.end() || !it->value().is_array()) return;
     lastOps_ = it->value().as_array();
-    for (const auto& op : lastOps_)
+    // As the page does: numbered answers in the order of their numbers, the rest at once.
+    auto n = o.find("n");
+    if (n == o.end() || !n->value().is_int64()) return applyOps(lastOps_);
+    const std::int64_t number = n->value().as_int64();
+    if (number <= applied_) return;
+    early_[number] = lastOps_;
+    for (auto next = early_.find(applied_ + 1); next != early_.end(); next = early_.find(applied_ + 1)) {
+        json::array ops = std::move(next->second);
+        early_.erase(next);
+        ++applied_;
+        applyOps(ops);
+    }
+}
+
+void TestBrowser::applyOps(const json::array& ops) {
+    for (const auto& op : ops)
         if (op.is_object()) applyOp(op.as_object());
+}
+
+bool TestBrowser::follow(const std::pair<int, std::string>& answer) {
+    if (answer.first != 200) throw std::runtime_error("channel answered " + std::to_string(answer.first));
+    json::error_code ec;
+    json::value v = json::parse(answer.second, ec);
+    if (ec || !v.is_object()) return false;
+    if (v.as_object().contains("ops")) {
+        apply(v);
+        return true;
+    }
+    auto changed = v.as_object().find("changed");
+    if (changed == v.as_object().end() || !changed->value().is_bool() || !changed->value().as_bool())
+        return false;
+    sync();
+    return true;
+}
+
+void TestBrowser::receive(const std::string& body) {
+    json::error_code ec;
+    json::value v = json::parse(body, ec);
+    if (!ec) apply(v);
 }
 
 namespace {
@@ -362,17 +402,17 @@ void TestBrowser::sync() {
 
 std::future<std::pair<int, std::string>> TestBrowser::listen(std::string sid) const {
     if (sid.empty()) sid = sid_;
-    return std::async(std::launch::async,
-                      [port = port_, sid, from = from_, cookies = cookieHeader(), kept = connections_] {
-                          http::request<http::string_body> req{http::verb::post, "/api/poll", 11};
-                          req.set(http::field::host, "127.0.0.1");
-                          req.set("X-Quorvel-Session", sid);
-                          if (!cookies.empty()) req.set(http::field::cookie, cookies);
-                          req.body() = "{}";
-                          req.prepare_payload();
-                          auto res = exchange(kept, from, port, req);
-                          return std::make_pair(static_cast<int>(res.result_int()), res.body());
-                      });
+    return std::async(std::launch::async, [port = port_, sid, from = from_, cookies = cookieHeader(),
+                                           kept = connections_, have = applied_] {
+        http::request<http::string_body> req{http::verb::post, "/api/poll", 11};
+        req.set(http::field::host, "127.0.0.1");
+        req.set("X-Quorvel-Session", sid);
+        if (!cookies.empty()) req.set(http::field::cookie, cookies);
+        req.body() = json::serialize(json::object{{"have", have}});
+        req.prepare_payload();
+        auto res = exchange(kept, from, port, req);
+        return std::make_pair(static_cast<int>(res.result_int()), res.body());
+    });
 }
 void TestBrowser::closeButton(const std::string& f) {
     event(f, "", wire::ev::close, {});

@@ -81,11 +81,23 @@ class TestBrowser {
     void ajax(const std::string& form, const std::string& frame, const std::string& name,
               const std::vector<std::string>& args);
     void tick(const std::string& form, const std::string& timer);
-    // The "sync" event a browser sends once its push channel said its screens changed.
+    // Catches up with what changed on the screens without the push channel (an event that does
+    // nothing, whose answer carries the difference).
     void sync();
     // Opens the push channel of session `sid` (this browser's when empty) on a thread of its own:
-    // the status and body of the answer, once the server gives it.
+    // the status and body of the answer, once the server gives it. The answer carries what changed;
+    // receive() applies it.
     std::future<std::pair<int, std::string>> listen(std::string sid = {}) const;
+    // Applies the push channel's answer `body` in its turn, as the page does: answers are applied
+    // in the order of their numbers, and one that comes before those it follows (an event's
+    // answer that overtook the channel's) waits for them.
+    void receive(const std::string& body);
+    // Takes what the push channel answered (`answer` from listen()): the difference it carries,
+    // or the "sync" event's answer from a server whose channel only says that the screens changed
+    // (a build from before, for the benchmark's comparisons). False when nothing changed.
+    bool follow(const std::pair<int, std::string>& answer);
+    // The number of the last answer applied.
+    std::int64_t applied() const { return applied_; }
     void closeButton(const std::string& form);
     // Answers the oldest open question or prompt.
     void answer(bool yes, const std::string& text = {});
@@ -147,6 +159,7 @@ class TestBrowser {
     int request(const std::string& method, const std::string& target, const std::string& body,
                 const std::map<std::string, std::string>& headers);
     void apply(const json::value& body);
+    void applyOps(const json::array& ops);
     void applyOp(const json::object& op);
 
     // Posts one event's body as it is (its seq already in it) and applies the answer.
@@ -159,6 +172,8 @@ class TestBrowser {
     std::string sid_;
     std::string endedReason_;
     std::int64_t seq_ = 0;
+    std::int64_t applied_ = 0;                   // the number of the last answer applied
+    std::map<std::int64_t, json::array> early_;  // answers that came before those they follow
     bool ended_ = false;
     std::map<std::string, Form> forms_;
     std::vector<std::string> stack_;

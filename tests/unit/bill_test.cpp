@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "conta_esperada.h"
+#include "orders/conta.h"
 #include "platform/error.h"
 #include "platform/format.h"
 #include "printing/bill.h"
@@ -208,4 +209,43 @@ TEST(Bill, TableWithoutLines) {
     EXPECT_EQ(lines[static_cast<std::size_t>(header) + 2], std::string(42, '-'));
     EXPECT_EQ(lines[static_cast<std::size_t>(header) + 3], "                 Sub-Total:        R$ 0,00");
     EXPECT_EQ(lineOf(lines, "                Por Pessoa:"), "                Por Pessoa:        R$ 0,00");
+}
+
+// A bill of chosen lines takes the table's service charge in proportion to what they cost, to
+// the cent; freight and price reduction stay with the table's bill.
+TEST(BillOfChosenLines, ServiceChargeInProportion) {
+    struct Case {
+        const char* name;
+        const char* acrescimo;
+        std::vector<std::int64_t> escolhidas;
+        const char* servico;  // of the chosen lines
+    };
+    const Case cases[] = {
+        {"one of three equal lines", "10,00", {1}, "3,33"},
+        {"two of three, the half cent rounded up", "10,00", {1, 2}, "6,67"},
+        {"all of them", "10,00", {1, 2, 3}, "10,00"},
+        {"no service charge", "0", {2}, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContaParcial mesa;
+        mesa.acrescimo = money(c.acrescimo);
+        mesa.frete = money("5,00");
+        mesa.desconto = money("2,00");
+        for (std::int64_t s = 1; s <= 3; ++s)
+            mesa.itens.push_back({s, money("1"), "CAFE", money("10"), money("10")});
+        const ContaParcial parte = orders::contaDosItens(mesa, c.escolhidas);
+        EXPECT_EQ(parte.acrescimo, money(c.servico));
+        EXPECT_EQ(parte.frete, Fixed{});
+        EXPECT_EQ(parte.desconto, Fixed{});
+        EXPECT_EQ(parte.itensDaMesa, 3u);
+        ASSERT_EQ(parte.itens.size(), c.escolhidas.size());
+        for (std::size_t i = 0; i < parte.itens.size(); ++i)
+            EXPECT_EQ(parte.itens[i].sequencia, c.escolhidas[i]);
+    }
+    // A table whose lines cost nothing carries no share of a service charge.
+    ContaParcial gratis;
+    gratis.acrescimo = money("10,00");
+    gratis.itens.push_back({1, money("1"), "CORTESIA", Fixed{}, Fixed{}});
+    EXPECT_EQ(orders::contaDosItens(gratis, {1}).acrescimo, Fixed{});
 }

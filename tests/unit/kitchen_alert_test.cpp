@@ -1,9 +1,12 @@
 // The notes that stand out on the kitchen display: the words of kitchen.alert_words, found in a
 // note whatever its case, accents and blanks; the setting read from the file or the environment.
+// And the stations shown on a display instead of paper.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include <unistd.h>
 
@@ -55,4 +58,25 @@ TEST(KitchenAlert, TheWordsAreASetting) {
     escreve("[1, 2]");
     EXPECT_THROW(Settings::load(arquivo.string(), {}), std::runtime_error);
     std::filesystem::remove(arquivo);
+}
+
+// kitchen.display_only names stations of [kitchen.stations] (in any case); only with the display on
+// do their printer paths print nothing.
+TEST(KitchenDisplayOnly, NamesStationsOfTheDisplay) {
+    const std::map<std::string, std::string> estacoes{
+        {"QUORVEL_KITCHEN_DISPLAY", "true"},
+        {"QUORVEL_KITCHEN_STATIONS", "Cozinha=\\\\CAIXA\\Cozinha;Bar=\\\\CAIXA\\BAR"}};
+    auto com = [&](const std::string& soTela) {
+        auto env = estacoes;
+        env["QUORVEL_KITCHEN_DISPLAY_ONLY"] = soTela;
+        return env;
+    };
+    const Settings s = Settings::load("", com("cozinha"));
+    EXPECT_EQ(s.kitchenDisplayOnly, std::vector<std::string>{"Cozinha"});
+    EXPECT_EQ(displayOnlyPaths(s), std::set<std::string>{"\\\\CAIXA\\COZINHA"});
+    EXPECT_TRUE(Settings::load("", com("")).kitchenDisplayOnly.empty());
+    EXPECT_THROW(Settings::load("", com("Cozinha,Pizzaria")), std::runtime_error);
+    auto desligada = com("Bar");
+    desligada["QUORVEL_KITCHEN_DISPLAY"] = "false";
+    EXPECT_TRUE(displayOnlyPaths(Settings::load("", desligada)).empty());
 }

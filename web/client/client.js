@@ -2,20 +2,21 @@
 // ticks back, and applies the operations of each answer. No business rule lives here.
 //
 // The wire protocol (described in src/platform/ui/protocol.h, whose names these are):
-//   POST /api/session {width, height, page[, sid]}      -> {sid, ops[, ended]}
+//   POST /api/session {width, height, page[, sid]}      -> {sid, n, ops[, ended]}
 //   POST /api/event {seq, form, control, event, params, values}, header X-Quorvel-Session
-//                                                       -> {ops}
-//   POST /api/poll {}, same header (held until the screens change) -> {changed}
+//                                                       -> {n, ops}
+//   POST /api/poll {have}, same header (held until the screens change) -> {n, ops} | {changed: false}
 //   operations: form, formset, add, set, remove, close, stack, message, ask, prompt, notice,
 //               console, call, end, fatal (and "gone", the client's own for a 410)
-//   events:     click, dblclick, change, exit, ajax, timer, close, answer, resize, ack, sync
+//   events:     click, dblclick, change, exit, ajax, timer, close, answer, resize, ack
 // One event is in flight at a time. A lost answer makes the client send the same event with the
 // same seq again; the server never runs it twice and answers it with what the first one got.
 // The page runs no code the server sends (its Content-Security-Policy forbids eval and inline
 // script): a notice, a console line and a call of a frame's page function are operations with
 // plain data.
-// The push channel only says "changed": the difference comes as the answer to a "sync" event, in
-// line with the others, so that answers are applied in the order the server made them.
+// The push channel's answer carries the difference itself. Answers are numbered (n) and applied in
+// that order: one that comes early (an event's answer that overtook the channel's) waits for
+// those before it; a repeat is dropped.
 (function () {
   'use strict';
 
@@ -48,6 +49,9 @@
     forms: {},          // name -> {el, body, props, controls: {name -> ctl}}
     stack: [],          // form names, bottom to top
     inFlight: null,     // the event whose answer is awaited
+    answered: 0,        // the number of the last answer applied
+    early: {},          // answers that came before the one they follow, by number
+    listenLater: false, // the channel is asked again once the early answers are applied
     listening: false,   // the push channel's request is out
     queue: [],          // events waiting for the one in flight
     dialogs: [],        // message boxes and questions, shown one at a time
@@ -117,7 +121,9 @@
       state.sid = r.sid;
       saveSid(r.sid);
       root.innerHTML = '';
-      apply(r.ops || []);
+      state.answered = 0;
+      state.early = {};
+      receive(r);
       if (r.ended === 'inactivity') queueDialog({ kind: 'message', html: 'Sessão encerrada por inatividade' });
       sendEvent('', '', 'ack', {});
       listen();
@@ -130,18 +136,40 @@
     });
   }
 
+  // Applies an answer in its turn: numbered ones in the order of their numbers, the others (a
+  // repeat of an older event, the client's own "gone") at once.
+  function receive(r) {
+    if (typeof r.n !== 'number') { apply(r.ops || []); return; }
+    if (r.n <= state.answered) return;
+    state.early[r.n] = r.ops || [];
+    while (state.early[state.answered + 1]) {
+      var ops = state.early[state.answered + 1];
+      delete state.early[state.answered + 1];
+      state.answered++;
+      apply(ops);
+    }
+    if (state.listenLater && !Object.keys(state.early).length) {
+      state.listenLater = false;
+      listen();
+    }
+  }
+
   // The push channel: the server holds it until the session's screens changed (a table another
-  // waiter opened) and then says so; a "sync" event brings the difference. A dropped channel is
-  // asked again after a pause; the screens' timers keep them fresh meanwhile.
+  // waiter opened) and answers with the difference. It says which answer the page applied last,
+  // so that one lost on the way comes again. A channel's answer that came before the event answer
+  // it follows is held, and the channel asked again only once both are applied (asked before, it
+  // would get the same answer again). A dropped channel is asked again after a pause; the screens'
+  // timers keep them fresh meanwhile.
   var POLL_TIMEOUT_MS = 40000;
   function listen() {
     if (state.ended || state.listening || !state.sid) return;
     state.listening = true;
-    post('/api/poll', {}, POLL_TIMEOUT_MS).then(function (r) {
+    post('/api/poll', { have: state.answered }, POLL_TIMEOUT_MS).then(function (r) {
       state.listening = false;
-      if (r.ops) { apply(r.ops); return; }  // the session is gone
-      if (r.changed) sendEvent('', '', 'sync', {});
-      listen();
+      if (r.ops && typeof r.n !== 'number') { apply(r.ops); return; }  // the session is gone
+      if (r.ops) receive(r);
+      if (Object.keys(state.early).length) state.listenLater = true;
+      else listen();
     }, function () {
       state.listening = false;
       setTimeout(listen, retryDelay());
@@ -152,11 +180,10 @@
   function sendEvent(form, control, name, params) {
     if (state.ended) return;
     var ev = { form: form, control: control, event: name, params: params || {} };
-    if (name === 'timer' || name === 'sync') {
-      // A tick that is already waiting is enough; so is a sync not yet sent (one on its way may
-      // have been answered before the latest change).
+    if (name === 'timer') {
+      // A tick that is already waiting or on its way is enough.
       var key = form + '/' + control + '/' + name;
-      if (name === 'timer' && state.inFlight && state.inFlight.key === key) return;
+      if (state.inFlight && state.inFlight.key === key) return;
       for (var i = 0; i < state.queue.length; i++)
         if (state.queue[i].key === key) return;
       ev.key = key;
@@ -181,7 +208,7 @@
       hideOffline();
       if (mask) mask.remove();
       state.inFlight = null;
-      apply(r.ops || []);
+      receive(r);
       pump();
     }, function (err) {
       if (err && err.server && err.status >= 400 && err.status < 500) {

@@ -36,7 +36,8 @@ Fixed scaled(std::int64_t raw, int scale) {
     return Fixed::fromRaw(q);
 }
 
-std::vector<unsigned char> buildTpb(bool readOnly) {
+// `autoCommit`: the engine commits after each statement, in the statement's own round trip.
+std::vector<unsigned char> buildTpb(bool readOnly, bool autoCommit = false) {
     Status st;
     IXpbBuilder* b = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
     b->insertTag(&st, isc_tpb_read_committed);
@@ -44,6 +45,7 @@ std::vector<unsigned char> buildTpb(bool readOnly) {
     b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
     b->insertTag(&st, isc_tpb_wait);
     b->insertInt(&st, isc_tpb_lock_timeout, 10);
+    if (autoCommit) b->insertTag(&st, isc_tpb_autocommit);
     const unsigned char* buf = b->getBuffer(&st);
     std::vector<unsigned char> out(buf, buf + b->getBufferLength(&st));
     b->dispose();
@@ -83,7 +85,14 @@ DbError timedOut(const DbError& e, const CallWatch* watch) {
     const auto limit = std::chrono::duration_cast<std::chrono::seconds>(watch->limit()).count();
     return DbError("The database server did not answer within " +
                        std::to_string(std::max<long long>(limit, 1)) + " s: " + e.what(),
-                   e.sqlState(), e.gdsCode());
+                   e.sqlState(), e.gdsCode(), false, true, true);
+}
+
+// A call on an attachment that lost its connection earlier (in the same unit of work, or a
+// reference kept past it): it fails as the lost connection did, never touching the server.
+DbError gone() {
+    return DbError("The connection to the database was lost: this attachment can run nothing more", "08006",
+                   isc_network_error, false, true);
 }
 
 void freeStatement(IStatement* stmt) {
@@ -97,7 +106,7 @@ void freeStatement(IStatement* stmt) {
 
 }  // namespace
 
-Attachment::Attachment() : tpb_(buildTpb(false)), readTpb_(buildTpb(true)) {}
+Attachment::Attachment() : tpb_(buildTpb(false)), readTpb_(buildTpb(true)), autoTpb_(buildTpb(false, true)) {}
 
 Attachment::~Attachment() {
     detach();
@@ -197,6 +206,7 @@ void Attachment::detach() {
 }
 
 bool Attachment::alive() {
+    if (!att_) return false;
     CallWatch::Guard watching(watch_, att_);
     try {
         Status st;
@@ -378,6 +388,21 @@ ResultSet Attachment::fetch(IStatement* stmt, ITransaction* tra, Bound& in) {
     return out;
 }
 
+ResultSet Attachment::fetchOne(IStatement* stmt, ITransaction* tra, Bound& in) {
+    Status st;
+    ResultSet out;
+    Ref<IMessageMetadata> meta(stmt->getOutputMetadata(&st));
+    const unsigned count = meta->getCount(&st);
+    for (unsigned i = 0; i < count; ++i) out.columns.emplace_back(meta->getAlias(&st, i));
+    std::vector<unsigned char> buf(meta->getMessageLength(&st));
+    stmt->execute(&st, tra, in.meta.get(), in.data(), meta.get(), buf.data());
+    std::vector<Value> row;
+    row.reserve(count);
+    for (unsigned i = 0; i < count; ++i) row.push_back(decode(meta.get(), i, buf.data(), tra));
+    out.rows.push_back(std::move(row));
+    return out;
+}
+
 // ---- the statement cache: statements with bound values are kept prepared, others freed after use
 
 IStatement* Attachment::prepare(const std::string& text, ITransaction* tra, bool reusable,
@@ -426,11 +451,13 @@ DbError Attachment::recover(const FbException& e, Ref<ITransaction>& tra, IState
 
 // ---- a unit of work: a transaction of the caller's own
 
-ITransaction* Attachment::begin() {
+ITransaction* Attachment::begin(bool commitsEachStatement) {
+    if (!att_) throw gone();
     CallWatch::Guard watching(watch_, att_);
     try {
         Status st;
-        return att_->startTransaction(&st, static_cast<unsigned>(tpb_.size()), tpb_.data());
+        const auto& tpb = commitsEachStatement ? autoTpb_ : tpb_;
+        return att_->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
     } catch (const FbException& e) {
         DbError err = toDbError(e);
         if (isConnectionLost(err.gdsCode())) forget();
@@ -441,8 +468,9 @@ ITransaction* Attachment::begin() {
 
 void Attachment::finish(ITransaction* tra, bool commit) {
     if (!tra) return;
-    if (!att_) {  // died with its attachment
+    if (!att_) {  // died with its attachment: what it did is gone, never committed
         tra->release();
+        if (commit) throw gone();
         return;
     }
     CallWatch::Guard watching(watch_, att_);
@@ -469,9 +497,9 @@ void Attachment::finish(ITransaction* tra, bool commit) {
     }
 }
 
-StatementResult Attachment::runIn(ITransaction* tra, const std::string& sql,
-                                  const std::vector<Param>& params) {
-    return execute(sql, params, false, tra);
+StatementResult Attachment::runIn(ITransaction* tra, const std::string& sql, const std::vector<Param>& params,
+                                  Answer answer) {
+    return execute(sql, params, false, tra, answer);
 }
 
 StatementResult Attachment::run(const std::string& sql, const std::vector<Param>& params, bool read) {
@@ -479,7 +507,8 @@ StatementResult Attachment::run(const std::string& sql, const std::vector<Param>
 }
 
 StatementResult Attachment::execute(const std::string& sql, const std::vector<Param>& params, bool read,
-                                    ITransaction* outer) {
+                                    ITransaction* outer, Answer answer) {
+    if (!att_) throw gone();
     if (outer) read = false;
     StatementResult out;
     Ref<ITransaction> tra;     // the statement's own transaction, when it writes
@@ -503,10 +532,10 @@ StatementResult Attachment::execute(const std::string& sql, const std::vector<Pa
         }
         ITransaction* runIn = outer ? outer : tra.get() ? tra.get() : reader_;
         if (rows) {
-            out.rows = fetch(used, runIn, in);
+            out.rows = answer == Answer::oneRow ? fetchOne(used, runIn, in) : fetch(used, runIn, in);
         } else {
             used->execute(&st, runIn, in.meta.get(), in.data(), nullptr, nullptr);
-            out.affected = used->getAffectedRecords(&st);
+            if (answer == Answer::rowsAndCount) out.affected = used->getAffectedRecords(&st);
         }
         settle(std::move(text), reusable, prepared);
         if (tra.get()) {

@@ -18,6 +18,11 @@ struct StatementResult {
     std::uint64_t affected = 0;
 };
 
+// What a statement's caller needs back, each answer a round trip to a server: every row (the
+// cursor's execute, then its fetches), or one row (a select of one row, answered with its execute),
+// and for a write the number of rows it touched (asked for after it ran), or not.
+enum class Answer { rowsAndCount, oneRow, nothing };
+
 // One attachment to a database, with its read transaction and the statements it keeps prepared.
 // Every statement runs in a transaction of its own (reads: in the shared read-only one).
 class Attachment {
@@ -38,10 +43,16 @@ class Attachment {
 
     // A transaction of the caller's own (a unit of work): started here, its statements run with
     // runIn, ended with finish. A failed statement leaves it open for the caller to roll back.
-    fb::ITransaction* begin();
-    StatementResult runIn(fb::ITransaction* tra, const std::string& sql, const std::vector<Param>& params);
+    // `commitsEachStatement`: the engine commits what each statement did as it ends (in the same
+    // round trip), so that its locks go with it.
+    fb::ITransaction* begin(bool commitsEachStatement = false);
+    StatementResult runIn(fb::ITransaction* tra, const std::string& sql, const std::vector<Param>& params,
+                          Answer answer = Answer::rowsAndCount);
     // Commits or rolls back; the transaction is released either way (also when the attachment
-    // is gone). Errors of the commit are DbError.
+    // is gone, when a commit fails). Errors of the commit are DbError.
+    //
+    // Once the connection is lost the attachment forgets it: every later call (a statement, a
+    // begin, a commit) fails with a DbError that isLinkLost, without a word to the server.
     void finish(fb::ITransaction* tra, bool commit);
 
     // Calls that wait on the server from now on are watched by `watch` (none: not watched).
@@ -59,7 +70,7 @@ class Attachment {
 
   private:
     StatementResult execute(const std::string& sql, const std::vector<Param>& params, bool read,
-                            fb::ITransaction* outer);
+                            fb::ITransaction* outer, Answer answer = Answer::rowsAndCount);
     static std::unique_ptr<Attachment> make(const ConnectParams& p, bool create, int pageSize,
                                             const std::string& dbCharset, bool forcedWrites);
     fb::ITransaction* readTransaction();
@@ -82,6 +93,8 @@ class Attachment {
     };
     Bound bind(fb::IStatement* stmt, const std::vector<Param>& params);
     ResultSet fetch(fb::IStatement* stmt, fb::ITransaction* tra, Bound& in);
+    // The one row of a select, answered with its execute.
+    ResultSet fetchOne(fb::IStatement* stmt, fb::ITransaction* tra, Bound& in);
     // A kept statement for `text` when it is reusable, else one prepared into `prepared`; settle
     // keeps or frees the latter once the statement has run.
     fb::IStatement* prepare(const std::string& text, fb::ITransaction* tra, bool reusable,
@@ -95,7 +108,7 @@ class Attachment {
     fb::IAttachment* att_ = nullptr;
     CallWatch* watch_ = nullptr;
     std::string key_;  // the parameters it was made with (see keyOf)
-    std::vector<unsigned char> tpb_, readTpb_;
+    std::vector<unsigned char> tpb_, readTpb_, autoTpb_;
     // Reads share one read-only, read-committed transaction: each statement still sees what is
     // committed when it starts, and such a transaction holds nothing back in the engine, so the
     // reads need no commit of their own (which costs a write of the transaction inventory).

@@ -25,12 +25,13 @@ struct Connection::Impl {
     bool opened = false;
 
     // The attachment for one statement: this connection's own, one left idle by another
-    // connection with the same parameters, or a new one.
-    std::unique_ptr<Attachment> borrow(const ConnectParams& p) {
+    // connection with the same parameters, or a new one. `reused`: it is not new.
+    std::unique_ptr<Attachment> borrow(const ConnectParams& p, bool& reused) {
         // Read first: one renewed meanwhile goes when it comes back.
         const std::uint64_t generation = pool ? pool->generation() : 0;
         std::unique_ptr<Attachment> a = pool ? pool->take(key) : std::move(own);
-        if (!a || !a->attached()) {
+        reused = a && a->attached();
+        if (!reused) {
             try {
                 a = Attachment::open(p);
             } catch (...) {
@@ -83,7 +84,8 @@ void Connection::open() {
     if (beforeConnect) beforeConnect(params_);
     impl_->key = Attachment::keyOf(params_);
     // Attaching proves the parameters; with a pool, an idle attachment already did.
-    impl_->giveBack(impl_->borrow(params_));
+    bool reused = false;
+    impl_->giveBack(impl_->borrow(params_, reused));
     impl_->opened = true;
 }
 
@@ -104,19 +106,28 @@ std::uint64_t Connection::execute(const std::string& sql, const std::vector<Para
 
 StatementResult Connection::statement(const std::string& sql, const std::vector<Param>& params, bool read) {
     open();
-    std::unique_ptr<Attachment> a = impl_->borrow(params_);
-    struct GiveBack {
-        Impl& impl;
-        std::unique_ptr<Attachment>& a;
-        ~GiveBack() { impl.giveBack(std::move(a)); }
-    } back{*impl_, a};
-    StatementResult r;
-    {
-        metrics::Timed timed(statementTimes());
-        r = a->run(sql, params, read);
+    for (int attempt = 1;; ++attempt) {
+        bool reused = false;
+        std::unique_ptr<Attachment> a = impl_->borrow(params_, reused);
+        struct GiveBack {
+            Impl& impl;
+            std::unique_ptr<Attachment>& a;
+            ~GiveBack() { impl.giveBack(std::move(a)); }
+        } back{*impl_, a};
+        StatementResult r;
+        try {
+            metrics::Timed timed(statementTimes());
+            r = a->run(sql, params, read);
+        } catch (const DbError& e) {
+            // An attachment left idle a moment may have lost its server meanwhile (one idle
+            // longer is asked first): a read that meets that goes again, on another or a new one.
+            // Not one the server let wait: the waiter has waited long enough.
+            if (read && reused && !a->attached() && !e.isTimeout() && attempt == 1) continue;
+            throw;
+        }
+        if (!read && afterWrite) afterWrite();
+        return r;
     }
-    if (!read && afterWrite) afterWrite();
-    return r;
 }
 
 void Connection::countRetry() {
@@ -129,13 +140,17 @@ Turns::Held Connection::takeTurns(const std::vector<std::int64_t>& keys) {
     return impl_->pool->turns_.take(impl_->key, keys);
 }
 
+void Connection::unitCalled(const UnitCall& call) const {
+    if (impl_->pool) impl_->pool->unitCalled(call);
+}
+
 metrics::Histogram* Connection::statementTimes() const {
     return impl_->pool ? &impl_->pool->statements() : nullptr;
 }
 
-std::unique_ptr<Attachment> Connection::borrow() {
+std::unique_ptr<Attachment> Connection::borrow(bool& reused) {
     open();
-    return impl_->borrow(params_);
+    return impl_->borrow(params_, reused);
 }
 
 void Connection::giveBack(std::unique_ptr<Attachment> attachment) {

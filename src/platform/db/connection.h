@@ -80,11 +80,14 @@ class Connection {
 
   private:
     friend class Transaction;
-    // An attachment held for a transaction of the caller's, and given back after it.
-    std::unique_ptr<Attachment> borrow();
+    // An attachment held for a transaction of the caller's, and given back after it; `reused`:
+    // one left idle, not a new one.
+    std::unique_ptr<Attachment> borrow(bool& reused);
     void giveBack(std::unique_ptr<Attachment> attachment);
     // Where the time of each statement goes: the pool's, none without one.
     metrics::Histogram* statementTimes() const;
+    // Tells the pool's watcher of units (if any) of a call a unit of work made.
+    void unitCalled(const UnitCall& call) const;
     StatementResult statement(const std::string& sql, const std::vector<Param>& params, bool read);
     struct Impl;
     ConnectParams params_;

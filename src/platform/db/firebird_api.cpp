@@ -23,6 +23,18 @@ bool isConnectionLost(int gds) {
     }
 }
 
+bool isLinkLost(const ISC_STATUS* v) {
+    for (; v && v[0] != isc_arg_end; v += 2) {
+        if (v[0] == isc_arg_cstring) {
+            ++v;  // length, pointer
+            continue;
+        }
+        if (v[0] == isc_arg_gds && (isConnectionLost(static_cast<int>(v[1])) || v[1] == isc_cancelled))
+            return true;
+    }
+    return false;
+}
+
 bool isConflict(const ISC_STATUS* v) {
     // The engine reports a conflict as isc_deadlock or isc_lock_conflict followed by the detail
     // (update conflict, lock time-out): any of them anywhere in the vector counts.
@@ -52,7 +64,7 @@ DbError toDbError(const FbException& e) {
     const ISC_STATUS* v = e.getStatus()->getErrors();
     fb_sqlstate(state, v);
     int gds = (v && v[0] == isc_arg_gds) ? static_cast<int>(v[1]) : 0;
-    return DbError(sanitizeUtf8(text), state, gds, isConflict(v));
+    return DbError(sanitizeUtf8(text), state, gds, isConflict(v), isLinkLost(v));
 }
 
 }  // namespace quorvel::db::fb

@@ -44,6 +44,10 @@ struct Ref {
 // Whether an error code means the attachment is gone (network, server shut down).
 bool isConnectionLost(int gds);
 
+// Whether a status vector reports the link failing: the attachment gone, or a call cancelled
+// (the watch's cancel of a call the server did not answer in time).
+bool isLinkLost(const ISC_STATUS* v);
+
 // Whether a status vector reports a conflict with another transaction worth trying again.
 bool isConflict(const ISC_STATUS* v);
 

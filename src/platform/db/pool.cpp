@@ -136,6 +136,23 @@ void AttachmentPool::lost(const std::string& key) {
     for (auto it = from; it != to; ++it) it->second->idleSince = std::min(it->second->idleSince, checked);
 }
 
+void AttachmentPool::watchUnits(std::function<void(const UnitCall&)> watcher) {
+    std::lock_guard g(unitWatchLock_);
+    unitWatcher_ =
+        watcher ? std::make_shared<const std::function<void(const UnitCall&)>>(std::move(watcher)) : nullptr;
+    unitsWatched_.store(unitWatcher_ != nullptr);
+}
+
+void AttachmentPool::unitCalled(const UnitCall& call) const {
+    if (!unitsWatched_.load()) return;
+    std::shared_ptr<const std::function<void(const UnitCall&)>> watcher;
+    {
+        std::lock_guard g(unitWatchLock_);
+        watcher = unitWatcher_;
+    }
+    if (watcher) (*watcher)(call);
+}
+
 void AttachmentPool::give(std::unique_ptr<Attachment> a) {
     std::vector<std::unique_ptr<Attachment>> surplus;  // detached after the lock is let go
     {

@@ -2,8 +2,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/db/turns.h"
@@ -13,6 +16,14 @@ namespace quorvel::db {
 
 class Attachment;
 class CallWatch;
+
+// A call a unit of work made to the database server, as told to whoever watches the units.
+struct UnitCall {
+    enum class Kind { begin, statement, commit };
+    Kind kind = Kind::statement;
+    std::string_view sql;  // the statement's text; empty for begin and commit
+    bool failed = false;
+};
 
 // Attachments shared by the connections that use the same parameters, one statement at a time:
 // a server with many sessions keeps a few attachments to the back-office database instead of
@@ -46,6 +57,11 @@ class AttachmentPool {
     // the start: the cost of a rush that outgrows the idle attachments, and of a busy table.
     std::uint64_t opened() const { return opened_.load(std::memory_order_relaxed); }
     std::uint64_t retries() const { return retries_.load(std::memory_order_relaxed); }
+    // Tells `watcher`, on the unit's own thread, after each call a unit of work on the pool's
+    // attachments made to the server (its start, each statement, its commit; failed ones too);
+    // none: nobody is told. It must not throw. A seam for the tests that cut the database link after
+    // any of them.
+    void watchUnits(std::function<void(const UnitCall&)> watcher);
 
   private:
     friend class Connection;
@@ -56,11 +72,15 @@ class AttachmentPool {
     // from the network), or none could be made. The idle ones are asked before they are used
     // again, so that a waiter does not meet the same error once for each of them.
     void lost(const std::string& key);
+    void unitCalled(const UnitCall& call) const;
     struct State;
     std::unique_ptr<CallWatch> calls_;  // before the state: idle attachments detach under watch
     std::unique_ptr<State> state_;
     metrics::Histogram statements_;
     std::atomic<std::uint64_t> opened_{0}, retries_{0};
+    std::atomic<bool> unitsWatched_{false};  // read first, so that an unwatched call takes no lock
+    mutable std::mutex unitWatchLock_;
+    std::shared_ptr<const std::function<void(const UnitCall&)>> unitWatcher_;
     // The units of work of this server on one header take turns (see Turns); as patient as the
     // engine's wait for a lock. Three at a time: the holder and two waiting in the engine, so that
     // one is always there to take the row the moment it is free (measured with the lines bench:

@@ -35,7 +35,9 @@ class Attachment;
 class Transaction {
   public:
     // Starts a transaction on an attachment of `conn`, held until commit or rollback.
-    explicit Transaction(Connection& conn);
+    // `commitsEachStatement`: the engine commits each statement's work as it ends (see
+    // unitInOneStatement).
+    explicit Transaction(Connection& conn, bool commitsEachStatement = false);
     ~Transaction();  // rolls back what was not committed
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -43,6 +45,10 @@ class Transaction {
     ResultSet select(const std::string& sql, const std::vector<Param>& params = {});
     // Answers the number of rows the statement touched.
     std::uint64_t execute(const std::string& sql, const std::vector<Param>& params = {});
+    // The one row of a select that has exactly one (answered with the execute, one round trip).
+    std::vector<Value> selectOne(const std::string& sql, const std::vector<Param>& params = {});
+    // A statement whose row count nobody needs (one round trip less).
+    void run(const std::string& sql, const std::vector<Param>& params = {});
     // An update or delete that must touch exactly `rows` rows; RowCountError otherwise (the
     // statement's changes stay in the transaction, which the caller rolls back).
     void executeExactly(std::uint64_t rows, const std::string& sql, const std::vector<Param>& params = {});
@@ -62,6 +68,7 @@ class Transaction {
     void headersLocked() { turns_ = {}; }
 
   private:
+    class Told;
     Connection* conn_;
     std::unique_ptr<Attachment> att_;
     struct Handle;
@@ -80,5 +87,28 @@ struct UnitOptions {
 // Runs `work` as one unit of work on `conn` (see above). Errors are DbError (a conflict still
 // there after the last attempt: isConflict()) or whatever the work throws.
 void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work, UnitOptions options = {});
+
+// A unit of work that is one statement: an execute block that locks its headers, reads them,
+// checks them and writes only when they pass. The engine commits it as it ends, within the
+// statement's own call, so that a busy header is held only while the block runs on the server,
+// not across a round trip for a fetch and another for the commit. A block that answered rows would
+// be a cursor, committed only once fetched: it leaves what it found in the attachment's context
+// variables named `answers` instead (rdb$set_context('USER_SESSION', name, value), each one set by
+// every run), read right after it, outside the lock, as the one row `judge` gets. Whatever `judge`
+// finds wrong must be something the block did not write for (nothing can be undone any more); a
+// conflict it throws (a header renumbered while its lock was awaited) runs the block again, as
+// unitOfWork does with its conflicts.
+void unitInOneStatement(Connection& conn, const std::string& sql, const std::vector<Param>& params,
+                        const std::vector<std::string>& answers,
+                        const std::function<void(const std::vector<Value>&)>& judge,
+                        UnitOptions options = {});
+
+// The same block as the first statement of a unit of work that goes on: `judge` gets its answers
+// and the transaction, writes what belongs with it, and the unit commits once (the headers stay
+// locked until then). For the rows of Quorvel's own tables that must change with the block's.
+void unitBeginningWithStatement(Connection& conn, const std::string& sql, const std::vector<Param>& params,
+                                const std::vector<std::string>& answers,
+                                const std::function<void(const std::vector<Value>&, Transaction&)>& judge,
+                                UnitOptions options = {});
 
 }  // namespace quorvel::db

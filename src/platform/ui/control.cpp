@@ -1,14 +1,22 @@
 #include "platform/ui/control.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/ui/form.h"
+#include "platform/ui/picture.h"
 
 namespace quorvel::ui {
+
+struct Control::Shown {
+    std::shared_ptr<const Picture> picture;
+    std::function<void(const std::string&)> tap;
+};
 
 Control::Control(Control* parent, std::string name, std::string kind)
     : parent_(parent), name_(std::move(name)), kind_(std::move(kind)) {
     if (parent_) {
+        parent_->shown_.reset();  // a child of its own in place of the picture's (the form counts it below)
         parent_->children_.push_back(this);
         Form& f = form();
         serial_ = f.nextSerial();
@@ -32,6 +40,47 @@ void Control::detachChild(Control* c) {
 
 void Control::freeOwnedChildren() {
     while (!owned_.empty()) owned_.pop_back();
+    if (shown_) {
+        shown_.reset();
+        form().pictureChanged();
+    }
+}
+
+void Control::showPicture(std::shared_ptr<const Picture> picture,
+                          std::function<void(const std::string&)> tap) {
+    if (picture && picture == this->picture()) {
+        shown_->tap = std::move(tap);
+        return;
+    }
+    // What the picture wrote for browsers names its form and box: it is shown only where it was drawn.
+    if (picture && (picture->form() != form().name() || picture->box() != name()))
+        throw std::logic_error("a picture of " + picture->form() + "." + picture->box() + " shown in " +
+                               form().name() + "." + name());
+    freeOwnedChildren();
+    if (!picture) return;
+    shown_ = std::make_unique<Shown>(Shown{std::move(picture), std::move(tap)});
+    form().pictureChanged();
+}
+
+std::shared_ptr<const Picture> Control::picture() const {
+    return shown_ ? shown_->picture : nullptr;
+}
+
+bool Control::pictureTakesTap(std::string_view name) const {
+    const json::object* tile = shown_ ? shown_->picture->tile(name) : nullptr;
+    if (!tile || !shown_->tap) return false;
+    for (const char* flag : {"visible", "enabled"})
+        if (auto it = tile->find(flag); it != tile->end() && it->value().is_bool() && !it->value().as_bool())
+            return false;
+    return true;
+}
+
+void Control::tapPicture(const std::string& name) const {
+    // A copy: the tap may take this picture away (a map drawn again while its handler waits).
+    if (shown_ && shown_->tap) {
+        auto tap = shown_->tap;
+        tap(name);
+    }
 }
 
 Form& Control::form() {

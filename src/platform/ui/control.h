@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@ namespace quorvel::ui {
 
 class Form;
 class Session;
+class Picture;
 
 enum class Align { none, top, bottom, client };
 
@@ -73,8 +75,22 @@ class Control {
         owned_.push_back(std::move(c));
         return ref;
     }
-    // Frees the run-time controls inside this one, from the last to the first.
+    // Frees the run-time controls inside this one, from the last to the first (and the picture it
+    // shows).
     void freeOwnedChildren();
+
+    // Shows the buttons of `picture` as this control's children, in place of its run-time ones
+    // (freed): they are not made here but held once for every session that shows the same
+    // picture. A tap on one calls `tap` with its name. Adding a child, or freeing the run-time
+    // ones, takes the picture away. The picture must have been drawn in a control of this name in
+    // a form of this name (std::logic_error otherwise).
+    void showPicture(std::shared_ptr<const Picture> picture, std::function<void(const std::string&)> tap);
+    // The picture shown; null when none.
+    std::shared_ptr<const Picture> picture() const;
+    // Whether the picture has a button `name` that is visible and enabled (this control being
+    // interactive is the caller's to check).
+    bool pictureTakesTap(std::string_view name) const;
+    void tapPicture(const std::string& name) const;
 
     const json::object& props() const { return props_; }
     // Takes over the properties of a control drawn elsewhere (a picture shared between sessions).
@@ -115,6 +131,8 @@ class Control {
     json::object props_;
     std::vector<Control*> children_;
     std::vector<std::unique_ptr<Control>> owned_;
+    struct Shown;
+    std::unique_ptr<Shown> shown_;  // the picture shown, with its tap
     std::uint64_t serial_ = 0;
     std::uint64_t version_ = 0;
 };

@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/json.h"
+#include "platform/ui/ops.h"
 
 namespace quorvel::ui {
 
@@ -20,10 +23,13 @@ struct Event {
 
 // The answer to one HTTP request: the operations for the browser and the cookies to set.
 struct Reply {
-    json::object body;
+    json::object body;                    // what it says besides the operations
     std::vector<std::string> setCookies;  // complete Set-Cookie header values
     int status = 200;                     // 503: the session is busy, ask again
+    std::optional<Ops> ops;               // its "ops", when it has them
 };
+// The body of `r` as it goes to the browser.
+std::string serialize(const Reply& r);
 using ReplyFn = std::function<void(Reply)>;
 
 }  // namespace quorvel::ui

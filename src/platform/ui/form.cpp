@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/log.h"
+#include "platform/ui/picture.h"
 #include "platform/ui/session.h"
 
 namespace quorvel::ui {
@@ -34,6 +35,12 @@ std::uint64_t Form::nextSerial() {
 Control* Form::find(std::string_view n) {
     auto it = byName_.find(std::string(n));
     return it == byName_.end() ? nullptr : it->second;
+}
+
+Control* Form::showingTile(std::string_view n) {
+    for (const auto& [name, c] : byName_)
+        if (auto p = c->picture(); p && p->tile(n)) return c;
+    return nullptr;
 }
 
 void Form::show() {

@@ -61,6 +61,8 @@ class Form : public Control {
     void fitToScreen(int widthMargin);
 
     Control* find(std::string_view name);
+    // The control that shows a picture with a button `name` (Control::showPicture); null when none.
+    Control* showingTile(std::string_view name);
 
     bool takesEvent(std::string_view e) const override {
         return e == wire::ev::close && !stringProp("closeButton").empty();
@@ -76,11 +78,13 @@ class Form : public Control {
     // that shows what others change draws itself anew from the state here. While the stack
     // unwinds (Session::unwindTo) only the form it stops at is told.
     virtual void onUncovered() {}
-    // A tap on a control this form drew earlier but has removed since: a change another session
-    // pushed a moment before the tap arrived (the line a colleague marked a moment ago). The
-    // session offers it only while this form is on top and nothing covers it; a form that still
-    // knows what that control stood for answers it and returns true, the rest drop it (the
-    // default). The form must only act on names it drew itself.
+    // A tap on a control this form drew earlier but has removed, hidden or disabled since: a
+    // change another session pushed a moment before the tap arrived (the line a colleague marked a
+    // moment ago, the "Enviar" a colleague's send left with nothing to send). The session offers it
+    // only while this form is on top and nothing covers it; a form that still knows what that
+    // control stood for answers it and returns true, the rest drop it (the default). The form must
+    // only act on names it drew itself, and for a control that is still there, only tell: its
+    // handler is not run.
     virtual bool lateClick(std::string_view control) { return false; }
 
   private:
@@ -88,6 +92,8 @@ class Form : public Control {
     friend class Session;
     void registerControl(Control* c);
     void unregisterControl(Control* c);
+    // A control began or stopped showing a picture: the form's buttons are others now.
+    void pictureChanged() { ++layout_; }
     // Numbers the controls of every form of the session, so that a control made anew is never
     // taken for the one it replaces (in this form or in an earlier instance of it).
     std::uint64_t nextSerial();

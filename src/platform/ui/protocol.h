@@ -3,23 +3,33 @@
 // browser and web/client/client.js (whose header comment lists the same names) all speak it.
 //
 // A page load starts a session: POST /api/session with {"width", "height"} of the screen answers
-// {"sid", "ops"}. A reloaded page sends the "sid" it kept for its tab as well: a live session
+// {"sid", "n", "ops"}. A reloaded page sends the "sid" it kept for its tab as well: a live session
 // answers under a new "sid" with all its screens and open questions (the old id is refused from
 // then on); an unknown one gets a new session, with "ended": "inactivity" when it timed out.
 // Every event after that is one POST /api/event with the header
 // X-Quorvel-Session: <sid> and the body
 //     {"seq": n, "form": f, "control": c, "event": kind, "params": {...}, "values": {...}}
 // where `values` holds the texts typed into the form's inputs since its last event. The answer is
-// {"ops": [{"op": name, ...}, ...]}: what changed on the session's screens while it handled the
-// event, applied in order. The client sends one event at a time and applies its answer before it
-// sends the next. Status 410 means the session is gone; 400 (malformed) and 429 (flooded) drop the
-// event and the session goes on.
+// {"n": k, "ops": [{"op": name, ...}, ...]}: what changed on the session's screens while it
+// handled the event, applied in order. The client sends one event at a time. Status 410 means
+// the session is gone; 400 (malformed) and 429 (flooded) drop the event and the session goes on.
 //
-// The push channel: POST /api/poll with the same header is held by the server until the session's
-// screens changed outside an event (another waiter opened a table) or about 25 s passed, and
-// answers {"changed": true|false}; after true the client sends the event "sync", whose answer
-// brings the difference. The client polls again at once, after a pause when the request failed;
-// the screens' own timers keep working whether the channel is up or not.
+// The push channel: POST /api/poll {"have": k} with the same header is held by the server until
+// the session's screens changed outside an event (another waiter opened a table) or about 25 s
+// passed. Its answer carries the difference itself, {"n": k, "ops": [...]}, given by the
+// session's thread once it handles no event; {"changed": false} when the time passed or a newer
+// poll came. The client polls again at once, after a pause when the request failed; the screens'
+// own timers keep working whether the channel is up or not.
+//
+// The order of the answers: every answer that carries the screens' difference (the first screen,
+// an event's, the channel's) carries `n`, counting them from 1 for the page. The client applies
+// them in the order of `n`: one that comes before an answer it follows (an event's answer that
+// overtook the channel's, on another connection) waits for it, one it has applied already is
+// dropped. `have` on a poll is the last `n` the page applied: when the channel's last answer is
+// newer, the poll gets that answer again at once, so that one lost on the way is not lost. The
+// client asks the channel again only once it holds no early answer (it would get the one it
+// holds). An answer without `n` (to a repeat of an older event, the end of the session) carries
+// no difference and is applied at once.
 //
 // The page runs only the server's own script files: every page is served with a
 // Content-Security-Policy without inline script or eval (server/web_app.h), and what a screen
@@ -70,7 +80,7 @@ inline constexpr std::string_view close = "close";        // the close button of
 inline constexpr std::string_view answer = "answer";      // to question `dialog`: `yes` and `text`
 inline constexpr std::string_view resize = "resize";      // the screen's new `width` and `height`
 inline constexpr std::string_view ack = "ack";            // the first screen has arrived
-inline constexpr std::string_view sync = "sync";          // the push channel said the screens changed
+inline constexpr std::string_view sync = "sync";          // does nothing: its answer brings what changed
 }  // namespace ev
 
 // The events a control may take; a control's props list those it takes, and the client sends

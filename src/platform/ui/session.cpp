@@ -198,7 +198,7 @@ void Session::expireWaiting(std::chrono::steady_clock::time_point now,
         log::warn(id_, "a request waited too long for its session and was asked to come again");
         ReplyFn fn = std::move(w->fn);
         w->fn = nullptr;
-        fn(Reply{json::object{{"error", "busy"}}, {}, 503});
+        fn(Reply{json::object{{"error", "busy"}}, {}, 503, {}});
     }
 }
 
@@ -221,7 +221,7 @@ bool Session::post(Event ev, ReplyFn reply, std::map<std::string, std::string> c
             duplicateWaiter_ = std::move(reply);
         } else {
             lock.unlock();
-            reply(Reply{json::object{{"ops", json::array()}}, {}});
+            reply(Reply{{}, {}, 200, Ops{}});
         }
         return true;
     }
@@ -311,8 +311,11 @@ void Session::threadMain(ReplyFn firstReply) {
         rest.swap(queue_);
         tasks.swap(tasks_);
     }
-    for (auto& p : rest)
-        p.reply(Reply{json::object{{"ops", json::array{json::object{{"op", wire::op::end}}}}}, {}});
+    for (auto& p : rest) {
+        Ops end;
+        end.add(json::object{{"op", wire::op::end}});
+        p.reply(Reply{{}, {}, 200, std::move(end)});
+    }
     // Screens go before the session module whose connection they use.
     dialogs_.clear();
     stack_.clear();
@@ -346,23 +349,28 @@ void Session::runUntil(const std::function<bool()>& done) {
 
 std::optional<Session::Pending> Session::waitEvent() {
     std::unique_lock lock(mutex_);
-    if (queue_.empty() && tasks_.empty() && !stop_) {
-        lock.unlock();
-        flush();
-        lock.lock();
+    for (;;) {
+        if (queue_.empty() && tasks_.empty() && !stop_) {
+            lock.unlock();
+            flush();
+            lock.lock();
+        }
+        // A push whose channel is held wakes the session too: its difference goes out above.
+        wake_.wait(lock, [&] { return stop_ || !queue_.empty() || !tasks_.empty() || (pushed_ && poller_); });
+        if (stop_) throw SessionEnded{};
+        if (!tasks_.empty()) {
+            auto task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            runTask(task);
+            return std::nullopt;
+        }
+        if (!queue_.empty()) {
+            Pending p = std::move(queue_.front());
+            queue_.pop_front();
+            return p;
+        }
     }
-    wake_.wait(lock, [&] { return stop_ || !queue_.empty() || !tasks_.empty(); });
-    if (stop_) throw SessionEnded{};
-    if (!tasks_.empty()) {
-        auto task = std::move(tasks_.front());
-        tasks_.pop_front();
-        lock.unlock();
-        runTask(task);
-        return std::nullopt;
-    }
-    Pending p = std::move(queue_.front());
-    queue_.pop_front();
-    return p;
 }
 
 void Session::runTask(const std::function<void()>& task) {
@@ -432,11 +440,12 @@ void Session::dispatchEvent(const Event& ev) {
     }
     Form* form = nullptr;
     Control* control = nullptr;
-    if (!accepts(ev, form, control)) {
-        // A tap on a control that a redraw took away while the tap was on its way: the form may
-        // still tell the waiter what became of it.
-        const bool late = form && control == nullptr && ev.name == wire::ev::click && !ev.control.empty() &&
-                          dialogs_.empty() && form == topForm() && form->find(ev.control) == nullptr;
+    bool tile = false;
+    if (!accepts(ev, form, control, tile)) {
+        // A tap on a control that a redraw took away, hid or disabled while the tap was on its way:
+        // the form may still tell the waiter what became of it.
+        const bool late = form && ev.name == wire::ev::click && !ev.control.empty() && dialogs_.empty() &&
+                          form == topForm() && (control == nullptr || (!tile && !control->interactive()));
         if (late && form->lateClick(ev.control)) {
             log::debug(id_, "late click on " + ev.form + "." + ev.control + " answered by its form");
             return;
@@ -465,7 +474,10 @@ void Session::dispatchEvent(const Event& ev) {
                 log::debug(s.id(), line);
         }
     } timing{*this, ev, started, waits_};
-    control->handleEvent(ev);
+    if (tile)
+        control->tapPicture(ev.control);
+    else
+        control->handleEvent(ev);
 }
 
 void Session::redrawAll(Pending& p) {
@@ -474,6 +486,17 @@ void Session::redrawAll(Pending& p) {
     flush();
     sent_.clear();
     sentStack_.clear();
+    // The new page numbers the answers from one again; what the old one was owed is gone with it.
+    answers_ = 0;
+    ReplyFn oldChannel;
+    {
+        std::lock_guard lock(mutex_);
+        oldChannel = std::exchange(poller_, nullptr);
+        lastPush_.reset();
+        lastPushNumber_ = 0;
+        pushed_ = false;
+    }
+    if (oldChannel) oldChannel(Reply{json::object{{"changed", false}}, {}, 200, {}});
     screenWidth_ = std::clamp(p.width, 100, 10000);
     screenHeight_ = std::clamp(p.height, 100, 10000);
     cookies_ = std::move(p.cookies);
@@ -482,8 +505,9 @@ void Session::redrawAll(Pending& p) {
     log::info(id_, "session taken back by a reloaded page");
 }
 
-bool Session::accepts(const Event& ev, Form*& form, Control*& control) {
+bool Session::accepts(const Event& ev, Form*& form, Control*& control, bool& tile) {
     form = nullptr;
+    tile = false;
     for (auto& [type, f] : live_)
         if (f->name() == ev.form && f->isShown()) form = f.get();
     if (!form) return false;
@@ -499,7 +523,12 @@ bool Session::accepts(const Event& ev, Form*& form, Control*& control) {
         return form->takesEvent(ev.name);
     }
     control = form->find(ev.control);
-    return control && control->interactive() && control->takesEvent(ev.name);
+    if (control) return control->interactive() && control->takesEvent(ev.name);
+    // A button of a picture a control shows: the picture's own, there and tappable.
+    control = form->showingTile(ev.control);
+    tile = control != nullptr;
+    return control && ev.name == wire::ev::click && control->interactive() &&
+           control->pictureTakesTap(ev.control);
 }
 
 void Session::applyValues(Form& form, const json::object& values) {

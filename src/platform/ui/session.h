@@ -18,8 +18,11 @@
 #include "platform/html.h"
 #include "platform/ui/event.h"
 #include "platform/ui/form.h"
+#include "platform/ui/ops.h"
 
 namespace quorvel::ui {
+
+class Picture;
 
 // The application's per-session state (the session module).
 class SessionModule {
@@ -128,14 +131,16 @@ class Session : public std::enable_shared_from_this<Session> {
     // task still queued when the session ends is dropped. False when the session has ended or
     // has too many tasks queued.
     bool call(std::function<void()> task);
-    // The push channel of the browser (a long poll): `reply` gets {"changed": true} once push()
-    // is called, at once when a push came since the last poll, or {"changed": false} when
-    // expirePoll finds it waited longer than its bound. A newer poll answers an older one first.
-    // The browser then sends a "sync" event, whose answer carries the difference in the order of
-    // the other answers. At most one poll and one flag are kept, however little the browser reads.
-    // False when the session has ended.
-    bool poll(ReplyFn reply);
-    // Tells the browser that its screens changed outside an event (from any thread).
+    // The push channel of the browser (a long poll): once push() is called, the session's thread
+    // answers `reply` with what changed on the screens (numbered like every answer, see
+    // protocol.h); at once when the browser has not applied the last such answer (`have`, the
+    // number of the last answer it applied, is older: that answer again); {"changed": false} when
+    // expirePoll finds it waited longer than its bound, or a newer poll replaces it. At most one
+    // poll and one answer are kept, however little the browser reads. False when the session has
+    // ended.
+    bool poll(ReplyFn reply, std::uint64_t have = 0);
+    // Tells the browser that its screens changed outside an event (from any thread): the
+    // difference goes over the push channel once no event is being handled.
     void push();
     void expirePoll(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration bound);
     // A reloaded page takes the session back: `reply` gets every screen and open question as if
@@ -246,6 +251,11 @@ class Session : public std::enable_shared_from_this<Session> {
         DialogAnswer answer;
         json::object op;  // as sent, for a page that is reloaded
     };
+    // A control that shows a picture (Control::showPicture): its buttons are the picture's.
+    struct PictureSnap {
+        std::string box;
+        std::shared_ptr<const Picture> picture;
+    };
     struct ControlSnap {
         std::string kind;
         std::string parent;
@@ -262,6 +272,7 @@ class Session : public std::enable_shared_from_this<Session> {
         // the form again (see Form::layout_); `live[i]` is controls[i]'s control.
         std::uint64_t instance = 0, layout = 0, version = 0;
         std::vector<const Control*> live;
+        std::vector<PictureSnap> pictures;  // a picture shown changes the layout
     };
 
     void adopt(std::type_index type, std::shared_ptr<Form> f);
@@ -278,16 +289,21 @@ class Session : public std::enable_shared_from_this<Session> {
     void dispatch(Pending& p);
     void dispatchEvent(const Event& ev);
     void redrawAll(Pending& p);
-    bool accepts(const Event& ev, Form*& form, Control*& control);
+    // `tile`: the event is a tap on a button of the picture `control` shows.
+    bool accepts(const Event& ev, Form*& form, Control*& control, bool& tile);
     void applyValues(Form& form, const json::object& values);
     int openDialog(json::object op, std::function<void(bool, std::string)> answer);
+    // Answers the request that waits for this session's screens (an event's, else the push
+    // channel's when a push is due) with what changed since the last answer.
     void flush(bool ended = false);
+    // What changed on the screens since the browser's last answer, recorded as sent.
+    Ops difference();
     // `before`: what the browser was last sent of the form, whose unchanged controls are reused.
     FormSnap snapshot(Form& f, const FormSnap* before) const;
-    void diffForm(const std::string& name, const FormSnap& now, json::array& ops);
+    void diffForm(const std::string& name, const FormSnap& now, Ops& ops);
     // A form with the controls it had in `sent`: only the changed ones are read again, into `sent`
     // and `ops`; false (nothing done) when it has other controls now.
-    bool refresh(Form& f, FormSnap& sent, json::array& ops);
+    bool refresh(Form& f, FormSnap& sent, Ops& ops);
     Form* topForm() const;
 
     std::string id_;
@@ -315,7 +331,9 @@ class Session : public std::enable_shared_from_this<Session> {
     std::vector<std::shared_ptr<Waiting>> waiting_;
     ReplyFn poller_;  // the push channel's request, held until a push or its bound
     std::chrono::steady_clock::time_point pollSince_;
-    bool pushed_ = false;  // a push no poll has taken yet
+    bool pushed_ = false;            // a push whose difference no answer has carried yet
+    std::optional<Reply> lastPush_;  // the channel's last answer, until the browser has applied it
+    std::uint64_t lastPushNumber_ = 0;
 
     // The session thread's own.
     std::map<std::type_index, std::shared_ptr<Form>> live_;
@@ -323,6 +341,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::vector<Form*> stack_;                  // shown forms, bottom to top
     std::map<std::string, FormSnap> sent_;      // what the browser shows, by form name
     std::vector<std::string> sentStack_;
+    std::uint64_t answers_ = 0;  // the numbered answers given to this page
     json::array outbox_;
     std::vector<std::string> setCookies_;
     std::map<std::string, std::string> cookies_;

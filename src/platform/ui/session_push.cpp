@@ -1,43 +1,40 @@
-// The push channel of a session: one held request and one flag, whatever the browser does.
+// The push channel of a session: one held request, one flag and one answer kept, whatever the
+// browser does. The difference itself is given by the session's thread (Session::flush).
 #include "platform/ui/session.h"
 
 namespace quorvel::ui {
 namespace {
-Reply changed(bool yes) {
-    return Reply{json::object{{"changed", yes}}, {}};
+Reply nothingChanged() {
+    return Reply{json::object{{"changed", false}}, {}, 200, {}};
 }
 }  // namespace
 
-bool Session::poll(ReplyFn reply) {
+bool Session::poll(ReplyFn reply, std::uint64_t have) {
     ReplyFn older;
-    bool now = false;
+    std::optional<Reply> again;
     {
         std::lock_guard lock(mutex_);
         if (finished_ || stop_) return false;
-        now = pushed_;
-        pushed_ = false;
-        if (!now) {
+        if (lastPush_ && lastPushNumber_ > have) {
+            // Lost on the way (or not yet applied): the browser gets it again.
+            again = *lastPush_;
+        } else {
+            lastPush_.reset();
             older = std::move(poller_);
             poller_ = std::move(reply);
             pollSince_ = std::chrono::steady_clock::now();
+            if (pushed_) wake_.notify_one();
         }
     }
-    if (older) older(changed(false));
-    if (now) reply(changed(true));
+    if (older) older(nothingChanged());
+    if (again) reply(std::move(*again));
     return true;
 }
 
 void Session::push() {
-    ReplyFn waiting;
-    {
-        std::lock_guard lock(mutex_);
-        if (poller_)
-            waiting = std::move(poller_);
-        else
-            pushed_ = true;
-        poller_ = nullptr;
-    }
-    if (waiting) waiting(changed(true));
+    std::lock_guard lock(mutex_);
+    pushed_ = true;
+    wake_.notify_one();
 }
 
 void Session::expirePoll(std::chrono::steady_clock::time_point now,
@@ -49,7 +46,7 @@ void Session::expirePoll(std::chrono::steady_clock::time_point now,
         late = std::move(poller_);
         poller_ = nullptr;
     }
-    late(changed(false));
+    late(nothingChanged());
 }
 
 }  // namespace quorvel::ui

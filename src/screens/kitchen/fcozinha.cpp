@@ -1,5 +1,6 @@
 #include "screens/kitchen/fcozinha.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "orders/tempos.h"
@@ -7,6 +8,7 @@
 #include "platform/html.h"
 #include "platform/log.h"
 #include "screens/kitchen/avisos_garcom.h"
+#include "screens/ordering/producao_sessao.h"
 #include "screens/pergunta_esgotado.h"
 #include "session/tgeral.h"
 #include "session/turno.h"
@@ -194,6 +196,21 @@ void Tfcozinha::desenhaCartao(const orders::Cartao& c) {
         b.onClick = [this, l] { marca({l}); };
         naTela_[b.name()] = {l};
     }
+    // The order's ticket again, for a jam or a ticket lost at the pass; a station without paper has none.
+    if (std::all_of(aFazer.begin(), aFazer.end(),
+                    [&](const LinhaCozinha& l) { return orders::soNaTela(l, estacoes_, rota_); }))
+        return;
+    auto& r = cartao.add<ui::Button>("r_" + chave);
+    r.setStyleClass("CozinhaReimprimir");
+    r.setCaption(R"(<i class="fa fa-print"></i> Reimprimir)"_html);
+    r.onClick = [this, mesa = orders::Mesa{c.numero, c.comanda ? orders::Tipo::comanda : orders::Tipo::mesa},
+                 aFazer] { reimprime(mesa, aFazer); };
+}
+
+void Tfcozinha::reimprime(const orders::Mesa& mesa, const std::vector<LinhaCozinha>& linhas) {
+    std::vector<orders::LinhaDaMesa> chaves;
+    for (const LinhaCozinha& l : linhas) chaves.push_back({l.numero, l.sequencia, l.codigo});
+    reimprimePedido(geral(), mesa, std::move(chaves), true);
 }
 
 void Tfcozinha::desenhaTotais(const orders::QuadroDaEstacao& q) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orders/cozinha.h"
+#include "orders/mesa.h"
 #include "orders/vista_esgotados.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
@@ -20,8 +21,8 @@ class Tgeral;
 // The kitchen display at the pass: one card per order sent to its stations, oldest first, with
 // its age in colour; a tap on a line marks it ready, a tap on a card's head the whole order. The
 // orders marked ready a moment ago can be taken back, the dishes still to make are summed up in a
-// strip (where a tap marks a dish sold out, with the sold-out marks on), and what a waiter cancels
-// shows on its card. Redrawn as the kitchen's shared view
+// strip (where a tap marks a dish sold out, with the sold-out marks on), what a waiter cancels shows
+// on its card, and an order's ticket can be asked again. Redrawn as the kitchen's shared view
 // changes, never reading the database for itself.
 class Tfcozinha : public ui::Form {
   public:
@@ -45,6 +46,8 @@ class Tfcozinha : public ui::Form {
     void desenha(std::shared_ptr<const EstadoCozinha> lido = nullptr);
     void marca(const std::vector<LinhaCozinha>& linhas);
     void desfaz(std::uint64_t id);
+    // "Reimprimir" on a card: the order's ticket again, as a second copy, to its sector.
+    void reimprime(const orders::Mesa& mesa, const std::vector<LinhaCozinha>& linhas);
     void bdesfazClick();
     void timerTimer();
 

@@ -11,6 +11,7 @@
 #include "screens/avisa_falha.h"
 #include "screens/botao_vermelho.h"
 #include "screens/ordering/fnumerotransfereprod.h"
+#include "screens/ordering/itens_mesa.h"
 #include "screens/ordering/producao_sessao.h"
 #include "screens/selection/volta_mapa.h"
 #include "session/tgeral.h"
@@ -27,12 +28,19 @@ Tfeditaritem::Tfeditaritem(ui::Session& session) : ui::Form(session, "feditarite
     setCaption("Ítem");
     setTitleBar(true);
     setCloseButton("Voltar");
-    setSize(320, 300);
-    UnimPanel2.setAlign(ui::Align::top);
+    setSize(320, 420);
+    // The line's rows take what the buttons leave: its note may be long.
+    UnimPanel2.setAlign(ui::Align::client);
     memodescricao.setAlign(ui::Align::client);
     memodescricao.setReadOnly(true);
     UnimPanel3.setAlign(ui::Align::bottom);
     UnimPanel3.setColor("#ffffff");
+    breimprime.setCaption(R"(<i class="fa fa-print fa-1x"></i> Reimprimir)"_html);
+    breimprime.setStyleClass("BotaoAzul");
+    breimprime.setUi("action");
+    breimprime.setMask("Imprimindo ...");
+    breimprime.setVisible(false);
+    breimprime.onClick = [this] { breimprimeClick(); };
     btransfere.setCaption("Transferir Produto"_html);
     btransfere.setStyleClass("BotaoVerde");
     btransfere.setUi("action");
@@ -61,7 +69,8 @@ void Tfeditaritem::onShow() {
     // Lines of a tab are not moved.
     btransfere.setVisible(!geral().modoComanda());
     memodescricao.clear();
-    const auto linha = orders::leLinha(geral().conexaousuarios, chave);
+    const auto linha =
+        orders::leLinha(geral().conexaousuarios, chave, geral().linhasNaoImpressas(chave.numero));
     if (!linha) {
         // Deleted or moved by a colleague since the list was read.
         session().showMessage(Html{kNaoEncontrado});
@@ -71,6 +80,14 @@ void Tfeditaritem::onShow() {
     memodescricao.addLine("#" + linha->sequencia + " - Cód : " + linha->codigo);
     memodescricao.addLine("Descrição: " + linha->descricao);
     memodescricao.addLine("Unidade: " + linha->unidade + " x " + formatBr(linha->precoVenda, 2));
+    memodescricao.addLine("Quantidade: " + formatBrShort(linha->quantidade));
+    if (!linha->notas.empty()) memodescricao.addLine("Observações: " + linha->notas);
+    memodescricao.addLine("Situação: " + situacaoDaLinha(linha->estado, linha->naoImpresso));
+    breimprime.setVisible(linha->impressa);
+}
+
+void Tfeditaritem::breimprimeClick() {
+    reimprimePedido(geral(), orders::Mesa{chave.numero, geral().tipoAtual()}, {chave}, false);
 }
 
 void Tfeditaritem::btransfereClick() {
@@ -111,12 +128,21 @@ void Tfeditaritem::bexcluiClick() {
 }
 
 Html perguntaExclusao(const orders::PreviaExclusao& p) {
-    std::string setores;
-    for (std::size_t i = 0; i < p.setores.size(); ++i)
-        setores += (i == 0 ? "" : i + 1 == p.setores.size() ? " e " : ", ") + p.setores[i];
+    auto junta = [](const std::vector<std::string>& nomes) {
+        std::string s;
+        for (std::size_t i = 0; i < nomes.size(); ++i)
+            s += (i == 0 ? "" : i + 1 == nomes.size() ? " e " : ", ") + nomes[i];
+        return s;
+    };
+    const std::string setores = junta(p.setores), telas = junta(p.telas);
     std::string texto = "<center>Excluir <b>" + html::escape(trim(p.descricao)) + "</b>?<br>";
-    texto += setores.empty() ? "Nenhum cancelamento será impresso."
-                             : "O cancelamento será impresso em <b>" + html::escape(setores) + "</b>.";
+    if (!setores.empty())
+        texto += "O cancelamento será impresso em <b>" + html::escape(setores) + "</b>.";
+    else if (telas.empty())
+        texto += "Nenhum cancelamento será impresso.";
+    if (!telas.empty())
+        texto += std::string(setores.empty() ? "" : "<br>") + "O cancelamento aparece na tela <b>" +
+                 html::escape(telas) + "</b>.";
     return Html{texto + "</center>"};
 }
 

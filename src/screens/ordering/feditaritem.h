@@ -17,7 +17,8 @@ struct PreviaExclusao;
 Html perguntaExclusao(const orders::PreviaExclusao& p);
 
 // The details of one order line, opened by a double tap on the table contents or the chooser's
-// list: the line's number, code, description, unit and price; "Transferir Produto" moves it to
+// list: the line's number, code, description, unit and price, its quantity, notes and where it
+// stands; "Reimprimir" prints its ticket again (a sent line), "Transferir Produto" moves it to
 // another table, "Excluir ítem" deletes it with a cancellation ticket and an audit entry.
 class Tfeditaritem : public ui::Form {
   public:
@@ -26,6 +27,8 @@ class Tfeditaritem : public ui::Form {
     ui::Panel UnimPanel2{this, "UnimPanel2"};
     ui::Memo memodescricao{&UnimPanel2, "memodescricao"};
     ui::Panel UnimPanel3{this, "UnimPanel3"};
+    // A sent line's ticket, printed again (a jam, a ticket lost in the kitchen).
+    ui::Button breimprime{&UnimPanel3, "breimprime"};
     ui::Button btransfere{&UnimPanel3, "btransfere"};
     ui::Button bexclui{&UnimPanel3, "bexclui"};
 
@@ -38,6 +41,8 @@ class Tfeditaritem : public ui::Form {
     void abre(const ChaveItem& linha);
 
     void btransfereClick();
+    // Prints the ticket that carried the line again, as a second copy, to its sector.
+    void breimprimeClick();
     // Asks first when the line was sent to production, naming the sectors of its cancellation.
     void bexcluiClick();
     // Deletes the line and closes the details (the list underneath reads its lines again).

@@ -66,6 +66,9 @@ void Tfgrupos::onCreate() {
 void Tfgrupos::onShow() {
     Tgeral& g = geral();
     setCaption((g.modoComanda() ? "Comanda " : "Mesa ") + g.gnumeromesa());
+    if (!aoVivo_)
+        aoVivo_ = segueMesa(
+            g, [this] { return geral().numeroEscolhido(); }, [this] { atualizaEnviar(); });
     BuscaGrupos();
     atualizaEnviar();
 }
@@ -171,13 +174,23 @@ void Tfgrupos::benviarClick() {
 bool Tfgrupos::enviaAgora() {
     // The waiter asked for it: no question, whatever mesaac29 says. Lines stamped earlier whose
     // tickets never reached the outbox go with them.
-    if (!enviaProducao(true)) return false;
+    const EnvioPedido r = enviaPedido(geral(), geral().tipoAtual(), true);
+    // Nothing went (a colleague had sent it all, and the waiter was told who): the screen stays.
+    if (r.estado == EnvioPedido::naoEnviado || r.estado == EnvioPedido::nada) {
+        atualizaEnviar();
+        return false;
+    }
     if (!isClosed()) close();
     return true;
 }
 
+bool Tfgrupos::lateClick(std::string_view control) {
+    return enviarJaFeito(geral(), control, benviar, geral().numeroEscolhido());
+}
+
 void Tfgrupos::atualizaEnviar() {
-    mostraEnviar(geral(), benviar);
+    if (aoVivo_) aoVivo_->desenha();
+    mostraEnviar(geral(), benviar, aoVivo_.get());
 }
 
 void Tfgrupos::onUncovered() {

@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orders/cardapio.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "screens/ordering/mesa_ao_vivo.h"
 
 namespace quorvel {
 
@@ -42,6 +44,8 @@ class Tfgrupos : public ui::Form {
     void atualizaEnviar();
 
   protected:
+    // "Enviar" tapped as a colleague's send left nothing to send: says who sent it.
+    bool lateClick(std::string_view control) override;
     void onCreate() override;
     void onShow() override;
     // Back from the product list: the lines waiting may have grown.
@@ -55,6 +59,9 @@ class Tfgrupos : public ui::Form {
     // the waiter how it went. False when nothing could be sent: the screen then stays open.
     bool enviaProducao(bool novas);
     void console(const std::string& texto);
+
+    // Redraws the badge of "Enviar" when a colleague adds or sends on the table.
+    std::unique_ptr<MesaAoVivo> aoVivo_;
 };
 
 }  // namespace quorvel

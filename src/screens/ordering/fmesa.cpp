@@ -85,17 +85,21 @@ void Tfmesa::onCreate() {
 
 void Tfmesa::onShow() {
     setCaption("Mesa " + geral().gnumeromesa());
+    if (!aoVivo_)
+        aoVivo_ = segueMesa(
+            geral(), [this] { return geral().numeroEscolhido(); }, [this] { buscaitens(); });
     buscaitens();
     geral().avisaImpressoesDesistidas();
 }
 
 void Tfmesa::buscaitens() {
     Tgeral& g = geral();
+    if (aoVivo_) aoVivo_->desenha();
     const auto& n = g.numeroEscolhido();
     const orders::Tempos* tempos = g.tempos();
-    itens_ =
-        carregaItensMesa(g.conexaousuarios, grade, n,
-                         n ? g.linhasNaoImpressas(*n) : std::vector<printing::LinhaNaoImpressa>{}, tempos);
+    itens_ = carregaItensMesa(g.conexaousuarios, grade, n,
+                              n ? g.linhasNaoImpressas(*n) : std::vector<printing::LinhaNaoImpressa>{},
+                              &itens_, tempos);
     ltotal.setCaption(rodapeItens(itens_));
     tempoRetido_ = 0;
     if (tempos && n && itens_.lidos) {
@@ -111,7 +115,8 @@ void Tfmesa::buscaitens() {
                                   html::escape(orders::Tempos::ordinal(tempoRetido_)) + " tempo"});
     // Here only while something waits: most tables have nothing to send. Lines that could not be
     // read are not known to wait, nor known to be sent.
-    const bool enviar = itens_.lidos && mostraEnviar(g, benviar) != 0 && g.parametros.gproducao;
+    const bool enviar =
+        itens_.lidos && mostraEnviar(g, benviar, aoVivo_.get()) != 0 && g.parametros.gproducao;
     benviar.setVisible(enviar);
     UnimPanelPedido.setColumns(enviar ? 2 : 1);
     if (n) mesaVista(g, *n);
@@ -130,6 +135,10 @@ void Tfmesa::gradeClick() {
     // One tap opens the line. The browser drops the second tap of a habitual double tap, whose
     // first tap was on this screen, once the details are on top.
     gradeDblClick();
+}
+
+bool Tfmesa::lateClick(std::string_view control) {
+    return enviarJaFeito(geral(), control, benviar, geral().numeroEscolhido());
 }
 
 void Tfmesa::bconfirmaClick() {

@@ -1,10 +1,12 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "screens/ordering/itens_mesa.h"
+#include "screens/ordering/mesa_ao_vivo.h"
 
 namespace quorvel {
 
@@ -60,6 +62,8 @@ class Tfmesa : public ui::Form {
     void bdispararClick();
 
   protected:
+    // "Enviar" tapped as a colleague's send left nothing to send: says who sent it.
+    bool lateClick(std::string_view control) override;
     void onCreate() override;
     void onShow() override;
     // Back from a line's details: the lines again (one may be gone or moved).
@@ -72,6 +76,9 @@ class Tfmesa : public ui::Form {
     ItensMesa itens_;             // the keys of the listed lines, in the list's order
     int tempoRetido_ = 0;         // the course bdisparar fires, as shown
     std::shared_ptr<void> ouve_;  // the kitchen's news of the table's lines
+    // Redraws the list and the badge when a colleague, the kitchen or the back office changes the
+    // table.
+    std::unique_ptr<MesaAoVivo> aoVivo_;
 };
 
 }  // namespace quorvel

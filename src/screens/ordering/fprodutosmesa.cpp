@@ -93,11 +93,19 @@ void Tfprodutosmesa::onCreate() {
 void Tfprodutosmesa::onShow() {
     Tgeral& g = geral();
     setCaption((g.modoComanda() ? "Adicionar a Comanda " : "Adicionar a Mesa ") + g.gnumeromesa());
+    if (!aoVivo_)
+        aoVivo_ = segueMesa(
+            g, [this] { return geral().numeroEscolhido(); },
+            [this] {
+                aoVivo_->desenha();
+                mostraEnviar(geral(), benviar, aoVivo_.get());
+            });
     seguirEsgotados();
     mostraTempo();
     mostraGrupos();
     buscaProdutos();
-    mostraEnviar(g, benviar);
+    if (aoVivo_) aoVivo_->desenha();
+    mostraEnviar(g, benviar, aoVivo_.get());
 }
 
 void Tfprodutosmesa::mostraTempo() {
@@ -122,11 +130,11 @@ void Tfprodutosmesa::btempoClick() {
 
 void Tfprodutosmesa::seguirEsgotados() {
     Tgeral& g = geral();
-    if (aoVivo_ || !g.comEsgotados()) return;
+    if (aoVivoEsgotados_ || !g.comEsgotados()) return;
     esgotados_ = g.extensoes()->esgotados(g.banco());
     // A mark made anywhere shows on the list at once.
-    aoVivo_ = std::make_unique<AoVivo>(session(), [this] { desenhaProdutos(false); });
-    aoVivo_->segue<EstadoEsgotados>(esgotados_);
+    aoVivoEsgotados_ = std::make_unique<AoVivo>(session(), [this] { desenhaProdutos(false); });
+    aoVivoEsgotados_->segue<EstadoEsgotados>(esgotados_);
 }
 
 void Tfprodutosmesa::mostraGrupos() {
@@ -274,13 +282,17 @@ void Tfprodutosmesa::adicionaDireto() {
     tquantidade.setText("1");
     tempo_.reset();
     mostraTempo();
-    avisaLinhaAdicionada(g, orders::descricaoDaLinha(*produto, false), *quantidade, mostraEnviar(g, benviar));
+    if (aoVivo_) aoVivo_->desenha();
+    avisaLinhaAdicionada(g, orders::descricaoDaLinha(*produto, false), *quantidade,
+                         mostraEnviar(g, benviar, aoVivo_.get()));
 }
 
 void Tfprodutosmesa::benviarClick() {
     const EnvioPedido r = enviaPedido(geral(), geral().tipoAtual(), true);
-    if (r.estado == EnvioPedido::naoEnviado) {
-        mostraEnviar(geral(), benviar);
+    // Nothing went (a colleague had sent it all, and the waiter was told who): the list stays.
+    if (r.estado == EnvioPedido::naoEnviado || r.estado == EnvioPedido::nada) {
+        if (aoVivo_) aoVivo_->desenha();
+        mostraEnviar(geral(), benviar, aoVivo_.get());
         return;
     }
     // Sent (or the table is gone, and the map is on top already): the ordering screens are done.
@@ -289,8 +301,13 @@ void Tfprodutosmesa::benviarClick() {
 
 void Tfprodutosmesa::onUncovered() {
     // Back from the quantity screen or the picker: a line may wait now, and a count went down.
-    mostraEnviar(geral(), benviar);
+    if (aoVivo_) aoVivo_->desenha();
+    mostraEnviar(geral(), benviar, aoVivo_.get());
     if (esgotados_) desenhaProdutos(true);
+}
+
+bool Tfprodutosmesa::lateClick(std::string_view control) {
+    return enviarJaFeito(geral(), control, benviar, geral().numeroEscolhido());
 }
 
 void Tfprodutosmesa::buscagrade() {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orders/cardapio.h"
@@ -9,6 +10,7 @@
 #include "platform/fixed.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "screens/ordering/mesa_ao_vivo.h"
 #include "session/ao_vivo.h"
 
 namespace quorvel {
@@ -64,6 +66,8 @@ class Tfprodutosmesa : public ui::Form {
     void benviarClick();
 
   protected:
+    // "Enviar" tapped as a colleague's send left nothing to send: says who sent it.
+    bool lateClick(std::string_view control) override;
     void onCreate() override;
     void onShow() override;
     void onUncovered() override;
@@ -78,8 +82,10 @@ class Tfprodutosmesa : public ui::Form {
 
     std::vector<orders::Grupo> grupos_;             // the groups on top, in the list's order
     std::vector<orders::ProdutoDaLista> produtos_;  // the products listed, in the list's order
-    std::shared_ptr<VistaEsgotados> esgotados_;     // null while the marks are off
-    std::unique_ptr<AoVivo> aoVivo_;
+    // Redraws the badge of "Enviar" when a colleague adds or sends on the table.
+    std::unique_ptr<MesaAoVivo> aoVivo_;
+    std::shared_ptr<VistaEsgotados> esgotados_;  // null while the marks are off
+    std::unique_ptr<AoVivo> aoVivoEsgotados_;
     std::optional<int> tempo_;  // chosen for the next add; none: the product's group's
     void mostraTempo();
 };

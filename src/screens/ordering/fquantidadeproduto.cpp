@@ -101,11 +101,15 @@ bool Tfquantidadeproduto::carregaProduto() {
     produto_ = orders::produtoParaLinha(geral().conexaousuarios, *codigo, variante);
     if (!produto_) return false;
     memodescricao.addLine("Cód: " + produto_->codigoTexto);
-    memodescricao.addLine(variante ? produto_->tipo1 : produto_->descricao);
     const orders::Tempos* tempos = geral().tempos();
     tempo_ = tempos ? tempos->doGrupo(produto_->grupo) : 0;
     btempo.setVisible(tempos != nullptr);
     if (tempos) btempo.setCaption(Html{html::escape(tempos->legenda(tempo_))});
+    memodescricao.addLine(produto_->descricao);
+    if (!variante) return true;
+    // The product's name above its variant, as the picker showed it ("G/CALABRESA").
+    memodescricao.addLine(produto_->tipo2.empty() ? produto_->tipo1
+                                                  : produto_->tipo1 + "/" + produto_->tipo2);
     return true;
 }
 

@@ -22,38 +22,59 @@ Html itemMesa(const orders::ItemDaMesa& i) {
          "<br>";
     s += R"(<span style="color: #000000;">Vendedor(a): )" + texto(i.codvendedor) + " - " +
          texto(i.nomevendedor) + "</span>";
+    // The note goes to the kitchen with the line: the waiter sees what was asked.
+    if (!i.notas.empty()) s += R"(<br><span class="q-linha-nota">Obs: )" + texto(i.notas) + "</span>";
     // Where the line stands. What needs the waiter (not sent, ticket not printed) is loud; what
     // is on its way is quiet.
+    const std::string situacao = texto(situacaoDaLinha(i.estado, i.naoImpresso));
     switch (i.estado) {
         case orders::EstadoLinha::pronta:
-            s += R"(<br><span class="q-linha-pronto" style="color:  #339966;">Pronto</span>)";
+            s += R"(<br><span class="q-linha-pronto" style="color:  #339966;">)" + situacao + "</span>";
             break;
         case orders::EstadoLinha::naoImpressa:
-            s +=
-                R"(<br><span class="q-linha-naoimpresso">Não impresso — )" + texto(i.naoImpresso) + "</span>";
+            s += R"(<br><span class="q-linha-naoimpresso">)" + situacao + "</span>";
             break;
         case orders::EstadoLinha::enviada:
         case orders::EstadoLinha::impressa:
-            s += R"(<br><span class="q-linha-producao">Em produção</span>)";
+            s += R"(<br><span class="q-linha-producao">)" + situacao + "</span>";
             break;
         case orders::EstadoLinha::naoEnviada:
-            s += R"(<br><span class="q-linha-naoenviado">Não enviado</span>)";
+            s += R"(<br><span class="q-linha-naoenviado">)" + situacao + "</span>";
             break;
         case orders::EstadoLinha::retida:
-            s += R"(<br><span class="q-linha-retida">Aguardando</span>)";
+            s += R"(<br><span class="q-linha-retida">)" + situacao + "</span>";
             break;
     }
     if (!i.tempo.empty()) s += R"( <span class="q-linha-tempo">)" + texto(i.tempo) + "</span>";
     return Html{std::move(s)};
 }
 
+std::string situacaoDaLinha(orders::EstadoLinha estado, std::string_view naoImpresso) {
+    switch (estado) {
+        case orders::EstadoLinha::pronta:
+            return "Pronto";
+        case orders::EstadoLinha::naoImpressa:
+            return "Não impresso — " + std::string(naoImpresso);
+        case orders::EstadoLinha::enviada:
+        case orders::EstadoLinha::impressa:
+            return "Em produção";
+        case orders::EstadoLinha::retida:
+            return "Aguardando";
+        case orders::EstadoLinha::naoEnviada:
+            break;
+    }
+    return "Não enviado";
+}
+
 ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::optional<std::int64_t> numero,
                            const std::vector<printing::LinhaNaoImpressa>& naoImpressas,
-                           const orders::Tempos* tempos) {
+                           const ItensMesa* anterior, const orders::Tempos* tempos) {
     ItensMesa out;
-    lista.clear();
     // Without a number there is no table to read.
-    if (!numero) return out;
+    if (!numero) {
+        lista.clear();
+        return out;
+    }
     std::vector<orders::ItemDaMesa> itens;
     try {
         itens = orders::itensDaMesa(conn, *numero, naoImpressas, tempos);
@@ -61,6 +82,7 @@ ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::option
         // An empty list would read as a table without orders, and the order be taken again.
         ui::Session& s = lista.form().session();
         log::warn(s.id(), "order lines of " + std::to_string(*numero) + " not read: " + e.what());
+        lista.clear();
         s.showMessage(Html{"<center><b>Não foi possível ler os itens de " + std::to_string(*numero) +
                            ".</b><br>O que já foi pedido não aparece agora: não anote o pedido de novo. "
                            "Tente de novo em instantes.</center>"});
@@ -68,10 +90,14 @@ ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::option
         return out;
     }
     for (orders::ItemDaMesa& i : itens) {
-        lista.add(itemMesa(i));
+        out.html.push_back(itemMesa(i).markup);
         out.chaves.push_back(i.chave);
         out.total = out.total + i.totalItem;
     }
+    if (anterior && anterior->lidos && anterior->html == out.html && lista.count() == out.html.size())
+        return out;
+    lista.clear();
+    for (const std::string& h : out.html) lista.add(Html{h});
     return out;
 }
 

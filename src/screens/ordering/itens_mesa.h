@@ -25,6 +25,10 @@ class Tgeral;
 // The list item of a line.
 Html itemMesa(const orders::ItemDaMesa& item);
 
+// Where a line stands, in the waiter's words: "Pronto", "Não impresso — BEBIDAS" (`naoImpresso`:
+// the sector whose ticket did not print), "Em produção", "Não enviado".
+std::string situacaoDaLinha(orders::EstadoLinha estado, std::string_view naoImpresso);
+
 // The keys of a listed line, kept beside the list's items in the same order: a tapped item's
 // line is found by its index, not by reading the item's text.
 using ChaveItem = orders::LinhaDaMesa;
@@ -35,15 +39,18 @@ struct ItensMesa {
     std::vector<ChaveItem> chaves;
     Fixed total;
     bool lidos = true;
+    std::vector<std::string> html;  // the items as listed
 };
 
 // Empties `lista` and fills it with the lines of header `numero`. No number or a header without
 // lines leave the list empty; a failing read too, and the waiter is told that the lines are not
 // known (not that there are none). The lines in `naoImpressas` (the print queue's, for this
-// table) are marked with their sector.
+// table) are marked with their sector. When `anterior` (what the list shows now) already holds
+// exactly these items the list is left as it is: a redraw that changes nothing costs the browser
+// nothing and keeps a tap on its way valid.
 ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::optional<std::int64_t> numero,
                            const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {},
-                           const orders::Tempos* tempos = nullptr);
+                           const ItensMesa* anterior = nullptr, const orders::Tempos* tempos = nullptr);
 
 // Listens, for a screen that lists the lines of the session's current table (or tab, when
 // `comanda`), to the kitchen's news of them: while `tela` is shown, `redesenha` reads them again.

@@ -73,6 +73,9 @@ void Tfescolhemesa::onShow() {
         bconfirma.setCaption(R"(<i class="fa fa-check fa-1x"></i> Confirmar Mesa)"_html);
     }
     tnumeromesa.setText(geral().gnumeromesa());
+    if (!aoVivo_)
+        aoVivo_ = segueMesa(
+            geral(), [this] { return numeroDigitado(); }, [this] { buscap(); });
     tnumeromesaExit();
 }
 
@@ -89,15 +92,17 @@ void Tfescolhemesa::tnumeromesaExit() {
 }
 
 void Tfescolhemesa::buscap() {
+    if (aoVivo_) aoVivo_->desenha();
     // Only a whole number is a table: anything else lists nothing.
     const auto n = parseInteger(tnumeromesa.text());
     itens_ = carregaItensMesa(geral().conexaousuarios, grade, n,
-                              n ? geral().linhasNaoImpressas(*n) : std::vector<printing::LinhaNaoImpressa>{});
+                              n ? geral().linhasNaoImpressas(*n) : std::vector<printing::LinhaNaoImpressa>{},
+                              &itens_);
     if (n && !itens_.chaves.empty()) mesaVista(geral(), *n);
     // Only while lines of the number shown wait: most numbers have nothing to send.
     const bool numeroAtual = numeroDigitado() && geral().numeroEscolhido() == numeroDigitado();
-    benviar.setVisible(numeroAtual && !itens_.chaves.empty() && mostraEnviar(geral(), benviar) != 0 &&
-                       geral().parametros.gproducao);
+    benviar.setVisible(numeroAtual && !itens_.chaves.empty() &&
+                       mostraEnviar(geral(), benviar, aoVivo_.get()) != 0 && geral().parametros.gproducao);
 }
 
 void Tfescolhemesa::benviarClick() {
@@ -108,6 +113,10 @@ void Tfescolhemesa::benviarClick() {
     geral().escolheNumero(*n);
     if (enviaPedido(geral(), geral().tipoAtual(), true).estado == EnvioPedido::mesaMudou) return;
     buscap();
+}
+
+bool Tfescolhemesa::lateClick(std::string_view control) {
+    return enviarJaFeito(geral(), control, benviar, numeroDigitado());
 }
 
 void Tfescolhemesa::limpa() {

@@ -3,10 +3,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "screens/ordering/itens_mesa.h"
+#include "screens/ordering/mesa_ao_vivo.h"
 
 namespace quorvel {
 
@@ -53,6 +55,8 @@ class Tfescolhemesa : public ui::Form {
     std::optional<std::int64_t> numeroDigitado() const;
 
   protected:
+    // "Enviar" tapped as a colleague's send left nothing to send: says who sent it.
+    bool lateClick(std::string_view control) override;
     void onCreate() override;
     void onShow() override;
     // Back from the table functions, the ordering or a line's details: the lines again.
@@ -66,6 +70,8 @@ class Tfescolhemesa : public ui::Form {
 
     ItensMesa itens_;             // the keys of the listed lines, in the list's order
     std::shared_ptr<void> ouve_;  // the kitchen's news of the tab's lines
+    // Redraws the list when the number shown changes elsewhere.
+    std::unique_ptr<MesaAoVivo> aoVivo_;
 };
 
 }  // namespace quorvel

@@ -47,7 +47,7 @@ void TelaMapa::onCreate() {
                                              if (m.oque != Mudancas::Oque::marcas || !isShown()) return false;
                                              auto lido = geral().vistaMesas()->ultimo();
                                              if (!lido || lido->erro) return false;
-                                             desenha(false, std::move(lido));
+                                             redesenha(std::move(lido));
                                              return true;
                                          },
                                      .mostra = {}});
@@ -68,18 +68,17 @@ std::string TelaMapa::chaveDesenho() const {
 void TelaMapa::redesenha(std::shared_ptr<const EstadoMesas> lido) {
     MapasDesenhados* desenhos = geral().desenhos();
     if (!desenhos || !lido || lido->erro) return desenha(false, std::move(lido));
-    const auto antes = foto_;
     bool desenhou = false;
     auto foto = desenhos->de(chaveDesenho(), lido, [&] {
         desenha(false, lido);
         desenhou = true;
         return ui::Picture::of(UnimScrollBox1);
     });
-    if (!desenhou) {
-        if (!foto) return desenha(false, std::move(lido));
-        foto->applyTo(UnimScrollBox1, antes, [this](const std::string& nome) { acaoBotao(nome); });
-    }
-    foto_ = std::move(foto);
+    // The session that drew lets its own buttons go for the picture, like every other one.
+    if (foto)
+        UnimScrollBox1.showPicture(std::move(foto), [this](const std::string& nome) { acaoBotao(nome); });
+    else if (!desenhou)
+        desenha(false, std::move(lido));
 }
 
 void TelaMapa::onShow() {
@@ -92,7 +91,6 @@ void TelaMapa::onUncovered() {
 
 std::optional<GradeMapa> TelaMapa::comecaDesenho(bool lerParametros) {
     Tgeral& g = geral();
-    foto_.reset();
     std::optional<GradeMapa> grade(std::in_place, UnimScrollBox1, session().screenWidth(),
                                    [this](const std::string& nome) { acaoBotao(nome); });
     if (lerParametros) {
@@ -102,6 +100,17 @@ std::optional<GradeMapa> TelaMapa::comecaDesenho(bool lerParametros) {
             session().errorReport("Erro ao carregar Pedidos Pendentes ", e);
             return std::nullopt;
         }
+        // After the operator's parameter, the buttons are those of every phone with the same map
+        // (drawn here only when none drew them a moment ago).
+        std::shared_ptr<const EstadoMesas> lido;
+        try {
+            lido = g.vistaMesas()->estado();
+        } catch (const std::exception&) {
+            // Drawn without it: the drawing reads again and says why.
+        }
+        grade.reset();
+        redesenha(std::move(lido));
+        return std::nullopt;
     }
     return grade;
 }

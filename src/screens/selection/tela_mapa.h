@@ -12,9 +12,6 @@ namespace quorvel {
 
 class Tgeral;
 struct EstadoMesas;
-namespace ui {
-class Picture;
-}
 
 // What the table map and the tab map share: the scroll box of buttons, the bottom panel with
 // "Voltar", the 5-second timer and the rebuild whenever the tables' shared view changes. Each map
@@ -32,18 +29,20 @@ class TelaMapa : public ui::Form {
     // Tap on the button named `nome`.
     virtual void acaoBotao(std::string nome) = 0;
     void bvoltaClick();
+    // Redraws the map for `lido` (the tables' states): the buttons every session with the same map
+    // shows, drawn by the first of them after a change and shown by the others as it drew them; a
+    // failed read is reported by `desenha`.
+    void redesenha(std::shared_ptr<const EstadoMesas> lido);
 
   protected:
     // Rebuilds every button: `lerParametros` with the operator's parameter read first (the timer
     // and the shared view leave it out), `lido` the tables' states to draw (by default read from
     // the shared view).
     virtual void desenha(bool lerParametros, std::shared_ptr<const EstadoMesas> lido) = 0;
-    // The empty grid a drawing fills, after the operator's parameter read when asked; nullopt when
-    // that read failed (the waiter was shown why).
+    // The empty grid a drawing fills; nullopt when there is nothing left to draw. With
+    // `lerParametros`, the operator's parameter is read first, and then the map drawn as every
+    // phone with the same map shows it (redesenha): nullopt either way (a failed read was shown).
     std::optional<GradeMapa> comecaDesenho(bool lerParametros);
-    // Redraws the map for `lido` (the tables' states), taking over the picture another session
-    // with the same map drew of them when there is one; a failed read is reported by `desenha`.
-    void redesenha(std::shared_ptr<const EstadoMesas> lido);
     // The timer's redraw: the shared view's state, read afresh when it is old.
     void tique();
     // What this map's drawing reads of the session besides the tables' states, the screen's width,
@@ -61,9 +60,6 @@ class TelaMapa : public ui::Form {
 
     std::unique_ptr<MapaAoVivo> aoVivo_;
     std::shared_ptr<void> ouve_;  // the kitchen's marks
-    // The picture the scroll box holds, while it holds one (drawn, taken or given); null after any
-    // other drawing.
-    std::shared_ptr<const ui::Picture> foto_;
 };
 
 }  // namespace quorvel

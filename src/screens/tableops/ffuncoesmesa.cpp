@@ -12,6 +12,7 @@
 #include "screens/ordering/fgrupos.h"
 #include "screens/ordering/producao_sessao.h"
 #include "screens/selection/volta_mapa.h"
+#include "screens/tableops/fcontaitens.h"
 #include "screens/tableops/fjuntamesa.h"
 #include "screens/tableops/fliberarmesa.h"
 #include "screens/tableops/fnumtrocarmesa.h"
@@ -54,6 +55,8 @@ Tffuncoesmesa::Tffuncoesmesa(ui::Session& session) : ui::Form(session, "ffuncoes
          &Tffuncoesmesa::bcancelamesaClick},
         {bfecharmesa, R"(<i class="fa fa-check-square-o fa-2x "></i><br> Fechar<br>Mesa )", "BotaoAzul", 3, 2,
          &Tffuncoesmesa::bfecharmesaClick},
+        {bparcialitens, R"(<i class="fa fa-list-ul fa-2x "></i><br>Parcial<br>por item)", "BotaoEscuro", 4, 1,
+         &Tffuncoesmesa::bparcialitensClick},
         {brelatoriosm, R"(<i class="fa fa-print fa-2x "></i><br>Parcial )", "BotaoEscuro", 4, 2,
          &Tffuncoesmesa::brelatoriosmClick},
     };
@@ -63,7 +66,7 @@ Tffuncoesmesa::Tffuncoesmesa(ui::Session& session) : ui::Form(session, "ffuncoes
         it.button.setSize(115, 95);
         it.button.setUi("action");
         it.button.setGridCell(it.row, it.column);
-        if (&it.button != &brelatoriosm) it.button.setMask("Aguarde ...");
+        if (&it.button != &brelatoriosm && &it.button != &bparcialitens) it.button.setMask("Aguarde ...");
         auto handler = it.handler;
         it.button.onClick = [this, handler] { (this->*handler)(); };
     }
@@ -146,6 +149,14 @@ void Tffuncoesmesa::brelatoriosmClick() {
     session().prompt(
         "Informe o nº de ocupantes da mesa:"_html, "",
         [this](bool ok, std::string text) { ImprimirContaParcial(ok, text); }, ui::Keypad::numeric);
+}
+
+void Tffuncoesmesa::bparcialitensClick() {
+    try {
+        session().form<Tfcontaitens>().show();
+    } catch (const std::exception& e) {
+        session().errorReport("Erro ao carregar tela de conta parcial", e);
+    }
 }
 
 void Tffuncoesmesa::ImprimirContaParcial(bool AResult, const std::string& AText) {

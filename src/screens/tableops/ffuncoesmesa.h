@@ -23,6 +23,7 @@ class Tffuncoesmesa : public ui::Form {
     ui::Button bjuntarmesa{&UnimContainerPanel1, "bjuntarmesa"};
     ui::Button bcancelamesa{&UnimContainerPanel1, "bcancelamesa"};
     ui::Button bfecharmesa{&UnimContainerPanel1, "bfecharmesa"};
+    ui::Button bparcialitens{&UnimContainerPanel1, "bparcialitens"};
     ui::Button brelatoriosm{&UnimContainerPanel1, "brelatoriosm"};
     ui::Panel UnimPanel3{this, "UnimPanel3"};
     ui::Button bsairm{&UnimPanel3, "bsairm"};
@@ -35,6 +36,8 @@ class Tffuncoesmesa : public ui::Form {
     void bliberarClick();
     void bjuntarmesaClick();
     void brelatoriosmClick();
+    // The partial bill of the lines the guests choose.
+    void bparcialitensClick();
     void bcancelamesaClick();
     void perguntacancelamento();
     void CancelarMesa(bool AResult);
