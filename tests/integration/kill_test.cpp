@@ -1,7 +1,8 @@
 // Quorvel killed (kill -9) at a random moment of a send or of a table's cancellation, then started
-// again on the same outbox file: every line reaches its printer exactly once as an original (a
-// second copy, marked as such, is allowed when the original may have been cut short), with no
-// waiter coming back for it, and nothing is printed for what did not commit.
+// again on the same outbox file: every line reaches its printer, never twice as an original (a
+// second copy, marked as such, follows when the original may have been cut short, and stands
+// alone when the kill cut it off before its lines), with no waiter coming back for it, and nothing
+// is printed for what did not commit.
 //
 // The program runs as a process of its own against the Firebird server over TCP, so that the
 // test can reach the database while the program is down. The bar is a slow network printer
@@ -272,14 +273,20 @@ TEST_F(KillTest, AKillAtAnyMomentOfASendOrACancellationLosesAndDoublesNothing) {
             return n;
         };
         for (auto fim = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < fim;) {
-            if (std::all_of(descricoes.begin(), descricoes.end(),
-                            [&](const auto& d) { return contagem(d)[0] >= 1; }))
+            if (std::all_of(descricoes.begin(), descricoes.end(), [&](const auto& d) {
+                    const auto n = contagem(d);
+                    return n[0] + n[1] >= 1;
+                }))
                 break;
             std::this_thread::sleep_for(100ms);
         }
         for (const std::string& d : descricoes) {
             const auto n = contagem(d);
-            EXPECT_EQ(n[0], 1) << d << " as an original";
+            // A kill in the middle of a ticket's bytes resets the connection, and a printer drops
+            // what it had not read yet: then only the second copy, printed because the first may have
+            // reached paper, is there. Never none, never two originals.
+            EXPECT_GE(n[0] + n[1], 1) << d << " never printed";
+            EXPECT_LE(n[0], 1) << d << " as an original";
             EXPECT_LE(n[1], 1) << d << " as a second copy";
             EXPECT_EQ(n[2], 0) << d << " on a ticket of the other kind";
         }
