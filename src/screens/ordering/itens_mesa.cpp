@@ -97,7 +97,11 @@ ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::option
     if (anterior && anterior->lidos && anterior->html == out.html && lista.count() == out.html.size())
         return out;
     lista.clear();
-    for (const std::string& h : out.html) lista.add(Html{h});
+    for (std::size_t i = 0; i < out.html.size(); ++i) {
+        const ChaveItem& c = out.chaves[i];
+        lista.add(Html{out.html[i]}, std::to_string(c.numero) + "/" + std::to_string(c.sequencia) + "/" +
+                                         std::to_string(c.codigo));
+    }
     return out;
 }
 
