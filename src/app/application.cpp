@@ -115,6 +115,19 @@ std::shared_ptr<AppContext> makeContext(const Settings& settings, const std::fil
         context->cozinhas = std::make_shared<Cozinhas>(std::move(cozinha), context->attachments,
                                                        std::chrono::milliseconds(settings.mapRefreshMs));
     }
+    if (settings.ownTables)
+        context->extensoes = std::make_shared<Extensoes>(
+            context->attachments, std::chrono::milliseconds(settings.mapRefreshMs),
+            orders::Tempos{settings.courseNames, settings.courseGroups});
+    if (context->extensoes && context->extensoes->tempos().ligados()) {
+        // The maps do not count a held line as one forgotten unsent; the kitchen shows it waiting.
+        auto comTempos = [ext = std::weak_ptr<Extensoes>(context->extensoes)](const db::ConnectParams& p) {
+            auto e = ext.lock();
+            return e && e->prontas(p);
+        };
+        context->mapas->usaTempos(comTempos);
+        if (context->cozinhas) context->cozinhas->usaTempos(comTempos);
+    }
     context->regrasTurno =
         RegrasTurno{.horaFim = settings.shiftEndsAtHour, .horasOciosas = settings.shiftIdleHours};
     // The key signs the device cookies too, which count even without credentials.

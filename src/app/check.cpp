@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orders/schema_text.h"
+#include "orders/tabelas_proprias.h"
 #include "platform/arquivo.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
@@ -268,10 +269,49 @@ void printTestPage(const std::string& name, const std::vector<printing::Impresso
     }
 }
 
+// Quorvel's own tables: their version, created or migrated first with `install`.
+void checkOwnTables(const Settings& s, db::Connection& conn, bool install, Report& r) {
+    try {
+        const int alvo = orders::kVersaoTabelasProprias;
+        if (!s.ownTables) {
+            const int v = orders::versaoTabelasProprias(conn);
+            if (install)
+                r.problem("--install creates Quorvel's own tables only with [extensions] own_tables = true");
+            else if (v > 0)
+                r.warning("Quorvel's own tables (QV_..., version " + std::to_string(v) +
+                          ") are in the database but [extensions] own_tables is off: nothing uses them");
+            return;
+        }
+        if (install) {
+            const int antes = orders::instalaTabelasProprias(conn);
+            if (antes < alvo)
+                r.ok("Quorvel's own tables " + std::string(antes == 0 ? "created" : "migrated") +
+                     " (version " + std::to_string(alvo) + ")");
+        }
+        const int v = orders::versaoTabelasProprias(conn);
+        if (v == 0)
+            r.warning(
+                "Quorvel's own tables are not there yet: Quorvel creates them at start, or run quorvel "
+                "check --install");
+        else if (v < alvo)
+            r.warning("Quorvel's own tables are at version " + std::to_string(v) + ", this Quorvel uses " +
+                      std::to_string(alvo) + ": they are migrated at start, or run quorvel check --install");
+        else if (v > alvo)
+            r.problem("Quorvel's own tables are at version " + std::to_string(v) +
+                      ", newer than this Quorvel (" + std::to_string(alvo) +
+                      "): install the Quorvel that made them");
+        else
+            r.ok("Quorvel's own tables, version " + std::to_string(v));
+    } catch (const std::exception& e) {
+        r.problem(std::string("Quorvel's own tables: ") + e.what() +
+                  " - the database user needs the right to create tables (CREATE TABLE)");
+    }
+}
+
 }  // namespace
 
 int runCheck(const std::string& configFile, const std::map<std::string, std::string>& env,
-             const std::string& printTest, std::ostream& out) {
+             const std::string& printTest, std::ostream& out, bool install) {
     Report r(out);
     if (!configFile.empty()) {
         // Going on with the defaults would only report the database they do not lead to.
@@ -311,6 +351,7 @@ int runCheck(const std::string& configFile, const std::map<std::string, std::str
             for (const auto& m : missing) r.problem(m.message);
             if (missing.empty()) r.ok("every table and column Quorvel uses is there");
             checkOperators(conn, r);
+            checkOwnTables(settings, conn, install, r);
             printers = storedPrinters(conn, r);
             conn.close();
             // Without the database nothing says which paths tickets go to.

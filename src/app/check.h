@@ -20,7 +20,7 @@ namespace quorvel {
 // Writes one line per finding to `out`; answers the exit code: 0 when all is well, 1 when any
 // problem was found.
 int runCheck(const std::string& configFile, const std::map<std::string, std::string>& env,
-             const std::string& printTest, std::ostream& out);
+             const std::string& printTest, std::ostream& out, bool install = false);
 
 // At start, for the log: every printer path the back office stores that the printer map does not
 // lead anywhere (a warning each, with the sectors that print there), and how many there are.

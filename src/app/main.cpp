@@ -11,6 +11,7 @@
 #include "app/check.h"
 #include "app/revoga.h"
 #include "orders/schema_text.h"
+#include "orders/tabelas_proprias.h"
 #include "platform/db/connection.h"
 #include "platform/db/schema_check.h"
 #include "platform/format.h"
@@ -26,13 +27,14 @@ namespace {
 void usage() {
     std::cout
         << "usage: quorvel [--config FILE] [--port N]\n"
-           "       quorvel check --config FILE [--print-test PRINTER]\n"
+           "       quorvel check --config FILE [--install] [--print-test PRINTER]\n"
            "       quorvel revoga-turnos --config FILE (--atendente NUMBER | --todos)\n"
            "       quorvel --version\n"
            "  --config FILE  settings file (TOML); every key can also come from QUORVEL_<SECTION>_<KEY>\n"
            "  --port N       listening port, over the setting server.port\n"
            "  check          checks the settings, the database, the operators and every printer path the\n"
            "                 back office stores; exits with 1 when anything needs the installer's hand\n"
+           "  --install      with check: creates or migrates Quorvel's own tables ([extensions] own_tables)\n"
            "  --print-test PRINTER  with check: prints a test page, with the paper cut, on a printer path\n"
            "                 as the back office stores it (e.g. '\\\\CAIXA\\COZINHA')\n"
            "  revoga-turnos  revokes the shift credentials of one waiter (his number, vendedor.codigo) or\n"
@@ -55,6 +57,15 @@ void checkDatabaseAtStart(const Settings& s) {
             conn,
             printing::PrinterPorts(s.printerMap, printing::PortTimeouts::forSeconds(s.printerTimeoutSeconds)),
             displayOnlyPaths(s));
+        if (s.ownTables) {
+            try {
+                if (orders::instalaTabelasProprias(conn) == 0)
+                    log::info("", "database " + p.path + ": Quorvel's own tables created");
+            } catch (const std::exception& e) {
+                // The sessions try again when they need them; until then the features stay hidden.
+                log::warn("", "database " + p.path + ": Quorvel's own tables not created: " + e.what());
+            }
+        }
     } catch (const std::exception& e) {
         log::warn("", "database " + p.path + " not checked at start: " + e.what());
     }
@@ -64,7 +75,7 @@ void checkDatabaseAtStart(const Settings& s) {
 int main(int argc, char** argv) {
     std::string config;
     std::optional<int> port;
-    bool check = false, revoga = false, todos = false;
+    bool check = false, revoga = false, todos = false, install = false;
     std::string printTest, atendente;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -72,6 +83,8 @@ int main(int argc, char** argv) {
             check = true;
         } else if (a == "revoga-turnos" && i == 1) {
             revoga = true;
+        } else if (a == "--install" && check) {
+            install = true;
         } else if (a == "--print-test" && check && i + 1 < argc) {
             printTest = argv[++i];
         } else if (a == "--atendente" && revoga && i + 1 < argc) {
@@ -101,7 +114,7 @@ int main(int argc, char** argv) {
     }
     if (revoga) return runRevogaTurnos(config, processEnvironment(), atendente, todos, std::cout);
     if (check) {
-        int rc = runCheck(config, processEnvironment(), printTest, std::cout);
+        int rc = runCheck(config, processEnvironment(), printTest, std::cout, install);
         db::shutdownClient();
         return rc;
     }

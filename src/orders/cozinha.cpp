@@ -144,14 +144,14 @@ QuadroDaEstacao montaQuadro(const EstadoCozinha& estado, const std::vector<Cance
         }
         return q.cartoes[it->second];
     };
-    std::map<std::string, Fixed> totais;
+    std::map<std::string, std::pair<Fixed, std::int64_t>> totais;
     for (const LinhaCozinha& l : estado.linhas) {
         if (!daEstacao(l, estacoes, rota)) continue;
         Cartao& c = cartao(l);
         const bool alerta = notaDeAlerta(l.notas, config.palavrasAlerta);
         c.itens.push_back(ItemCartao{l, 0, alerta});
         c.alerta = c.alerta || alerta;
-        totais[l.descricao] += l.quantidade;
+        totais.try_emplace(l.descricao, Fixed{}, l.produto).first->second.first += l.quantidade;
     }
     for (const Cancelamento& c : cancelamentos)
         if (daEstacao(c.linha, estacoes, rota)) cartao(c.linha).itens.push_back(ItemCartao{c.linha, c.id});
@@ -170,8 +170,10 @@ QuadroDaEstacao montaQuadro(const EstadoCozinha& estado, const std::vector<Cance
         return std::make_tuple(minutosLocais(a.enviado), a.enviado.time.second, a.ncontrole, a.numero) <
                std::make_tuple(minutosLocais(b.enviado), b.enviado.time.second, b.ncontrole, b.numero);
     });
-    for (const auto& [descricao, quantidade] : totais)
-        q.totais.push_back(TotalDoPrato{descricao, quantidade});
+    for (const LinhaCozinha& l : estado.retidas)
+        if (daEstacao(l, estacoes, rota)) q.aguardando.push_back(l);
+    for (const auto& [descricao, total] : totais)
+        q.totais.push_back(TotalDoPrato{descricao, total.first, total.second});
     std::stable_sort(q.totais.begin(), q.totais.end(), [](const TotalDoPrato& a, const TotalDoPrato& b) {
         return a.quantidade > b.quantidade;
     });

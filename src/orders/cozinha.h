@@ -95,11 +95,14 @@ struct Cartao {
 struct TotalDoPrato {
     std::string descricao;
     Fixed quantidade;
+    std::int64_t produto = 0;  // produtos.codigo, of the first line of the dish
 };
 
 struct QuadroDaEstacao {
     std::vector<Cartao> cartoes;       // oldest first
     std::vector<TotalDoPrato> totais;  // the largest quantity first
+    // With courses on: the lines of the station held until their course is fired.
+    std::vector<LinhaCozinha> aguardando;
 };
 
 // What a display of `estacoes` shows at `agora`: the waiting lines of the view and the

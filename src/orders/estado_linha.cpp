@@ -17,9 +17,9 @@ bool marcaDePronta(std::string_view produziu) {
 }
 
 EstadoLinha estadoDaLinha(std::int64_t ncontrole, std::string_view imprimiuproducao,
-                          std::string_view produziu, bool ticketNaoImpresso) {
+                          std::string_view produziu, bool ticketNaoImpresso, bool retida) {
     if (marcaDePronta(produziu)) return EstadoLinha::pronta;
-    if (ncontrole == 0) return EstadoLinha::naoEnviada;
+    if (ncontrole == 0) return retida ? EstadoLinha::retida : EstadoLinha::naoEnviada;
     if (ticketNaoImpresso) return EstadoLinha::naoImpressa;
     return upper(trim(imprimiuproducao)) == model::kSim ? EstadoLinha::impressa : EstadoLinha::enviada;
 }
@@ -60,6 +60,25 @@ std::string pronta(std::string_view t) {
 
 std::string naoPronta(std::string_view t) {
     return "upper(trim(coalesce(" + col(t, "produziu") + ",'')))<>" + kSim;
+}
+
+namespace {
+std::string marcaDeRetida(std::string_view t, const char* mais) {
+    return "exists (select 1 from QV_TEMPO where QV_TEMPO.NUMERO=" + col(t, "numero") +
+           " and QV_TEMPO.SEQUENCIA=" + col(t, "sequencia") + " and QV_TEMPO.RETIDA=1" + mais + ")";
+}
+}  // namespace
+
+std::string retida(std::string_view t) {
+    return marcaDeRetida(t, "");
+}
+
+std::string naoRetida(std::string_view t) {
+    return "not " + marcaDeRetida(t, "");
+}
+
+std::string retidaNoTempo(std::string_view t) {
+    return marcaDeRetida(t, " and QV_TEMPO.TEMPO=?");
 }
 
 std::string envia() {

@@ -5,9 +5,13 @@
 // here, so a new state is this file, the operation that enters it, and its tests.
 //
 //   added ──send──▶ sent ──its ticket claims it──▶ printed ──the kitchen──▶ ready
-//                    │                               │
-//                    └─ no ticket reached paper ─────┴─▶ not printed (the print queue's word)
+//     │              ▲   │                               │
+//     │              │   └─ no ticket reached paper ─────┴─▶ not printed (the print queue's word)
+//     └─send─▶ held ─┘ fired
 //
+// With courses on (Quorvel's own tables), a send sends the first course still waiting and holds
+// the later ones: a held line has no control number yet and a row of QV_TEMPO marked RETIDA; the
+// waiter's "Disparar" fires its course, which stamps it as a send does and clears the mark.
 // A line is sent once a send stamps it with a control number (ncontrole); its ticket claims it
 // (imprimiuproducao 'SIM') in the same unit of work that hands the ticket to the outbox; the
 // kitchen marks it made (produziu 'SIM'), here or in the back office. "Not printed" is not in the
@@ -25,12 +29,13 @@ enum class EstadoLinha {
     impressa,     // its ticket took it: printed, or waiting in the outbox to print
     naoImpressa,  // its ticket did not reach paper, and the waiter was told
     pronta,       // the kitchen made it
+    retida,       // not sent: its course waits to be fired (courses on)
 };
 
 // Where a line stands, from its columns as read and the print queue's word that its ticket did
 // not print. Ready wins over everything; a line not sent is never "not printed".
 EstadoLinha estadoDaLinha(std::int64_t ncontrole, std::string_view imprimiuproducao,
-                          std::string_view produziu, bool ticketNaoImpresso);
+                          std::string_view produziu, bool ticketNaoImpresso, bool retida = false);
 
 // Whether a production mark (produziu, as stored) says the line is ready.
 bool marcaDePronta(std::string_view produziu);
@@ -57,6 +62,13 @@ std::string marcaDeProducao(std::string_view t = "orcamento");
 // The kitchen made it; and not.
 std::string pronta(std::string_view t = "orcamento");
 std::string naoPronta(std::string_view t = "orcamento");
+
+// Courses on only (they read QV_TEMPO): held, and not held. Joined with naoEnviada, the first is
+// what "Disparar" fires and the second what a send still sends or holds.
+std::string retida(std::string_view t = "orcamento");
+std::string naoRetida(std::string_view t = "orcamento");
+// Held in the course bound.
+std::string retidaNoTempo(std::string_view t = "orcamento");
 
 // The moves, as the set clauses of an update of orcamento.
 // Sent: stamped with the control number bound.

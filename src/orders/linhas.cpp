@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "orders/cabecalho_travado.h"
+#include "orders/esgotados.h"
 #include "orders/model.h"
 #include "orders/routines.h"
 #include "platform/db/query.h"
@@ -157,16 +158,21 @@ const std::vector<std::string> kRespostasMove{"quorvel.move.origem",
 }  // namespace
 
 std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero,
-                                    const std::vector<printing::LinhaNaoImpressa>& naoImpressas) {
+                                    const std::vector<printing::LinhaNaoImpressa>& naoImpressas,
+                                    const Tempos* tempos) {
     db::Query q(conn, "sqlorcamento");
     q.setSql(
-        "select orcamento.sequencia, orcamento.codigo_produto, orcamento.descricao, orcamento.quantidade, "
-        "orcamento.unidade, orcamento.preco_venda, orcamento.totalitem, orcamento.data, orcamento.hora, "
-        "coalesce(orcamento.vendedor,0) as codvendedor, coalesce(vendedor.nome,'') as nomevendedor, "
-        "coalesce(orcamento.ncontrole,0) as ncontrole, orcamento.imprimiuproducao, orcamento.produziu, "
-        "orcamento.texto_servico "
-        "from orcamento left join fecorca on fecorca.numero = orcamento.numero "
-        "left join vendedor on vendedor.codigo = orcamento.vendedor "
+        std::string("select orcamento.sequencia, orcamento.codigo_produto, orcamento.descricao, "
+                    "orcamento.quantidade, orcamento.unidade, orcamento.preco_venda, orcamento.totalitem, "
+                    "orcamento.data, orcamento.hora, coalesce(orcamento.vendedor,0) as codvendedor, "
+                    "coalesce(vendedor.nome,'') as nomevendedor, coalesce(orcamento.ncontrole,0) as "
+                    "ncontrole, orcamento.imprimiuproducao, orcamento.produziu, orcamento.texto_servico") +
+        (tempos ? ", coalesce(QV_TEMPO.TEMPO,0) as tempo, coalesce(QV_TEMPO.RETIDA,0) as retida" : "") +
+        " from orcamento left join fecorca on fecorca.numero = orcamento.numero "
+        "left join vendedor on vendedor.codigo = orcamento.vendedor " +
+        (tempos ? "left join QV_TEMPO on QV_TEMPO.NUMERO = orcamento.numero and QV_TEMPO.SEQUENCIA = "
+                  "orcamento.sequencia "
+                : "") +
         "where fecorca.numero = ? order by orcamento.sequencia");
     q.setParams({numero});
     q.open();
@@ -193,8 +199,10 @@ std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero,
         for (const auto& f : naoImpressas)
             if (ncontrole != 0 && f.sequencia == i.chave.sequencia && f.ncontrole == ncontrole)
                 i.naoImpresso = f.setor;
-        i.estado =
-            estadoDaLinha(ncontrole, q.text("imprimiuproducao"), q.text("produziu"), !i.naoImpresso.empty());
+        const bool retida = tempos && q.field("retida").asInteger() != 0;
+        i.estado = estadoDaLinha(ncontrole, q.text("imprimiuproducao"), q.text("produziu"),
+                                 !i.naoImpresso.empty(), retida);
+        if (tempos) i.tempo = tempos->nome(static_cast<int>(q.field("tempo").asInteger()));
         itens.push_back(std::move(i));
     }
     return itens;
@@ -233,14 +241,15 @@ std::optional<ProdutoDaLinha> produtoParaLinha(db::Connection& conn, std::int64_
     if (variante)
         q.setSql(
             "select produtos.codigo,produtos.descricao,produtos.unidade,produtos.prvenda,"
-            "coalesce(grade.codigo,'') as codigograde,coalesce(grade.codigoproduto,'') as codigoPgrade,"
+            "coalesce(produtos.grupo,0) as grupo,coalesce(grade.codigo,'') as "
+            "codigograde,coalesce(grade.codigoproduto,'') as codigoPgrade,"
             "coalesce(grade.tipo1,'') as tipo1,coalesce(grade.tipo2,'') as tipo2,produtos.controlemesas "
             "from produtos left join grade on grade.codigoproduto=produtos.codigo where grade.codigo=?");
     else
         q.setSql(
             "select "
-            "produtos.codigo,produtos.descricao,produtos.unidade,produtos.prvenda,produtos.controlemesas "
-            "from produtos where produtos.codigo=?");
+            "produtos.codigo,produtos.descricao,produtos.unidade,produtos.prvenda,produtos.controlemesas,"
+            "coalesce(produtos.grupo,0) as grupo from produtos where produtos.codigo=?");
     q.setParams({codigo});
     q.open();
     if (q.isEmpty() || q.text("controlemesas") != model::kSim) return std::nullopt;
@@ -249,6 +258,7 @@ std::optional<ProdutoDaLinha> produtoParaLinha(db::Connection& conn, std::int64_
     p.descricao = q.text("descricao");
     p.unidade = q.text("unidade");
     p.preco = q.field("prvenda").asFixed();
+    p.grupo = q.field("grupo").asInteger();
     if (variante) {
         p.codigoGrade = q.field("codigograde").asInteger();
         p.codigoTexto = q.text("codigograde");
@@ -264,22 +274,43 @@ std::int64_t adicionaLinha(db::Connection& conn, const NovaLinha& l) {
     const ProdutoDaLinha& p = l.produto;
     const std::string descricao = l.variante ? p.descricao + "/" + p.tipo1 + "/" + p.tipo2 : p.descricao;
     std::int64_t sequencia = 0;
-    db::unitInOneStatement(
-        conn, kAdicionaLinha,
-        {l.numero, std::int64_t{l.comanda ? 1 : 0}, std::string(model::kSim),
-         l.variante ? p.codigoGrade : p.codigo, descricao, p.unidade, p.preco, l.quantidade, l.total,
-         dataSql(l.agora.date), timeText(l.agora.time), l.observacoes, l.vendedor, p.codigo},
-        kRespostas,
-        [&](const std::vector<db::Value>& r) {
-            confereCabecalho(
-                r[0].isNull() ? std::nullopt : std::optional<Cabecalho>(cabecalhoLido(r, l.numero)),
-                l.comanda);
-            const std::int64_t gravadas = r[5].asInteger();
-            if (gravadas != 1) throw db::RowCountError(1, static_cast<std::uint64_t>(gravadas));
-            sequencia = r[4].asInteger();
+    const std::vector<db::Param> params{l.numero,
+                                        std::int64_t{l.comanda ? 1 : 0},
+                                        std::string(model::kSim),
+                                        l.variante ? p.codigoGrade : p.codigo,
+                                        descricao,
+                                        p.unidade,
+                                        p.preco,
+                                        l.quantidade,
+                                        l.total,
+                                        dataSql(l.agora.date),
+                                        timeText(l.agora.time),
+                                        l.observacoes,
+                                        l.vendedor,
+                                        p.codigo};
+    const auto julga = [&](const std::vector<db::Value>& r) {
+        confereCabecalho(r[0].isNull() ? std::nullopt : std::optional<Cabecalho>(cabecalhoLido(r, l.numero)),
+                         l.comanda);
+        const std::int64_t gravadas = r[5].asInteger();
+        if (gravadas != 1) throw db::RowCountError(1, static_cast<std::uint64_t>(gravadas));
+        sequencia = r[4].asInteger();
+    };
+    // Many waiters may be adding to one busy table: they take the header's lock in turn.
+    const db::UnitOptions opcoes{.attempts = 20, .inTurn = {l.numero}};
+    if (!l.esgotados && !l.tempo) {
+        db::unitInOneStatement(conn, kAdicionaLinha, params, kRespostas, julga, opcoes);
+        return sequencia;
+    }
+    // With Quorvel's own tables the count left and the line's course change in the line's unit:
+    // after the header's lock, as a deletion gives back, so that two units never wait on each other.
+    db::unitBeginningWithStatement(
+        conn, kAdicionaLinha, params, kRespostas,
+        [&](const std::vector<db::Value>& r, db::Transaction& t) {
+            julga(r);
+            if (l.esgotados) tiraDoQueResta(t, p.codigo, l.quantidade, l.agora.date);
+            if (l.tempo) gravaTempo(t, l.numero, sequencia, *l.tempo);
         },
-        // Many waiters may be adding to one busy table: they take the header's lock in turn.
-        {.attempts = 20, .inTurn = {l.numero}});
+        opcoes);
     return sequencia;
 }
 
@@ -304,7 +335,8 @@ std::string descricaoDaLinha(const ProdutoDaLinha& p, bool variante) {
 }
 
 Adicao pedeLinha(db::Connection& conn, const Mesa& mesa, const ProdutoDaLinha& produto, bool variante,
-                 Fixed quantidade, const std::string& observacoes, std::int64_t vendedor, DateTime agora) {
+                 Fixed quantidade, const std::string& observacoes, std::int64_t vendedor, DateTime agora,
+                 bool esgotados, std::optional<int> tempo) {
     // The total must fit the line's numeric column, like the quantity itself.
     const Int128 bruto = static_cast<Int128>(produto.preco.raw()) * quantidade.raw() / Fixed::kScale;
     if (!quantidadeAceita(quantidade) || bruto > INT64_MAX || bruto < INT64_MIN)
@@ -318,49 +350,63 @@ Adicao pedeLinha(db::Connection& conn, const Mesa& mesa, const ProdutoDaLinha& p
                                   .total = produto.preco * quantidade,
                                   .observacoes = observacoes,
                                   .vendedor = vendedor,
-                                  .agora = agora});
+                                  .agora = agora,
+                                  .esgotados = esgotados,
+                                  .tempo = tempo});
     return Adicao::gravou;
 }
 
 ResultadoTransferencia moveLinha(db::Connection& conn, const LinhaDaMesa& linha, std::int64_t destino,
-                                 DateTime agora) {
+                                 DateTime agora, bool tempos) {
     ResultadoTransferencia r;
-    db::unitInOneStatement(
-        conn, kMoveLinha,
-        {linha.numero, destino, linha.sequencia, linha.codigo, timeText(agora.time),
-         std::string(model::kSim)},
-        kRespostasMove,
-        [&](const std::vector<db::Value>& achado) {
-            r = ResultadoTransferencia{};
-            auto cabecalho = [&](std::size_t de, std::int64_t numero) -> std::optional<Cabecalho> {
-                if (achado[de].isNull()) return std::nullopt;
-                return cabecalhoLido({achado[de], achado[de + 1], achado[de + 2], achado[de + 3]}, numero);
-            };
-            const auto origem = cabecalho(0, linha.numero);
-            const auto outra = cabecalho(4, destino);
-            if (!origem || origem->comanda) throw MesaMudou();
-            if (origem->juntaEm != 0) throw MesaMudou(origem->juntaEm);
-            if (!outra) {
-                r.como = Transferencia::naoAberta;
-                return;
-            }
-            r.mesadestino = std::to_string(outra->numero);
-            // A joined table's lines live under the table it was joined into: a line moved under its
-            // own number would be on no screen and no bill.
-            if (outra->juntaEm != 0) {
-                r.juntaEm = outra->juntaEm;
-                r.como = Transferencia::juntada;
-                return;
-            }
-            const std::int64_t achadas = achado[9].asInteger();
-            if (achadas == 0) {
-                r.como = Transferencia::naoEncontrada;
-                return;
-            }
-            if (achadas != 1) throw db::RowCountError(1, static_cast<std::uint64_t>(achadas));
-            r.sequencia = achado[8].asInteger();
+    const std::vector<db::Param> params{
+        linha.numero, destino, linha.sequencia, linha.codigo, timeText(agora.time), std::string(model::kSim)};
+    const auto julga = [&](const std::vector<db::Value>& achado) {
+        r = ResultadoTransferencia{};
+        auto cabecalho = [&](std::size_t de, std::int64_t numero) -> std::optional<Cabecalho> {
+            if (achado[de].isNull()) return std::nullopt;
+            return cabecalhoLido({achado[de], achado[de + 1], achado[de + 2], achado[de + 3]}, numero);
+        };
+        const auto origem = cabecalho(0, linha.numero);
+        const auto outra = cabecalho(4, destino);
+        if (!origem || origem->comanda) throw MesaMudou();
+        if (origem->juntaEm != 0) throw MesaMudou(origem->juntaEm);
+        if (!outra) {
+            r.como = Transferencia::naoAberta;
+            return;
+        }
+        r.mesadestino = std::to_string(outra->numero);
+        // A joined table's lines live under the table it was joined into: a line moved under its
+        // own number would be on no screen and no bill.
+        if (outra->juntaEm != 0) {
+            r.juntaEm = outra->juntaEm;
+            r.como = Transferencia::juntada;
+            return;
+        }
+        const std::int64_t achadas = achado[9].asInteger();
+        if (achadas == 0) {
+            r.como = Transferencia::naoEncontrada;
+            return;
+        }
+        if (achadas != 1) throw db::RowCountError(1, static_cast<std::uint64_t>(achadas));
+        r.sequencia = achado[8].asInteger();
+    };
+    const db::UnitOptions opcoes{.attempts = 8, .inTurn = {linha.numero, destino}};
+    if (!tempos) {
+        db::unitInOneStatement(conn, kMoveLinha, params, kRespostasMove, julga, opcoes);
+        return r;
+    }
+    db::unitBeginningWithStatement(
+        conn, kMoveLinha, params, kRespostasMove,
+        [&](const std::vector<db::Value>& achado, db::Transaction& t) {
+            julga(achado);
+            if (r.como != Transferencia::movida) return;
+            // Its course goes with it; whatever an older line left at the new place goes first.
+            t.execute("delete from QV_TEMPO where NUMERO=? and SEQUENCIA=?", {destino, r.sequencia});
+            t.execute("update QV_TEMPO set NUMERO=?, SEQUENCIA=? where NUMERO=? and SEQUENCIA=?",
+                      {destino, r.sequencia, linha.numero, linha.sequencia});
         },
-        {.attempts = 8, .inTurn = {linha.numero, destino}});
+        opcoes);
     return r;
 }
 

@@ -11,6 +11,7 @@
 
 #include "orders/estado_linha.h"
 #include "orders/mesa.h"
+#include "orders/tempos.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "platform/fixed.h"
@@ -35,12 +36,15 @@ struct ItemDaMesa {
     Fixed precoVenda, totalItem;
     EstadoLinha estado = EstadoLinha::naoEnviada;
     std::string naoImpresso;  // for naoImpressa: the sector whose production ticket did not print
+    std::string tempo;        // its course's name, with courses on
 };
 
 // The lines of header `numero`, in line order, with their waiter's name; `naoImpressas` are the
 // print queue's lines of the table whose ticket did not print. DbError when the database fails.
+// With `tempos` (courses on) each line says its course, and a held line is held.
 std::vector<ItemDaMesa> itensDaMesa(db::Connection& conn, std::int64_t numero,
-                                    const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {});
+                                    const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {},
+                                    const Tempos* tempos = nullptr);
 
 // What the item details show of a line; nullopt when it is no longer there (deleted or moved
 // by a colleague since the list was read).
@@ -65,6 +69,7 @@ struct ProdutoDaLinha {
     std::string codigoTexto;       // the code the quantity screen shows: the variant's, or the product's
     std::string descricao, unidade, tipo1, tipo2;
     Fixed preco;
+    std::int64_t grupo = 0;  // produtos.grupo: its course, with courses on
 };
 
 // The product `codigo` (a variant's grade.codigo when `variante`), if it exists and is sold at
@@ -81,10 +86,13 @@ struct NovaLinha {
     std::string observacoes;
     std::int64_t vendedor = 0;
     DateTime agora;
+    bool esgotados = false;    // takes from the product's count left (orders/esgotados.h)
+    std::optional<int> tempo;  // with courses on: its course (0 none, orders/tempos.h)
 };
 
 // Writes the line under the next line number of its header and answers that number. MesaMudou
-// when the header is gone, joined or of the other kind; DbError when the database fails.
+// when the header is gone, joined or of the other kind; Esgotou when less of the product is left
+// than the line asks (with `esgotados`); DbError when the database fails.
 std::int64_t adicionaLinha(db::Connection& conn, const NovaLinha& linha);
 
 // ---- the rules of a line a waiter orders ----
@@ -110,10 +118,11 @@ inline constexpr int kMaxObservacoes = 500;
 // Orders `quantidade` of `produto` (a variant when `variante`) at table or tab `mesa`: a line not
 // sent yet, with its total. A quantity that is not above 0, or whose total the line cannot hold,
 // writes nothing (quantidadeInvalida); nor do notes longer than the column (observacoesLongas),
-// which the database would refuse. MesaMudou and DbError as adicionaLinha.
+// which the database would refuse. MesaMudou, Esgotou (with `esgotados`) and DbError as adicionaLinha.
 enum class Adicao { gravou, quantidadeInvalida, observacoesLongas };
 Adicao pedeLinha(db::Connection& conn, const Mesa& mesa, const ProdutoDaLinha& produto, bool variante,
-                 Fixed quantidade, const std::string& observacoes, std::int64_t vendedor, DateTime agora);
+                 Fixed quantidade, const std::string& observacoes, std::int64_t vendedor, DateTime agora,
+                 bool esgotados = false, std::optional<int> tempo = std::nullopt);
 
 // How moving a line ended.
 enum class Transferencia {
@@ -130,8 +139,9 @@ struct ResultadoTransferencia {
 };
 
 // Moves line `linha` of a table to open table `destino`: the next line number there, the time of
-// the move, both subtotals recomputed. MesaMudou when the line's table is gone, a tab or joined.
+// the move, both subtotals recomputed (and its course with it, with `tempos`). MesaMudou when the
+// line's table is gone, a tab or joined.
 ResultadoTransferencia moveLinha(db::Connection& conn, const LinhaDaMesa& linha, std::int64_t destino,
-                                 DateTime agora);
+                                 DateTime agora, bool tempos = false);
 
 }  // namespace quorvel::orders

@@ -10,6 +10,13 @@
 namespace quorvel::orders {
 namespace {
 
+// The courses of the lines of table `de` follow them to table `para`, each line number moved by
+// `soma`; rows an older line left at their new places go first.
+void moveTempos(db::Transaction& t, std::int64_t de, std::int64_t para, std::int64_t soma) {
+    t.execute("delete from QV_TEMPO where NUMERO=? and SEQUENCIA>?", {para, soma});
+    t.execute("update QV_TEMPO set NUMERO=?, SEQUENCIA=SEQUENCIA+? where NUMERO=?", {para, soma, de});
+}
+
 // A refusal found inside the unit of work: what it did so far is rolled back.
 template <class R>
 struct Recusada {
@@ -78,7 +85,7 @@ FalhaMesa::FalhaMesa(std::string texto_, std::exception_ptr causa_)
       classe_(classeDe(causa)) {}
 
 ResultadoJuncao juntamesa(db::Connection& conn, std::int64_t atual, std::int64_t outra, const DateTime& agora,
-                          int& tsequencia) {
+                          int& tsequencia, bool tempos) {
     if (atual == outra) return {Juncao::comElaMesma};
     std::string passo = "Erro ao conferir mesa ";  // also when the unit cannot even begin
     return unidade(conn, passo, ResultadoJuncao{}, [&](db::Transaction& t) {
@@ -110,6 +117,7 @@ ResultadoJuncao juntamesa(db::Connection& conn, std::int64_t atual, std::int64_t
         passo = "Erro ao atualizar orcamento ";
         t.execute("update orcamento set numero=?, sequencia=sequencia+? where numero=?",
                   {atual, ultima, outra});
+        if (tempos) moveTempos(t, outra, atual, ultima);
         passo = "Erro ao atualizar fecorca ";
         t.execute("update fecorca set numeromesajunta=? where numeromesajunta=?", {atual, outra});
         t.executeExactly(
@@ -118,7 +126,7 @@ ResultadoJuncao juntamesa(db::Connection& conn, std::int64_t atual, std::int64_t
     });
 }
 
-Liberacao liberaMesa(db::Connection& conn, std::int64_t liberada, std::string& tmesadestino) {
+Liberacao liberaMesa(db::Connection& conn, std::int64_t liberada, std::string& tmesadestino, bool tempos) {
     std::string passo = "Erro ao conferir mesa disponível ";
     return unidade(conn, passo, Liberacao::liberada, [&](db::Transaction& t) {
         tmesadestino.clear();
@@ -142,8 +150,10 @@ Liberacao liberaMesa(db::Connection& conn, std::int64_t liberada, std::string& t
         passo = "Erro ao atualizar orcamento ";
         if (linhasDe(t, liberada) > 0) {
             if (!doHost || doHost->comanda) throw Recusada<Liberacao>{Liberacao::mesaEncerrada};
+            const std::int64_t ultima = ultimaSequencia(t, host);
             t.execute("update orcamento set numero=?, sequencia=sequencia+? where numero=?",
-                      {host, ultimaSequencia(t, host), liberada});
+                      {host, ultima, liberada});
+            if (tempos) moveTempos(t, liberada, host, ultima);
         }
         passo = "Erro ao deletar fecorca ";
         t.executeExactly(1, "delete from fecorca where numero=? and coalesce(numeromesajunta,0)<>0",
@@ -151,7 +161,8 @@ Liberacao liberaMesa(db::Connection& conn, std::int64_t liberada, std::string& t
     });
 }
 
-Troca trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova, std::string& numtrocamesa) {
+Troca trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova, std::string& numtrocamesa,
+                bool tempos) {
     numtrocamesa.clear();
     if (nova == atual) {
         numtrocamesa = n(atual);
@@ -181,6 +192,7 @@ Troca trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova, std
         if (linhasDe(t, nova) > 0) throw Recusada<Troca>{Troca::emUso};
         passo = "Erro ao realizar troca em orcamento ";
         t.execute("update orcamento set numero=? where numero=?", {nova, atual});
+        if (tempos) moveTempos(t, atual, nova, 0);
         passo = "Erro ao atualizar fecorca2 ";
         t.execute("update fecorca set numeromesajunta=? where numeromesajunta=?", {nova, atual});
         passo = "Erro ao atualizar comandas associadas ";

@@ -44,8 +44,10 @@ struct ResultadoJuncao {
     Juncao como = Juncao::juntou;
     std::int64_t juntaEm = 0;
 };
+// With `tempos` (courses on) the lines keep their courses through the join, the release and the
+// change of number.
 ResultadoJuncao juntamesa(db::Connection& conn, std::int64_t atual, std::int64_t outra, const DateTime& agora,
-                          int& tsequencia);
+                          int& tsequencia, bool tempos = false);
 
 // Releases table `liberada` from the table it is joined into (given back in `tmesadestino`, empty
 // when it is not joined): its header goes; lines found under it move to that table.
@@ -54,13 +56,15 @@ enum class Liberacao {
     naoUnida,       // it is not joined into any table
     mesaEncerrada,  // lines were added under it, and the table it is joined into is gone
 };
-Liberacao liberaMesa(db::Connection& conn, std::int64_t liberada, std::string& tmesadestino);
+Liberacao liberaMesa(db::Connection& conn, std::int64_t liberada, std::string& tmesadestino,
+                     bool tempos = false);
 
 // Moves table `atual` with its lines, the tables joined into it and the tabs tied to it to the
 // number `nova`, which must have neither a header nor lines (`numtrocamesa` gets the header
 // number found there, empty when none).
 enum class Troca { trocada, emUso };
-Troca trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova, std::string& numtrocamesa);
+Troca trocamesa(db::Connection& conn, std::int64_t atual, std::int64_t nova, std::string& numtrocamesa,
+                bool tempos = false);
 
 // Puts table or tab `numero` into closing (mesafecha "SIM"). MesaMudou when it is gone, joined or
 // of the other kind; DbError when the database fails.

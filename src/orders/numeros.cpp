@@ -22,10 +22,12 @@ std::int64_t novoNumeroDeControle(db::Transaction& t) {
         .asInteger();
 }
 
-std::uint64_t carimbaLinhas(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole) {
-    return t.execute("update orcamento set " + orders::linha_sql::envia() + " where " +
-                         orders::linha_sql::naoEnviada() + " and orcamento.numero=?",
-                     {ncontrole, mesa});
+std::uint64_t carimbaLinhas(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole, bool tempos) {
+    // With courses, a held line waits for its course to be fired.
+    return t.execute(
+        "update orcamento set " + orders::linha_sql::envia() + " where " + orders::linha_sql::naoEnviada() +
+            (tempos ? " and " + orders::linha_sql::naoRetida() : std::string()) + " and orcamento.numero=?",
+        {ncontrole, mesa});
 }
 
 std::vector<std::int64_t> controlesNaoImpressos(db::Transaction& t, std::int64_t mesa) {

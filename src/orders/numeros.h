@@ -18,7 +18,8 @@ std::int64_t novoNumeroDeControle(db::Transaction& t);
 
 // Stamps `ncontrole` on every line of table `mesa` that has no control number yet; answers how
 // many lines it stamped. Throws db::DbError.
-std::uint64_t carimbaLinhas(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole);
+std::uint64_t carimbaLinhas(db::Transaction& t, std::int64_t mesa, std::int64_t ncontrole,
+                            bool tempos = false);
 
 // The control numbers of table `mesa` whose lines were stamped and never marked printed
 // (imprimiuproducao not 'SIM', not produced), lowest first. Throws db::DbError.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orders/cabecalho_travado.h"
+#include "orders/esgotados.h"
 #include "orders/estado_linha.h"
 #include "orders/model.h"
 #include "orders/routines.h"
@@ -270,17 +271,50 @@ std::vector<TicketProducao> ticketsDeCancelamento(db::Transaction& t, ContextoPr
     MontaProducao monta(t, c.portas, c.parametros, c.sessao);
     return monta.monta(pedido, nitem, 0, agora, [&] { return senhaDoTicket(t, c, pedido.mesa, agora.date); });
 }
+// The tickets of every control number of the table no ticket took yet; that of `novo` headed with
+// course `tempo` (0: none).
+// Answers the last of them (0: none).
+std::int64_t imprimeControles(db::Transaction& t, ContextoProducao& c, Saida& saida, std::int64_t mesa,
+                              bool comanda, DateTime agora, std::int64_t novo, int tempo) {
+    {
+        const std::vector<std::int64_t> controles = controlesNaoImpressos(t, mesa);
+        if (controles.empty()) return 0;
+        const int senha = senhaDoTicket(t, c, mesa, agora.date);
+        MontaProducao monta(t, c.portas, c.parametros, c.sessao);
+        for (std::int64_t ncontrole : controles) {
+            auto pedido = printing::PedidoProducao::envio(mesa, ncontrole, comanda);
+            if (ncontrole == novo && tempo > 0 && c.tempos) pedido.tempo = c.tempos->titulo(tempo);
+            for (TicketProducao& ticket : monta.monta(pedido, 0, 0, agora, [senha] { return senha; })) {
+                reivindica(t, mesa, ncontrole, ticket.sequencias);
+                Testemunha w = testemunha(Testemunha::Tipo::producao, mesa);
+                for (std::int64_t s : ticket.sequencias) w.linhas.emplace_back(s, ncontrole);
+                saida.prepara(std::move(ticket), std::move(w), mesa);
+            }
+        }
+        return controles.back();
+    }
+}
+
+// A send that built tickets is remembered with its waiter, for the colleague who finds nothing left.
+void lembraEnvio(ContextoProducao& c, const ResultadoProducao& r, std::int64_t mesa,
+                 std::int64_t ultimoControle, DateTime agora) {
+    if (r.construiu && c.envios)
+        c.envios->registra(c.host + ":" + c.path + "|" + std::to_string(mesa),
+                           {ultimoControle, c.vendedor, agora});
+}
+
 }  // namespace
 
-std::int64_t linhasNaoEnviadas(db::Connection& conexao, std::int64_t mesa) {
-    const auto r = conexao.select("select count(orcamento.numero) as itens from orcamento where " +
-                                      linha_sql::naoEnviada() + " and orcamento.numero=?",
-                                  {mesa});
+std::int64_t linhasNaoEnviadas(db::Connection& conexao, std::int64_t mesa, bool tempos) {
+    const auto r = conexao.select(
+        "select count(orcamento.numero) as itens from orcamento where " + linha_sql::naoEnviada() +
+            (tempos ? " and " + linha_sql::naoRetida() : std::string()) + " and orcamento.numero=?",
+        {mesa});
     return r.rows.empty() ? 0 : r.rows[0][0].asInteger();
 }
 
-AoSair comoEnviarAoSair(db::Connection& conexao, std::int64_t mesa, bool mesaac29) {
-    if (linhasNaoEnviadas(conexao, mesa) == 0) return AoSair::soPendentes;
+AoSair comoEnviarAoSair(db::Connection& conexao, std::int64_t mesa, bool mesaac29, bool tempos) {
+    if (linhasNaoEnviadas(conexao, mesa, tempos) == 0) return AoSair::soPendentes;
     return mesaac29 ? AoSair::enviaNovas : AoSair::pergunta;
 }
 
@@ -299,26 +333,43 @@ ResultadoProducao envia(ContextoProducao& c, const Mesa& m, DateTime agora, bool
         ultimoControle = 0;
         confereCabecalho(t, mesa, comanda);
         decideOsIndecisos(t, c, mesa);
-        if (novas) carimbaLinhas(t, mesa, numeroDeControle(t));
-        const std::vector<std::int64_t> controles = controlesNaoImpressos(t, mesa);
-        if (controles.empty()) return;
-        ultimoControle = controles.back();
-        const int senha = senhaDoTicket(t, c, mesa, agora.date);
-        MontaProducao monta(t, c.portas, c.parametros, c.sessao);
-        for (std::int64_t ncontrole : controles) {
-            const auto pedido = printing::PedidoProducao::envio(mesa, ncontrole, comanda);
-            for (TicketProducao& ticket : monta.monta(pedido, 0, 0, agora, [senha] { return senha; })) {
-                reivindica(t, mesa, ncontrole, ticket.sequencias);
-                Testemunha w = testemunha(Testemunha::Tipo::producao, mesa);
-                for (std::int64_t s : ticket.sequencias) w.linhas.emplace_back(s, ncontrole);
-                saida.prepara(std::move(ticket), std::move(w), mesa);
-            }
+        std::int64_t novo = 0;
+        int tempo = 0;
+        if (novas) {
+            // Held before the stamp, so that the stamp leaves them waiting.
+            if (c.tempos) tempo = retemTempos(t, mesa);
+            novo = numeroDeControle(t);
+            carimbaLinhas(t, mesa, novo, c.tempos != nullptr);
         }
+        ultimoControle = imprimeControles(t, c, saida, mesa, comanda, agora, novo, tempo);
     });
     ResultadoProducao r = saida.entrega();
-    if (r.construiu && c.envios)
-        c.envios->registra(c.host + ":" + c.path + "|" + std::to_string(mesa),
-                           {ultimoControle, c.vendedor, agora});
+    lembraEnvio(c, r, mesa, ultimoControle, agora);
+    return r;
+}
+
+ResultadoProducao disparaTempo(ContextoProducao& c, const Mesa& m, int tempo, DateTime agora) {
+    const std::int64_t mesa = m.numero;
+    const bool comanda = m.comanda();
+    if (!c.tempos || tempo < 1) return {};
+    Saida saida(c);
+    std::int64_t ultimoControle = 0;
+    executa(c, saida, mesa, [&](db::Transaction& t) {
+        ultimoControle = 0;
+        confereCabecalho(t, mesa, comanda);
+        decideOsIndecisos(t, c, mesa);
+        const std::int64_t novo = numeroDeControle(t);
+        // The lines held in that course, as the header's lock finds them: none when a colleague fired it.
+        if (t.execute("update orcamento set " + linha_sql::envia() + " where orcamento.numero=? and " +
+                          linha_sql::naoEnviada() + " and " + linha_sql::retidaNoTempo(),
+                      {novo, mesa, std::int64_t{tempo}}) == 0)
+            return;
+        t.execute("update QV_TEMPO set RETIDA=0 where NUMERO=? and TEMPO=? and RETIDA=1",
+                  {mesa, std::int64_t{tempo}});
+        ultimoControle = imprimeControles(t, c, saida, mesa, comanda, agora, novo, tempo);
+    });
+    ResultadoProducao r = saida.entrega();
+    lembraEnvio(c, r, mesa, ultimoControle, agora);
     return r;
 }
 
@@ -347,6 +398,9 @@ ResultadoExclusao apagaLinha(ContextoProducao& c, const LinhaDaMesa& linha, Tipo
         const std::string historico = historicoDaExclusao(lida, linha);
         const auto pedido = printing::PedidoProducao::cancelamentoDe(linha.numero);
         std::vector<TicketProducao> tickets = ticketsDeCancelamento(t, c, pedido, linha.sequencia, agora);
+        if (c.esgotados) devolveAoQueResta(t, linha.numero, linha.sequencia, agora.date);
+        if (c.tempos)
+            t.execute("delete from QV_TEMPO where NUMERO=? and SEQUENCIA=?", {linha.numero, linha.sequencia});
         t.executeExactly(1,
                          "delete from orcamento where orcamento.numero=? and orcamento.sequencia=? and "
                          "orcamento.codigo_produto=?",
@@ -416,6 +470,8 @@ ResultadoCancelamento cancela(ContextoProducao& c, const Mesa& m, DateTime agora
         for (const auto& row :
              t.select("select sequencia, codigo_produto from orcamento where numero=?", {mesa}).rows)
             w.linhas.emplace_back(row[0].asInteger(), row[1].asInteger());
+        if (c.esgotados) devolveAoQueResta(t, mesa, 0, agora.date);
+        if (c.tempos) t.execute("delete from QV_TEMPO where NUMERO=?", {mesa});
         // Lines before headers: the table goes whole or stays whole.
         t.execute("delete from orcamento where numero=?", {mesa});
         if (t.execute("delete from fecorca where numero=? or numeromesajunta=?", {mesa, mesa}) == 0)

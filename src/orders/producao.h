@@ -17,6 +17,7 @@
 #include "orders/mesa.h"
 #include "orders/numeros.h"
 #include "orders/production_print.h"
+#include "orders/tempos.h"
 #include "platform/datetime.h"
 #include "platform/db/connection.h"
 #include "printing/port.h"
@@ -52,6 +53,10 @@ struct ContextoProducao {
     // Where a send is remembered with its waiter (`vendedor`, vendedor.codigo); may be null.
     UltimosEnvios* envios = nullptr;
     std::int64_t vendedor = 0;
+    // The products sold out count: a deletion or a cancellation gives back what its lines took.
+    bool esgotados = false;
+    // Courses (orders/tempos.h); null when they are off.
+    const Tempos* tempos = nullptr;
 };
 
 // The send could not take its control number (the generator failed): nothing was sent.
@@ -61,22 +66,29 @@ class SemNumeroDeControle : public db::DbError {
         : db::DbError(causa.what(), causa.sqlState(), causa.gdsCode()) {}
 };
 
-// How many lines of table `mesa` have no control number yet (not sent).
-std::int64_t linhasNaoEnviadas(db::Connection& conexao, std::int64_t mesa);
+// How many lines of table `mesa` have no control number yet (not sent), held ones not counted
+// (with `tempos`: courses on).
+std::int64_t linhasNaoEnviadas(db::Connection& conexao, std::int64_t mesa, bool tempos = false);
 
 // What leaving the product groups does for table `mesa` when the operator sends to production:
 // without new lines, only lines sent earlier whose tickets never reached the outbox go (a waiter
 // sent them already: no question); with new lines, they go at once when the operator sends
 // without asking (`mesaac29`), else the waiter is asked. DbError when the lines cannot be counted.
 enum class AoSair { soPendentes, pergunta, enviaNovas };
-AoSair comoEnviarAoSair(db::Connection& conexao, std::int64_t mesa, bool mesaac29);
+AoSair comoEnviarAoSair(db::Connection& conexao, std::int64_t mesa, bool mesaac29, bool tempos = false);
 
 // Sends the lines of table or tab `mesa` that wait for production: stamps the unsent ones with a
 // new control number and claims every stamped line no ticket has taken yet, each control number
 // on tickets of its own (a tab's number line reads "COMANDA"); without `novas` only lines stamped
 // earlier go. MesaMudou when the table is gone, joined or of the other kind; db::DbError when the
 // database fails (nothing sent).
+// With courses on, only the first course still waiting goes and the later ones are held.
 ResultadoProducao envia(ContextoProducao& c, const Mesa& mesa, DateTime agora, bool novas = true);
+
+// "Disparar": sends the lines of table or tab `mesa` held in course `tempo` as a send does, their
+// tickets headed with the course. Nothing when that course is no longer held (fired by a
+// colleague: `construiu` false, no line sent). MesaMudou and DbError as envia.
+ResultadoProducao disparaTempo(ContextoProducao& c, const Mesa& mesa, int tempo, DateTime agora);
 
 struct ResultadoExclusao {
     bool semPermissao = false;  // the operator may not delete lines: nothing read or written

@@ -39,11 +39,11 @@ std::tuple<int, int, int, int, int, int> chaveHora(const DateTime& t) {
 }  // namespace
 
 bool LinhaCozinha::operator==(const LinhaCozinha& o) const {
-    return numero == o.numero && sequencia == o.sequencia && codigo == o.codigo && ncontrole == o.ncontrole &&
-           descricao == o.descricao && quantidade == o.quantidade && notas == o.notas &&
-           vendedor == o.vendedor && nomeVendedor == o.nomeVendedor && comanda == o.comanda &&
-           grupo == o.grupo && temGrupo == o.temGrupo && caminhoGrupo == o.caminhoGrupo &&
-           mesmaHora(enviado, o.enviado);
+    return numero == o.numero && sequencia == o.sequencia && codigo == o.codigo && produto == o.produto &&
+           ncontrole == o.ncontrole && descricao == o.descricao && quantidade == o.quantidade &&
+           notas == o.notas && vendedor == o.vendedor && nomeVendedor == o.nomeVendedor &&
+           comanda == o.comanda && grupo == o.grupo && temGrupo == o.temGrupo &&
+           caminhoGrupo == o.caminhoGrupo && tempo == o.tempo && mesmaHora(enviado, o.enviado);
 }
 
 void EstadoCozinha::confirma() const {
@@ -52,8 +52,10 @@ void EstadoCozinha::confirma() const {
 
 // Lines of open headers only: the back office may keep the lines of settled sales in the table,
 // and the header's index keeps this statement small however long its history is.
-std::string VistaCozinha::sql(const std::string& onde) {
+namespace {
+std::string colunas() {
     return "select orcamento.numero,orcamento.sequencia,orcamento.codigo_produto,"
+           "coalesce(orcamento.codigoprincipal,0) as codigoprincipal,"
            "coalesce(orcamento.ncontrole,0) as ncontrole,orcamento.descricao,"
            "coalesce(orcamento.quantidade,0) as quantidade,orcamento.texto_servico,"
            "coalesce(orcamento.vendedor,0) as vendedor,vendedor.nome as nomevendedor,"
@@ -61,14 +63,26 @@ std::string VistaCozinha::sql(const std::string& onde) {
            "case when fecorca.comanda=" +
            quoted(model::kSim) +
            " then 1 else 0 end as comanda,"
-           "grupos.grupo,grupos.caminhoimpressaomesa "
-           "from fecorca join orcamento on orcamento.numero=fecorca.numero "
+           "grupos.grupo,grupos.caminhoimpressaomesa ";
+}
+std::string juncoes() {
+    return "from fecorca join orcamento on orcamento.numero=fecorca.numero "
            "left join produtos on produtos.codigo=orcamento.codigoprincipal "
            "left join grupos on grupos.grupo=produtos.grupo "
-           "left join vendedor on vendedor.codigo=orcamento.vendedor "
-           "where fecorca.numero>0 and " +
-           orders::linha_sql::enviada() + " and " + orders::linha_sql::naoPronta() + " " + onde +
-           " order by orcamento.numero,orcamento.sequencia";
+           "left join vendedor on vendedor.codigo=orcamento.vendedor ";
+}
+}  // namespace
+
+std::string VistaCozinha::sqlRetidas() {
+    return colunas() + ",QV_TEMPO.TEMPO as tempo " + juncoes() +
+           "join QV_TEMPO on QV_TEMPO.NUMERO=orcamento.numero and QV_TEMPO.SEQUENCIA=orcamento.sequencia "
+           "where fecorca.numero>0 and QV_TEMPO.RETIDA=1 and " +
+           orders::linha_sql::naoEnviada() + " order by orcamento.numero,orcamento.sequencia";
+}
+
+std::string VistaCozinha::sql(const std::string& onde) {
+    return colunas() + juncoes() + "where fecorca.numero>0 and " + orders::linha_sql::enviada() + " and " +
+           orders::linha_sql::naoPronta() + " " + onde + " order by orcamento.numero,orcamento.sequencia";
 }
 
 LinhaCozinha VistaCozinha::linhaDaLinha(const db::ResultSet& r, const std::vector<db::Value>& row) {
@@ -79,6 +93,7 @@ LinhaCozinha VistaCozinha::linhaDaLinha(const db::ResultSet& r, const std::vecto
     l.numero = col("numero").asInteger();
     l.sequencia = col("sequencia").asInteger();
     l.codigo = col("codigo_produto").asInteger();
+    l.produto = col("codigoprincipal").asInteger();
     l.ncontrole = col("ncontrole").asInteger();
     l.descricao = trim(col("descricao").asString());
     l.quantidade = col("quantidade").asFixed();
@@ -93,10 +108,11 @@ LinhaCozinha VistaCozinha::linhaDaLinha(const db::ResultSet& r, const std::vecto
 }
 
 VistaCozinha::VistaCozinha(db::ConnectParams params, std::shared_ptr<db::AttachmentPool> pool,
-                           std::chrono::milliseconds intervalo, Clock relogio)
+                           std::chrono::milliseconds intervalo, Clock relogio, bool tempos)
     : VistaPeriodica(
           std::move(params), std::move(pool), intervalo,
-          [memoria = std::make_shared<Memoria>(), relogio = std::move(relogio)](db::Connection& conexao) {
+          [memoria = std::make_shared<Memoria>(), relogio = std::move(relogio),
+           tempos](db::Connection& conexao) {
               const DateTime agora = relogio();
               const std::int64_t minutos = minutosLocais(agora);
               const db::ResultSet r = conexao.select(sql());
@@ -137,6 +153,15 @@ VistaCozinha::VistaCozinha(db::ConnectParams params, std::shared_ptr<db::Attachm
                                    return std::make_tuple(chaveHora(a.enviado), a.ncontrole, a.numero) <
                                           std::make_tuple(chaveHora(b.enviado), b.ncontrole, b.numero);
                                });
+              if (tempos) {
+                  const db::ResultSet h = conexao.select(sqlRetidas());
+                  const int iTempo = h.columnIndex("tempo");
+                  for (const auto& row : h.rows) {
+                      LinhaCozinha l = linhaDaLinha(h, row);
+                      l.tempo = static_cast<int>(row[static_cast<std::size_t>(iTempo)].asInteger());
+                      novo->retidas.push_back(std::move(l));
+                  }
+              }
               return novo;
           },
           "the kitchen's waiting lines") {}

@@ -20,7 +20,8 @@ namespace quorvel {
 struct LinhaCozinha {
     std::int64_t numero = 0;
     std::int64_t sequencia = 0;
-    std::int64_t codigo = 0;  // codigo_produto
+    std::int64_t codigo = 0;   // codigo_produto
+    std::int64_t produto = 0;  // codigoprincipal: the product of a variant too
     std::int64_t ncontrole = 0;
     std::string descricao;  // with the variant's "/tipo1/tipo2"
     Fixed quantidade;
@@ -34,27 +35,33 @@ struct LinhaCozinha {
     // When the order was sent: when this server first saw its control number, or, for one already
     // there at the first read, the time of its latest line.
     DateTime enviado;
+    int tempo = 0;  // with courses on: the course of a held line (in EstadoCozinha::retidas)
     bool operator==(const LinhaCozinha& o) const;
 };
 
 // The lines waiting at one moment, oldest order first, or the error of the read.
 struct EstadoCozinha {
     std::vector<LinhaCozinha> linhas;
+    // With courses on: the lines held until their course is fired, in table and line order.
+    std::vector<LinhaCozinha> retidas;
     std::exception_ptr erro;
     std::string textoErro;
-    bool mesmoQue(const EstadoCozinha& o) const { return linhas == o.linhas; }
+    bool mesmoQue(const EstadoCozinha& o) const { return linhas == o.linhas && retidas == o.retidas; }
     void confirma() const;
 };
 
 // The shared view of the waiting lines of one database (see VistaPeriodica).
 class VistaCozinha : public VistaPeriodica<EstadoCozinha> {
   public:
-    // `relogio` stamps the orders this server sees sent.
+    // `relogio` stamps the orders this server sees sent; with `tempos` (courses on) the held lines
+    // are read too.
     VistaCozinha(db::ConnectParams params, std::shared_ptr<db::AttachmentPool> pool,
-                 std::chrono::milliseconds intervalo, Clock relogio);
+                 std::chrono::milliseconds intervalo, Clock relogio, bool tempos = false);
 
     // The statement of a refresh; `onde` narrows it further ("and orcamento.numero=?").
     static std::string sql(const std::string& onde = {});
+    // The held lines, with their course (courses on).
+    static std::string sqlRetidas();
     // A line of a row of that statement, without its time sent.
     static LinhaCozinha linhaDaLinha(const db::ResultSet& r, const std::vector<db::Value>& row);
 };

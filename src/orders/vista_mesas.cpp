@@ -67,7 +67,7 @@ void EstadoMesas::confirma() const {
 // last line by number, else the header's; the lines not sent yet), the tab map's list and the
 // menu's two counts, all in one statement so that a refresh costs the same whatever the tables. The
 // comparisons stay in SQL so that they mean what the screens' own statements mean (trailing blanks, LIKE).
-std::string VistaMesas::sql() {
+std::string VistaMesas::sql(bool tempos) {
     const std::string sim = quoted(model::kSim), vazio = quoted("");
     return "select fecorca.numero,coalesce(fecorca.numeromesajunta,0) as numeromesajunta,"
            "coalesce(fecorca.mesafecha," +
@@ -83,6 +83,7 @@ std::string VistaMesas::sql() {
            ",fecorca.data) as data,"
            "(select count(*) from orcamento where orcamento.numero=fecorca.numero and " +
            orders::linha_sql::naoEnviada() +
+           (tempos ? " and " + orders::linha_sql::naoRetida() : std::string()) +
            ") as naoenviadas,"
            "case when fecorca.comanda=" +
            sim +
@@ -117,12 +118,14 @@ std::string VistaMesas::sql() {
 }
 
 VistaMesas::VistaMesas(db::ConnectParams params, std::shared_ptr<db::AttachmentPool> pool,
-                       std::chrono::milliseconds intervalo)
-    : VistaPeriodica(std::move(params), std::move(pool), intervalo, &VistaMesas::le, "the tables' states") {}
+                       std::chrono::milliseconds intervalo, bool tempos)
+    : VistaPeriodica(
+          std::move(params), std::move(pool), intervalo,
+          [tempos](db::Connection& conexao) { return le(conexao, tempos); }, "the tables' states") {}
 
-std::shared_ptr<EstadoMesas> VistaMesas::le(db::Connection& conexao) {
+std::shared_ptr<EstadoMesas> VistaMesas::le(db::Connection& conexao, bool tempos) {
     auto novo = std::make_shared<EstadoMesas>();
-    const db::ResultSet r = conexao.select(sql());
+    const db::ResultSet r = conexao.select(sql(tempos));
     const int iNumero = r.columnIndex("numero"), iJunta = r.columnIndex("numeromesajunta"),
               iFecha = r.columnIndex("mesafecha"), iHora = r.columnIndex("hora"),
               iComanda = r.columnIndex("comanda"), iListada = r.columnIndex("listada"),
@@ -163,7 +166,7 @@ std::string chaveDoBanco(const db::ConnectParams& p) {
 std::shared_ptr<VistaMesas> VistasMesas::de(const db::ConnectParams& p) {
     std::lock_guard lock(mutex_);
     auto& v = vistas_[chaveDoBanco(p)];
-    if (!v) v = std::make_shared<VistaMesas>(p, pool_, intervalo_);
+    if (!v) v = std::make_shared<VistaMesas>(p, pool_, intervalo_, comTempos_ && comTempos_(p));
     return v;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,14 +81,15 @@ struct EstadoMesas {
 // the main menu's counters read instead of asking the database for every table on every tick.
 class VistaMesas : public VistaPeriodica<EstadoMesas> {
   public:
+    // With `tempos` (courses on) a held line is not counted as not sent.
     VistaMesas(db::ConnectParams params, std::shared_ptr<db::AttachmentPool> pool,
-               std::chrono::milliseconds intervalo);
+               std::chrono::milliseconds intervalo, bool tempos = false);
 
     // The statement of a refresh.
-    static std::string sql();
+    static std::string sql(bool tempos = false);
 
   private:
-    static std::shared_ptr<EstadoMesas> le(db::Connection& conexao);
+    static std::shared_ptr<EstadoMesas> le(db::Connection& conexao, bool tempos);
 };
 
 // The key of a database in the views kept per database.
@@ -99,12 +101,17 @@ class VistasMesas {
     VistasMesas(std::shared_ptr<db::AttachmentPool> pool, std::chrono::milliseconds intervalo)
         : pool_(std::move(pool)), intervalo_(intervalo) {}
     std::shared_ptr<VistaMesas> de(const db::ConnectParams& params);
+    // Whether the courses are on in a database, asked when its view is made (before any is).
+    void usaTempos(std::function<bool(const db::ConnectParams&)> comTempos) {
+        comTempos_ = std::move(comTempos);
+    }
     // Every view's statements so far.
     std::uint64_t leituras() const;
 
   private:
     std::shared_ptr<db::AttachmentPool> pool_;
     std::chrono::milliseconds intervalo_;
+    std::function<bool(const db::ConnectParams&)> comTempos_;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<VistaMesas>> vistas_;
 };

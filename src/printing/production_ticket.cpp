@@ -41,6 +41,10 @@ std::vector<std::string> cabecalhoProducao(const PedidoProducao& pedido, const C
     else
         l.push_back("              PRODUCAO");
     l.push_back(linhaDeTracos());
+    if (!pedido.tempo.empty()) {
+        l.push_back("<n>" + pedido.tempo + "</n>");
+        l.push_back(linhaDeTracos());
+    }
     l.push_back("<in><n><a>");
 
     const std::string mesa = std::to_string(pedido.mesa);

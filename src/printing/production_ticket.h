@@ -23,6 +23,7 @@ struct PedidoProducao {
     bool segundavia = false;
     bool entrega = false;
     bool comanda = false;
+    std::string tempo;  // the course the lines are of ("2º TEMPO - PRINCIPAL"), under the title
     // A ticket asked again: the lines of `ncontrole` its ticket took, made or not, whatever
     // `tproduzidos` says.
     bool reimpressao = false;

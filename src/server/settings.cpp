@@ -296,6 +296,28 @@ Settings read(const std::string& file, const std::map<std::string, std::string>&
         src.fail(
             "setting kitchen.display is on but kitchen.stations names no station: add [kitchen.stations] "
             "with one Name = 'PRINTER PATH' per line");
+    src.boolean("extensions", "own_tables", s.ownTables);
+    src.texts("courses", "names", s.courseNames);
+    if (s.courseNames.empty() || s.courseNames.size() > 9)
+        src.fail("setting courses.names must name from 1 to 9 courses, e.g. [\"Entrada\", \"Principal\"]");
+    readMap(
+        src, "courses", "groups", "the course of the group's lines: its number or its name", "GROUP = \"2\"",
+        [&s, &src](const std::string& k, const std::string& v) {
+            const auto grupo = parseInteger(trim(k));
+            std::optional<std::int64_t> tempo = parseInteger(trim(v));
+            for (std::size_t i = 0; !tempo && i < s.courseNames.size(); ++i)
+                if (upper(trim(v)) == upper(trim(s.courseNames[i]))) tempo = static_cast<std::int64_t>(i + 1);
+            if (!grupo || !tempo || *tempo < 1 || *tempo > static_cast<std::int64_t>(s.courseNames.size()))
+                src.fail("setting courses.groups." + k +
+                         " must be a product group code = the number or the " +
+                         "name of one of courses.names");
+            else
+                s.courseGroups[*grupo] = static_cast<int>(*tempo);
+        });
+    if (!s.courseGroups.empty() && !s.ownTables)
+        src.fail(
+            "setting courses.groups needs extensions.own_tables = true: the courses live in Quorvel's own "
+            "tables");
     readMonitor(src, s.monitor);
     std::string level = "info";
     src.text("log", "level", level);

@@ -97,6 +97,15 @@ struct Settings {
                                                "SEM GLÚTEN", "SEM LACTOSE", "CELÍACO",
                                                "CELÍACA",    "INTOLERANTE", "INTOLERÂNCIA"};
 
+    // [extensions]
+    // Quorvel's own tables (QV_...) in the back office's database, and what they hold: the
+    // products sold out. Off: nothing is created and Quorvel keeps no state of its own.
+    bool ownTables = false;
+    // [courses] (with own_tables): the names of courses 1, 2, ... and the course each product group
+    // (produtos.grupo) takes. No group: courses are off.
+    std::vector<std::string> courseNames{"Entrada", "Principal", "Sobremesa"};
+    std::map<std::int64_t, int> courseGroups;
+
     // [monitor]
     MonitorSettings monitor;
     // [log]

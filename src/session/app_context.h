@@ -9,6 +9,7 @@
 #include "printing/port.h"
 #include "printing/print_queue.h"
 #include "session/cozinhas.h"
+#include "session/extensoes.h"
 #include "session/mapas_desenhados.h"
 #include "session/signin_guard.h"
 #include "session/turno.h"
@@ -57,6 +58,9 @@ struct AppContext {
     std::shared_ptr<TurnosRevogados> turnosRevogados;
     // The kitchen display (kitchen.display): null when it is off, and then nothing of it runs.
     std::shared_ptr<Cozinhas> cozinhas;
+    // Quorvel's own tables ([extensions] own_tables): null when they are off, and then nothing of
+    // them runs.
+    std::shared_ptr<Extensoes> extensoes;
     // Who sent each table's lines last, for a colleague's "Enviar" that finds nothing left.
     std::shared_ptr<orders::UltimosEnvios> envios = std::make_shared<orders::UltimosEnvios>();
 };

@@ -11,7 +11,9 @@ Cozinhas::Cozinhas(ConfiguracaoCozinha configuracao, std::shared_ptr<db::Attachm
 std::shared_ptr<VistaCozinha> Cozinhas::vista(const db::ConnectParams& banco) {
     std::lock_guard lock(mutex_);
     auto& v = vistas_[chaveDoBanco(banco)];
-    if (!v) v = std::make_shared<VistaCozinha>(banco, pool_, intervalo_, [this] { return agora(); });
+    if (!v)
+        v = std::make_shared<VistaCozinha>(
+            banco, pool_, intervalo_, [this] { return agora(); }, comTempos_ && comTempos_(banco));
     return v;
 }
 

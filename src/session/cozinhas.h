@@ -30,6 +30,10 @@ class Cozinhas {
     DateTime agora() const { return relogio_(); }
 
     std::shared_ptr<VistaCozinha> vista(const db::ConnectParams& banco);
+    // Whether the courses are on in a database, asked when its view is made: it reads the held lines too.
+    void usaTempos(std::function<bool(const db::ConnectParams&)> comTempos) {
+        comTempos_ = std::move(comTempos);
+    }
     // This server wrote to `banco`: its view, when some display made one, reads again.
     void invalida(const db::ConnectParams& banco);
     std::shared_ptr<QuadroCozinha> quadro(const db::ConnectParams& banco);
@@ -46,6 +50,7 @@ class Cozinhas {
     std::shared_ptr<db::AttachmentPool> pool_;
     std::chrono::milliseconds intervalo_;
     Clock relogio_ = systemNow;
+    std::function<bool(const db::ConnectParams&)> comTempos_;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<VistaCozinha>> vistas_;
     std::map<std::string, std::shared_ptr<QuadroCozinha>> quadros_;

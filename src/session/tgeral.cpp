@@ -37,6 +37,16 @@ std::shared_ptr<VistaMesas> Tgeral::vistaMesas() const {
     return context_->mapas->de(banco());
 }
 
+bool Tgeral::comEsgotados() const {
+    return context_->extensoes && context_->extensoes->prontas(banco());
+}
+
+const orders::Tempos* Tgeral::tempos() const {
+    Extensoes* e = context_->extensoes.get();
+    if (!e || !e->tempos().ligados() || !e->prontas(banco())) return nullptr;
+    return &e->tempos();
+}
+
 Tgeral::~Tgeral() = default;
 
 void Tgeral::conexaousuariosBeforeConnect(db::ConnectParams& p) const {

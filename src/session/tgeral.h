@@ -107,6 +107,13 @@ class Tgeral : public ui::SessionModule {
     orders::UltimosEnvios& ultimosEnvios() const { return *context_->envios; }
     // The kitchen display of the installation; null when it is off.
     Cozinhas* cozinhas() const { return context_->cozinhas.get(); }
+    // Quorvel's own tables; null when they are off.
+    Extensoes* extensoes() const { return context_->extensoes.get(); }
+    // Whether the products sold out count here: the extension is on and its tables are ready in
+    // this session's database.
+    bool comEsgotados() const;
+    // The courses, when they are on and their table is ready in this session's database; null otherwise.
+    const orders::Tempos* tempos() const;
     // The printer ports of the installation.
     const printing::PrinterPorts& impressoras() const { return context_->printers; }
     // The queue that tries failed prints again in the background.

@@ -26,11 +26,11 @@ test('a table opened on one phone turns blue on the other without waiting for th
   }
   assert.equal(await tileWord(other, 5), GREEN);
 
-  // The answers to the "sync" events the other phone sends when its channel says "changed".
-  const synced = [];
+  // The answers of the other phone's push channel: they carry the difference itself.
+  const pushed = [];
   other.on('response', async (r) => {
-    if (!r.url().endsWith('/api/event') || !(r.request().postData() || '').includes('"sync"')) return;
-    try { synced.push(await r.text()); } catch (e) { /* page closing */ }
+    if (!r.url().endsWith('/api/poll')) return;
+    try { pushed.push(await r.text()); } catch (e) { /* page closing */ }
   });
 
   await control(one, 'fmapamesas', 'teste5').click();
@@ -43,7 +43,7 @@ test('a table opened on one phone turns blue on the other without waiting for th
     const el = document.querySelector('.q-form[data-form="fmapamesas"] [data-name="teste5"]');
     return el && getComputedStyle(el, '::before').content === blue;
   }, BLUE, { timeout: 3000 });
-  assert.ok(synced.some((t) => t.includes('teste5')), `the new colour came with a sync: ${JSON.stringify(synced)}`);
+  assert.ok(pushed.some((t) => t.includes('teste5')), `the new colour came over the channel: ${JSON.stringify(pushed)}`);
   assert.deepEqual(one.errors, []);
   assert.deepEqual(other.errors, []);
 });

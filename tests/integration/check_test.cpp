@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/check.h"
 #include "fresh_db.h"
+#include "orders/tabelas_proprias.h"
 #include "small_fs.h"
 #include "test_server.h"
 
@@ -268,6 +270,39 @@ TEST_F(CheckTest, PrintTestSendsATestPageAndTheCut) {
 
     EXPECT_EQ(check(settingsFile(db), "LPT9"), 1);
     EXPECT_TRUE(said("PROBLEM  test page on 'LPT9' not printed: ")) << output_;
+}
+
+TEST_F(CheckTest, OwnTablesAreReportedAndInstalledOnlyWhenTurnedOn) {
+    FreshDatabase db("check_own_tables");
+    // Both write the one settings file of the test.
+    const auto off = [&] { return settingsFile(db); };
+    const auto on = [&] { return settingsFile(db, "", "[extensions]\nown_tables = true\n"); };
+    auto run = [&](const std::function<std::string()>& settings, bool install) {
+        std::ostringstream out;
+        int rc = runCheck(settings(), {}, "", out, install);
+        output_ = out.str();
+        return rc;
+    };
+    // Off: --install refuses, and nothing is created.
+    EXPECT_EQ(run(off, true), 1);
+    EXPECT_TRUE(said("--install creates Quorvel's own tables only with [extensions] own_tables = true"))
+        << output_;
+    EXPECT_EQ(db.scalar("select count(*) from rdb$relations where rdb$relation_name starting with 'QV_'"),
+              "0");
+    // On: not there yet is a warning; --install creates them, and a second one finds them current.
+    EXPECT_EQ(run(on, false), 0) << output_;
+    EXPECT_TRUE(said("warning  Quorvel's own tables are not there yet")) << output_;
+    EXPECT_EQ(run(on, true), 0) << output_;
+    const std::string versao = std::to_string(orders::kVersaoTabelasProprias);
+    EXPECT_TRUE(said("ok       Quorvel's own tables created (version " + versao + ")")) << output_;
+    EXPECT_EQ(run(on, true), 0) << output_;
+    EXPECT_FALSE(said("created")) << output_;
+    EXPECT_TRUE(said("ok       Quorvel's own tables, version " + versao)) << output_;
+    EXPECT_EQ(db.scalar("select count(*) from rdb$relations where rdb$relation_name starting with 'QV_'"),
+              std::to_string(orders::tabelasProprias().size()));
+    // Turned off again with the tables still there: said, not a problem.
+    EXPECT_EQ(run(off, false), 0) << output_;
+    EXPECT_TRUE(said("are in the database but [extensions] own_tables is off")) << output_;
 }
 
 }  // namespace

@@ -160,6 +160,34 @@ TEST_F(LiveTable, TheChoosersListFollowsTheTab) {
 
 }  // namespace
 
+// A double tap made on the contents as they were a moment ago, while a colleague's deletion
+// rebuilt them: it opens the line it was made on, wherever that line stands now; a tap on the
+// deleted line itself opens nothing.
+TEST_F(LiveTable, ATapOnContentsAColleagueJustChangedOpensTheLineItWasMadeOn) {
+    db->exec("insert into fecorca(numero,mesaaberta,vendedor) values(4,'SIM',1)");
+    linha(4, 1, 8, "CAIPIRINHA DE LIMÃO");
+    linha(4, 2, 10, "PICANHA NA CHAPA");
+    TestBrowser a(server->port());
+    naMesa(a, 4, "2222");
+    naMesa(*b, 4);
+    ASSERT_EQ(b->items("fmesa", "grade").size(), 2u);
+    const auto visto = b->listVersion("fmesa", "grade");
+
+    a.listDblClick("fmesa", "grade", 0);
+    ASSERT_EQ(a.top(), "feditaritem");
+    a.click("feditaritem", "bexclui");
+    if (!a.dialogs().empty()) a.answer(true);
+    ASSERT_TRUE(ouve(*b, [&] { return b->items("fmesa", "grade").size() == 1u; }));
+    ASSERT_NE(b->listVersion("fmesa", "grade"), visto);
+
+    b->listDblClickOn("fmesa", "grade", 0, visto);  // the caipirinha, deleted meanwhile
+    EXPECT_EQ(b->top(), "fmesa");
+    b->listDblClickOn("fmesa", "grade", 1, visto);  // the picanha, first now
+    ASSERT_EQ(b->top(), "feditaritem");
+    EXPECT_NE(b->text("feditaritem", "memodescricao", "text").find("PICANHA"), std::string::npos)
+        << b->text("feditaritem", "memodescricao", "text");
+}
+
 // What the back office writes reaches an open table screen within the view's interval, with no
 // phone asking the database.
 class LiveTableBackOffice : public test::OrderingSuite {

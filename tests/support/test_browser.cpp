@@ -367,6 +367,9 @@ void TestBrowser::listAction(const std::string& f, const std::string& l, int i, 
 void TestBrowser::listClickOn(const std::string& f, const std::string& l, int i, std::int64_t version) {
     event(f, l, wire::ev::click, {{"index", i}, {"version", version}});
 }
+void TestBrowser::listDblClickOn(const std::string& f, const std::string& l, int i, std::int64_t version) {
+    event(f, l, wire::ev::dblclick, {{"index", i}, {"version", version}});
+}
 std::int64_t TestBrowser::listVersion(const std::string& f, const std::string& l) const {
     auto fi = forms_.find(f);
     if (fi == forms_.end()) return 0;

@@ -73,6 +73,7 @@ class TestBrowser {
     std::int64_t listVersion(const std::string& form, const std::string& list) const;
     // A tap counted on an earlier version of the list (a page that had not yet drawn the last one).
     void listClickOn(const std::string& form, const std::string& list, int index, std::int64_t version);
+    void listDblClickOn(const std::string& form, const std::string& list, int index, std::int64_t version);
     // Types into an input; the text travels with the next event of that form.
     void type(const std::string& form, const std::string& control, const std::string& text);
     // Types and fires the change event.

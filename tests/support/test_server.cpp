@@ -55,6 +55,7 @@ TestServer::TestServer(const FreshDatabase& db, std::function<void(Settings&)> a
     context_ = makeContext(s, s.webRoot);
     ui::Application app = makeApplication(std::shared_ptr<const AppContext>(context_));
     if (clock && context_->cozinhas) context_->cozinhas->usaRelogio(clock);
+    if (clock && context_->extensoes) context_->extensoes->usaRelogio(clock);
     if (clock) app.clock = std::move(clock);
     server_ = std::make_unique<Tserver>(s, std::move(app));
     server_->setMonitor(monitorSources(context_), std::move(monitor));

@@ -159,9 +159,9 @@ void unitOfWork(Connection& conn, const std::function<void(Transaction&)>& work,
     runUnit(conn, work, options, false);
 }
 
-void unitInOneStatement(Connection& conn, const std::string& sql, const std::vector<Param>& params,
-                        const std::vector<std::string>& answers,
-                        const std::function<void(const std::vector<Value>&)>& judge, UnitOptions options) {
+namespace {
+// The statement that reads a block's answers, and its parameters.
+std::pair<std::string, std::vector<Param>> lerRespostas(const std::vector<std::string>& answers) {
     std::string read = "select ";
     std::vector<Param> names;
     for (const std::string& a : answers) {
@@ -170,6 +170,28 @@ void unitInOneStatement(Connection& conn, const std::string& sql, const std::vec
         names.emplace_back(a);
     }
     read += " from rdb$database";
+    return {read, names};
+}
+}  // namespace
+
+void unitBeginningWithStatement(Connection& conn, const std::string& sql, const std::vector<Param>& params,
+                                const std::vector<std::string>& answers,
+                                const std::function<void(const std::vector<Value>&, Transaction&)>& judge,
+                                UnitOptions options) {
+    const auto [read, names] = lerRespostas(answers);
+    runUnit(
+        conn,
+        [&](Transaction& t) {
+            t.run(sql, params);
+            judge(t.selectOne(read, names), t);
+        },
+        options, false);
+}
+
+void unitInOneStatement(Connection& conn, const std::string& sql, const std::vector<Param>& params,
+                        const std::vector<std::string>& answers,
+                        const std::function<void(const std::vector<Value>&)>& judge, UnitOptions options) {
+    const auto [read, names] = lerRespostas(answers);
     // The commit after it ends a transaction the block has committed already: it holds nothing.
     runUnit(
         conn,

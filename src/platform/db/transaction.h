@@ -103,4 +103,12 @@ void unitInOneStatement(Connection& conn, const std::string& sql, const std::vec
                         const std::function<void(const std::vector<Value>&)>& judge,
                         UnitOptions options = {});
 
+// The same block as the first statement of a unit of work that goes on: `judge` gets its answers
+// and the transaction, writes what belongs with it, and the unit commits once (the headers stay
+// locked until then). For the rows of Quorvel's own tables that must change with the block's.
+void unitBeginningWithStatement(Connection& conn, const std::string& sql, const std::vector<Param>& params,
+                                const std::vector<std::string>& answers,
+                                const std::function<void(const std::vector<Value>&, Transaction&)>& judge,
+                                UnitOptions options = {});
+
 }  // namespace quorvel::db

@@ -47,15 +47,32 @@ std::vector<std::string> Memo::lines() const {
 }
 
 void ListBox::clear() {
+    if (std::any_of(keys_.begin(), keys_.end(), [](const std::string& k) { return !k.empty(); })) {
+        earlier_[version_] = std::move(keys_);
+        while (earlier_.size() > kKeptVersions) earlier_.erase(earlier_.begin());
+    }
+    keys_.clear();
     set("items", json::array());
     set("version", ++version_);
     itemIndex_ = -1;
 }
 
-void ListBox::add(const Html& item) {
+void ListBox::add(const Html& item, std::string key) {
     json::value& items = mutableProp("items");
     if (!items.is_array()) items = json::array();
     items.as_array().emplace_back(json::string(item.markup));
+    keys_.resize(items.as_array().size() - 1);
+    keys_.push_back(std::move(key));
+}
+
+std::optional<std::size_t> ListBox::sameItem(std::int64_t seen, std::size_t index) const {
+    auto then = earlier_.find(seen);
+    if (then == earlier_.end() || index >= then->second.size() || then->second[index].empty())
+        return std::nullopt;
+    const std::string& key = then->second[index];
+    auto now = std::find(keys_.begin(), keys_.end(), key);
+    if (now == keys_.end()) return std::nullopt;
+    return static_cast<std::size_t>(now - keys_.begin());
 }
 
 std::size_t ListBox::count() const {
@@ -76,14 +93,20 @@ void ListBox::handleEvent(const Event& ev) {
     auto it = ev.params.find("index");
     if (it == ev.params.end() || !it->value().is_int64()) return;
     auto index = it->value().as_int64();
-    if (index < 0 || static_cast<std::size_t>(index) >= count()) return;
-    // An index counted in items the list no longer holds would pick another item.
+    if (index < 0) return;
+    // An index counted in items the list no longer holds would pick another item: it counts only
+    // for the version it was made on, or through the key of what it showed.
     auto v = ev.params.find("version");
     const std::int64_t visto = v != ev.params.end() && v->value().is_int64() ? v->value().as_int64() : 0;
     if (visto != version_) {
-        log::debug("", "tap on " + name() + " dropped: the list changed since it was shown");
-        return;
+        auto same = sameItem(visto, static_cast<std::size_t>(index));
+        if (!same) {
+            log::debug("", "tap on " + name() + " dropped: the list changed since it was shown");
+            return;
+        }
+        index = static_cast<std::int64_t>(*same);
     }
+    if (static_cast<std::size_t>(index) >= count()) return;
     itemIndex_ = static_cast<int>(index);
     // Only a short word of lower-case letters names an action drawn in the item; anything else
     // from the browser is a plain tap.

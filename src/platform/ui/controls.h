@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,10 @@ class ListBox : public Control {
   public:
     ListBox(Control* parent, std::string name) : Control(parent, std::move(name), "list") {}
     void clear();
-    void add(const Html& item);
+    // `key` names what the item shows (a table's line), when it has a name that lasts across
+    // rebuilds: a tap made on the list as it was a moment ago then goes to the same thing wherever
+    // it stands now, instead of being dropped.
+    void add(const Html& item, std::string key = {});
     std::size_t count() const;
     int itemIndex() const { return itemIndex_; }
     // The selected item's HTML; empty when none is selected.
@@ -137,6 +141,12 @@ class ListBox : public Control {
     std::string acao_;
     // Counts the rebuilds; a tap carries the version it was made on.
     std::int64_t version_ = 0;
+    // The items' keys of this version and of the few before it (a tap is on its way for a moment).
+    static constexpr std::size_t kKeptVersions = 4;
+    std::vector<std::string> keys_;
+    std::map<std::int64_t, std::vector<std::string>> earlier_;
+    // The index, in the list as it is now, of what index `index` of version `seen` showed.
+    std::optional<std::size_t> sameItem(std::int64_t seen, std::size_t index) const;
 };
 
 // A frame showing an HTML page set by the server. The page sends named events with named text

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "orders/tempos.h"
 #include "platform/format.h"
 #include "platform/html.h"
 #include "platform/log.h"
 #include "screens/kitchen/avisos_garcom.h"
 #include "screens/ordering/producao_sessao.h"
+#include "screens/pergunta_esgotado.h"
 #include "session/tgeral.h"
 #include "session/turno.h"
 
@@ -76,6 +78,11 @@ Tfcozinha::Tfcozinha(ui::Session& session) : ui::Form(session, "fcozinha") {
     painelTotais.setLayout("float");
     painelTotais.setStyleClass("CozinhaTotais");
 
+    painelAguardando.setAlign(ui::Align::top);
+    painelAguardando.setLayout("float");
+    painelAguardando.setStyleClass("CozinhaAguardando");
+    painelAguardando.setVisible(false);
+
     cartoes.setAlign(ui::Align::client);
     cartoes.setStyleClass("CozinhaCartoes");
     cartoes.setMask("Aguarde ...");
@@ -106,6 +113,10 @@ void Tfcozinha::mostra(std::vector<EstacaoCozinha> estacoes, orders::RotaProduca
     });
     aoVivo_->segue<EstadoCozinha>(vista_);
     aoVivo_->guarda(quadro_->inscreve(aoVivo_->aviso()));
+    if (g.comEsgotados()) {
+        esgotados_ = g.extensoes()->esgotados(g.banco());
+        aoVivo_->segue<EstadoEsgotados>(esgotados_);
+    }
     std::string nomes;
     for (const auto& e : estacoes_) nomes += (nomes.empty() ? "" : " · ") + e.nome;
     setCaption(nomes);
@@ -142,6 +153,7 @@ void Tfcozinha::desenha(std::shared_ptr<const EstadoCozinha> lido) {
         if (sairam_.size() > kMaxSairam) sairam_.pop_front();
     }
     desenhaTotais(q);
+    desenhaAguardando(q);
     desenhaDesfaz();
 }
 
@@ -208,10 +220,48 @@ void Tfcozinha::desenhaTotais(const orders::QuadroDaEstacao& q) {
     rotulo.setCaption("A fazer:");
     rotulo.setStyleClass("CozinhaTotaisRotulo");
     int n = 0;
+    if (!esgotados_) {
+        for (const auto& t : q.totais) {
+            auto& l = painelTotais.add<ui::Label>("t_" + std::to_string(n++));
+            l.setCaption(formatBrShort(t.quantidade) + " " + t.descricao);
+            l.setStyleClass("CozinhaTotal");
+        }
+        return;
+    }
+    std::shared_ptr<const EstadoEsgotados> marcas;
+    try {
+        marcas = esgotados_->estado();
+    } catch (const std::exception& e) {
+        log::warn(session().id(), std::string("sold-out marks not read: ") + e.what());
+    }
+    // A tap on a dish asks how many are left: a cook marks it sold out from here.
     for (const auto& t : q.totais) {
-        auto& l = painelTotais.add<ui::Label>("t_" + std::to_string(n++));
-        l.setCaption(formatBrShort(t.quantidade) + " " + t.descricao);
-        l.setStyleClass("CozinhaTotal");
+        auto& b = painelTotais.add<ui::Button>("t_" + std::to_string(n++));
+        std::string h = html::escape(formatBrShort(t.quantidade) + " " + t.descricao);
+        if (auto m = marcas ? marcas->de(t.produto) : std::nullopt)
+            h += std::string(R"(<span class=")") + (*m > Fixed{} ? "ck-restam" : "ck-esgotado") + R"(">)" +
+                 html::escape(textoDaMarca(*m)) + "</span>";
+        b.setCaption(Html{h});
+        b.setStyleClass("CozinhaTotal");
+        b.onClick = [this, produto = t.produto, descricao = t.descricao] {
+            perguntaEsgotado(geral(), true, produto, descricao);
+        };
+    }
+}
+
+void Tfcozinha::desenhaAguardando(const orders::QuadroDaEstacao& q) {
+    painelAguardando.freeOwnedChildren();
+    painelAguardando.setVisible(!q.aguardando.empty());
+    if (q.aguardando.empty()) return;
+    auto& rotulo = painelAguardando.add<ui::Label>("laguardando");
+    rotulo.setCaption("Aguardando:");
+    rotulo.setStyleClass("CozinhaTotaisRotulo");
+    for (const LinhaCozinha& l : q.aguardando) {
+        auto& a = painelAguardando.add<ui::Label>("a_" + std::to_string(l.numero) + "_" +
+                                                  std::to_string(l.sequencia));
+        a.setCaption(nomeDoPedido(l.numero, l.comanda) + " · " + orders::Tempos::ordinal(l.tempo) +
+                     " tempo: " + formatBrShort(l.quantidade) + " " + l.descricao);
+        a.setStyleClass("CozinhaRetida");
     }
 }
 

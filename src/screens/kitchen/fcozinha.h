@@ -8,6 +8,7 @@
 
 #include "orders/cozinha.h"
 #include "orders/mesa.h"
+#include "orders/vista_esgotados.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "session/ao_vivo.h"
@@ -20,8 +21,9 @@ class Tgeral;
 // The kitchen display at the pass: one card per order sent to its stations, oldest first, with
 // its age in colour; a tap on a line marks it ready, a tap on a card's head the whole order. The
 // orders marked ready a moment ago can be taken back, the dishes still to make are summed up in a
-// strip, what a waiter cancels shows on its card, and an order's ticket can be asked again. Redrawn as the
-// kitchen's shared view changes, never reading the database for itself.
+// strip (where a tap marks a dish sold out, with the sold-out marks on), what a waiter cancels shows
+// on its card, and an order's ticket can be asked again. Redrawn as the kitchen's shared view
+// changes, never reading the database for itself.
 class Tfcozinha : public ui::Form {
   public:
     explicit Tfcozinha(ui::Session& session);
@@ -31,6 +33,8 @@ class Tfcozinha : public ui::Form {
     ui::Button bdesfaz{&painelTopo, "bdesfaz"};
     ui::Panel painelDesfaz{this, "painelDesfaz"};
     ui::Panel painelTotais{this, "painelTotais"};
+    // With courses on: what waits for its course to be fired, greyed.
+    ui::Panel painelAguardando{this, "painelAguardando"};
     ui::ScrollBox cartoes{this, "cartoes"};
     ui::Label lvazio{&cartoes, "lvazio"};
     ui::Timer timer{this, "timer"};
@@ -60,11 +64,13 @@ class Tfcozinha : public ui::Form {
     void desenhaCartao(const orders::Cartao& c);
     void desenhaDesfaz();
     void desenhaTotais(const orders::QuadroDaEstacao& q);
+    void desenhaAguardando(const orders::QuadroDaEstacao& q);
 
     std::vector<EstacaoCozinha> estacoes_;
     orders::RotaProducao rota_;
     std::shared_ptr<VistaCozinha> vista_;
     std::shared_ptr<QuadroCozinha> quadro_;
+    std::shared_ptr<VistaEsgotados> esgotados_;  // null while the sold-out marks are off
     std::unique_ptr<AoVivo> aoVivo_;
     bool desfazAberto_ = false;
     std::int64_t minutoDesenhado_ = -1;  // the minute of the last drawing (local time)

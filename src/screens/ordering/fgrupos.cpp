@@ -121,7 +121,8 @@ bool Tfgrupos::pesquisaItem() {
     const std::int64_t mesa = g.mesaAtual().numero;
     orders::AoSair como;
     try {
-        como = orders::comoEnviarAoSair(g.conexaousuarios, mesa, g.parametros.mesaac29);
+        como =
+            orders::comoEnviarAoSair(g.conexaousuarios, mesa, g.parametros.mesaac29, g.tempos() != nullptr);
     } catch (const std::exception& e) {
         console(std::string(" Erro ao pesquisar item produção: ") + e.what());
         return true;
@@ -139,7 +140,21 @@ bool Tfgrupos::pesquisaItem() {
 }
 
 bool Tfgrupos::pergunta() {
-    return enviaProducao(session().ask("Deseja enviar para Produção?"_html));
+    std::string texto = "Deseja enviar para Produção?";
+    // With courses the question says what the send holds back.
+    if (geral().tempos()) {
+        try {
+            const auto d = orders::divideTempos(
+                orders::linhasComTempo(geral().conexaousuarios, geral().mesaAtual().numero));
+            if (!d.retem.empty())
+                texto += "<br>" + std::to_string(d.retem.size()) +
+                         (d.retem.size() == 1 ? " item fica aguardando" : " itens ficam aguardando") +
+                         " o próximo tempo (Disparar).";
+        } catch (const std::exception& e) {
+            log::warn(session().id(), std::string("held lines not counted: ") + e.what());
+        }
+    }
+    return enviaProducao(session().ask(Html{texto}));
 }
 
 bool Tfgrupos::enviaProducao(bool novas) {

@@ -6,6 +6,8 @@
 #include "orders/params.h"
 #include "orders/routines.h"
 #include "platform/format.h"
+#include "platform/html.h"
+#include "platform/log.h"
 #include "screens/avisa_falha.h"
 #include "screens/botao_vermelho.h"
 #include "screens/kitchen/avisos_garcom.h"
@@ -61,6 +63,11 @@ Tfmesa::Tfmesa(ui::Session& session) : ui::Form(session, "fmesa") {
     benviar.setUi("action");
     benviar.setMask("Enviando ...");
     benviar.onClick = [this] { benviarClick(); };
+    bdisparar.setStyleClass("BotaoLaranja");
+    bdisparar.setUi("action");
+    bdisparar.setMask("Enviando ...");
+    bdisparar.setVisible(false);
+    bdisparar.onClick = [this] { bdispararClick(); };
     botaoVermelho(bsairm, "Voltar"_html, "Saindo ...", [this] { bsairmClick(); });
     setBackButton(bsairm);
     ltotal.setTextAlign("center");
@@ -89,10 +96,23 @@ void Tfmesa::buscaitens() {
     Tgeral& g = geral();
     if (aoVivo_) aoVivo_->desenha();
     const auto& n = g.numeroEscolhido();
-    itens_ =
-        carregaItensMesa(g.conexaousuarios, grade, n,
-                         n ? g.linhasNaoImpressas(*n) : std::vector<printing::LinhaNaoImpressa>{}, &itens_);
+    const orders::Tempos* tempos = g.tempos();
+    itens_ = carregaItensMesa(g.conexaousuarios, grade, n,
+                              n ? g.linhasNaoImpressas(*n) : std::vector<printing::LinhaNaoImpressa>{},
+                              &itens_, tempos);
     ltotal.setCaption(rodapeItens(itens_));
+    tempoRetido_ = 0;
+    if (tempos && n && itens_.lidos) {
+        try {
+            tempoRetido_ = orders::proximoTempoRetido(g.conexaousuarios, *n);
+        } catch (const std::exception& e) {
+            log::warn(session().id(), std::string("held course not read: ") + e.what());
+        }
+    }
+    bdisparar.setVisible(tempoRetido_ > 0 && g.parametros.gproducao);
+    if (tempoRetido_ > 0)
+        bdisparar.setCaption(Html{R"(<i class="fa fa-fire fa-1x"></i> Disparar )" +
+                                  html::escape(orders::Tempos::ordinal(tempoRetido_)) + " tempo"});
     // Here only while something waits: most tables have nothing to send. Lines that could not be
     // read are not known to wait, nor known to be sent.
     const bool enviar =
@@ -131,6 +151,12 @@ void Tfmesa::situacaodaMesa() {
 
 void Tfmesa::badicionarClick() {
     abreMesa(true);
+}
+
+void Tfmesa::bdispararClick() {
+    if (tempoRetido_ < 1) return;
+    if (disparaTempo(geral(), tempoRetido_).estado == EnvioPedido::mesaMudou) return;
+    buscaitens();
 }
 
 void Tfmesa::benviarClick() {

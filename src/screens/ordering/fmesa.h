@@ -25,6 +25,8 @@ class Tfmesa : public ui::Form {
     // The short road first: straight to ordering (the table opened first when free), and the
     // send of lines left unsent. Then "Confirmar Mesa" and "Voltar" side by side: two rows of
     // buttons leave the list its height.
+    // With courses: sends the next course held ("Disparar 2º tempo"), while one is.
+    ui::Button bdisparar{&UnimPanel3, "bdisparar"};
     ui::Panel UnimPanelPedido{&UnimPanel3, "UnimPanelPedido", "container"};
     ui::Button badicionar{&UnimPanelPedido, "badicionar"};
     ui::Button benviar{&UnimPanelPedido, "benviar"};
@@ -57,6 +59,7 @@ class Tfmesa : public ui::Form {
     void badicionarClick();
     // Sends the table's unsent lines without a question.
     void benviarClick();
+    void bdispararClick();
 
   protected:
     // "Enviar" tapped as a colleague's send left nothing to send: says who sent it.
@@ -71,6 +74,7 @@ class Tfmesa : public ui::Form {
     // situacaodaMesa, going on to the product groups when `pedir`, else to the table functions.
     void abreMesa(bool pedir);
     ItensMesa itens_;             // the keys of the listed lines, in the list's order
+    int tempoRetido_ = 0;         // the course bdisparar fires, as shown
     std::shared_ptr<void> ouve_;  // the kitchen's news of the table's lines
     // Redraws the list and the badge when a colleague, the kitchen or the back office changes the
     // table.

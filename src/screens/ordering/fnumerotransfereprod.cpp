@@ -47,7 +47,7 @@ void Tfnumerotransfereprod::transferirproduto() {
 
     orders::ResultadoTransferencia r;
     try {
-        r = orders::moveLinha(g.conexaousuarios, linha, *destino, session().now());
+        r = orders::moveLinha(g.conexaousuarios, linha, *destino, session().now(), g.tempos() != nullptr);
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao realizar troca em fecorca ", e);
         voltaAoMapa(session());

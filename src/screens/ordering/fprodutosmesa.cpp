@@ -10,6 +10,7 @@
 #include "screens/ordering/fquantidadeproduto.h"
 #include "screens/ordering/linha_sessao.h"
 #include "screens/ordering/producao_sessao.h"
+#include "screens/pergunta_esgotado.h"
 #include "screens/selection/volta_mapa.h"
 #include "session/tgeral.h"
 
@@ -44,6 +45,11 @@ Tfprodutosmesa::Tfprodutosmesa(ui::Session& session) : ui::Form(session, "fprodu
     bmais.setUi("round");
     bmais.setGridCell(1, 3);
     bmais.onClick = [this] { bmaisClick(); };
+
+    btempo.setAlign(ui::Align::top);
+    btempo.setStyleClass("BotaoEscuro");
+    btempo.setVisible(false);
+    btempo.onClick = [this] { btempoClick(); };
 
     UnimLabel1.setCaption("Busca");
     UnimLabel1.setAlign(ui::Align::top);
@@ -94,10 +100,41 @@ void Tfprodutosmesa::onShow() {
                 aoVivo_->desenha();
                 mostraEnviar(geral(), benviar, aoVivo_.get());
             });
+    seguirEsgotados();
+    mostraTempo();
     mostraGrupos();
     buscaProdutos();
     if (aoVivo_) aoVivo_->desenha();
     mostraEnviar(g, benviar, aoVivo_.get());
+}
+
+void Tfprodutosmesa::mostraTempo() {
+    const orders::Tempos* tempos = geral().tempos();
+    btempo.setVisible(tempos != nullptr);
+    if (tempos)
+        btempo.setCaption(Html{html::escape(tempo_ ? tempos->legenda(*tempo_) : "Tempo: o do grupo")});
+}
+
+void Tfprodutosmesa::btempoClick() {
+    const orders::Tempos* tempos = geral().tempos();
+    if (!tempos) return;
+    // The group's own course first, then each course and none.
+    if (!tempo_)
+        tempo_ = 1;
+    else if (*tempo_ == 0)
+        tempo_.reset();
+    else
+        tempo_ = tempos->seguinte(*tempo_);
+    mostraTempo();
+}
+
+void Tfprodutosmesa::seguirEsgotados() {
+    Tgeral& g = geral();
+    if (aoVivoEsgotados_ || !g.comEsgotados()) return;
+    esgotados_ = g.extensoes()->esgotados(g.banco());
+    // A mark made anywhere shows on the list at once.
+    aoVivoEsgotados_ = std::make_unique<AoVivo>(session(), [this] { desenhaProdutos(false); });
+    aoVivoEsgotados_->segue<EstadoEsgotados>(esgotados_);
 }
 
 void Tfprodutosmesa::mostraGrupos() {
@@ -160,15 +197,39 @@ void Tfprodutosmesa::buscaProdutos() {
     }
     if (lista.empty()) return nenhumProduto();
     labelnenhumproduto.setVisible(false);
+    produtos_ = std::move(lista);
+    desenhaProdutos(true);
+}
+
+void Tfprodutosmesa::desenhaProdutos(bool leMarcas) {
+    std::shared_ptr<const EstadoEsgotados> marcas;
+    if (esgotados_) {
+        try {
+            marcas = leMarcas ? esgotados_->estado() : esgotados_->ultimo();
+        } catch (const std::exception& e) {
+            log::warn(session().id(), std::string("sold-out marks not read: ") + e.what());
+        }
+    }
+    // Who may delete lines marks a product from here.
+    const bool marca = esgotados_ && geral().clientparam2.mesaac05;
+    // One class: the item leaves room for the mark button too.
+    grade.setStyleClass(marca ? "ListaProdutosEsgota" : "ListaProdutos");
     grade.clear();
-    produtos_ = lista;
-    for (const orders::ProdutoDaLista& p : lista) {
-        grade.add(
-            Html{R"(<p><span style="color: #3366ff;"> Cód: )" + html::escape(p.codigo) +
-                 "</span><br>Descrição: " + html::escape(trim(p.descricao)) +
-                 R"( <span style="color: #3366ff;"> R$ )" + html::escape(formatBr(p.preco, 2)) + "</span>" +
-                 R"(<button type="button" class="BotaoItem" data-acao="adiciona" aria-label="Adicionar">)"
-                 R"(<i class="fa fa-plus fa-1x"></i></button>)"});
+    for (const orders::ProdutoDaLista& p : produtos_) {
+        std::string h = R"(<p><span style="color: #3366ff;"> Cód: )" + html::escape(p.codigo) +
+                        "</span><br>Descrição: " + html::escape(trim(p.descricao)) +
+                        R"( <span style="color: #3366ff;"> R$ )" + html::escape(formatBr(p.preco, 2)) +
+                        "</span>";
+        const auto codigo = parseInteger(p.codigo);
+        if (auto m = marcas && codigo ? marcas->de(*codigo) : std::nullopt)
+            h += std::string(R"( <span class=")") + (*m > Fixed{} ? "MarcaRestam" : "MarcaEsgotado") +
+                 R"(">)" + html::escape(textoDaMarca(*m)) + "</span>";
+        if (marca)
+            h += R"(<button type="button" class="BotaoItem BotaoEsgota" data-acao="esgota" )"
+                 R"(aria-label="Esgotado"><i class="fa fa-ban fa-1x"></i></button>)";
+        h += R"(<button type="button" class="BotaoItem" data-acao="adiciona" aria-label="Adicionar">)"
+             R"(<i class="fa fa-plus fa-1x"></i></button>)";
+        grade.add(Html{h});
     }
 }
 
@@ -184,6 +245,13 @@ void Tfprodutosmesa::gradeClick() {
                        ? produtos_[static_cast<std::size_t>(i)].codigo
                        : std::string();
     if (grade.acao() == "adiciona") return adicionaDireto();
+    if (grade.acao() == "esgota") {
+        const auto codigo = parseInteger(tcodigograde);
+        if (codigo && esgotados_)
+            perguntaEsgotado(geral(), geral().clientparam2.mesaac05, *codigo,
+                             trim(produtos_[static_cast<std::size_t>(i)].descricao));
+        return;
+    }
     tdescricao.clear();
     buscagrade();
 }
@@ -210,8 +278,10 @@ void Tfprodutosmesa::adicionaDireto() {
         session().showMessage("<center>Produto não encontrado ou não vendido nas mesas.</center>"_html);
         return;
     }
-    if (adicionaLinhaDaSessao(g, *produto, false, *quantidade, "") != Adicao::gravou) return;
+    if (adicionaLinhaDaSessao(g, *produto, false, *quantidade, "", tempo_) != Adicao::gravou) return;
     tquantidade.setText("1");
+    tempo_.reset();
+    mostraTempo();
     if (aoVivo_) aoVivo_->desenha();
     avisaLinhaAdicionada(g, orders::descricaoDaLinha(*produto, false), *quantidade,
                          mostraEnviar(g, benviar, aoVivo_.get()));
@@ -230,9 +300,10 @@ void Tfprodutosmesa::benviarClick() {
 }
 
 void Tfprodutosmesa::onUncovered() {
-    // Back from the quantity screen or the picker: a line may wait now.
+    // Back from the quantity screen or the picker: a line may wait now, and a count went down.
     if (aoVivo_) aoVivo_->desenha();
     mostraEnviar(geral(), benviar, aoVivo_.get());
+    if (esgotados_) desenhaProdutos(true);
 }
 
 bool Tfprodutosmesa::lateClick(std::string_view control) {

@@ -4,6 +4,7 @@
 #include "orders/model.h"
 #include "orders/routines.h"
 #include "platform/format.h"
+#include "platform/html.h"
 #include "screens/ordering/linha_sessao.h"
 #include "screens/ordering/producao_sessao.h"
 #include "session/tgeral.h"
@@ -48,6 +49,11 @@ Tfquantidadeproduto::Tfquantidadeproduto(ui::Session& session) : ui::Form(sessio
     UnimButton1.setUi("round");
     UnimButton1.setGridCell(2, 1);  // under the minus
     UnimButton1.onClick = [this] { UnimButton1Click(); };
+
+    btempo.setAlign(ui::Align::top);
+    btempo.setStyleClass("BotaoEscuro");
+    btempo.setVisible(false);
+    btempo.onClick = [this] { btempoClick(); };
 
     UnimPanel2.setAlign(ui::Align::top);
     UnimLabel1.setCaption("Observações");
@@ -95,15 +101,23 @@ bool Tfquantidadeproduto::carregaProduto() {
     produto_ = orders::produtoParaLinha(geral().conexaousuarios, *codigo, variante);
     if (!produto_) return false;
     memodescricao.addLine("Cód: " + produto_->codigoTexto);
-    if (!variante) {
-        memodescricao.addLine(produto_->descricao);
-        return true;
-    }
-    // The product's name above its variant, as the picker showed it ("G/CALABRESA").
+    const orders::Tempos* tempos = geral().tempos();
+    tempo_ = tempos ? tempos->doGrupo(produto_->grupo) : 0;
+    btempo.setVisible(tempos != nullptr);
+    if (tempos) btempo.setCaption(Html{html::escape(tempos->legenda(tempo_))});
     memodescricao.addLine(produto_->descricao);
+    if (!variante) return true;
+    // The product's name above its variant, as the picker showed it ("G/CALABRESA").
     memodescricao.addLine(produto_->tipo2.empty() ? produto_->tipo1
                                                   : produto_->tipo1 + "/" + produto_->tipo2);
     return true;
+}
+
+void Tfquantidadeproduto::btempoClick() {
+    const orders::Tempos* tempos = geral().tempos();
+    if (!tempos) return;
+    tempo_ = tempos->seguinte(tempo_);
+    btempo.setCaption(Html{html::escape(tempos->legenda(tempo_))});
 }
 
 std::optional<Fixed> Tfquantidadeproduto::leQuantidade() const {
@@ -141,9 +155,10 @@ void Tfquantidadeproduto::bconfirmaqtdeClick() {
     }
     const orders::ProdutoDaLinha& p = *produto_;
     const bool variante = tipograde == model::kSim;
-    switch (adicionaLinhaDaSessao(g, p, variante, *quantidade, memo.text())) {
+    switch (adicionaLinhaDaSessao(g, p, variante, *quantidade, memo.text(), tempo_)) {
         case Adicao::quantidadeInvalida:
         case Adicao::observacoesLongas:
+        case Adicao::esgotado:
             return;  // the waiter corrects it here
         case Adicao::mesaMudou:
             close();

@@ -27,6 +27,8 @@ class Tfquantidadeproduto : public ui::Form {
     ui::Edit tquantidade{&UnimContainerPanel1, "tquantidade"};
     ui::Button bsubtrai1{&UnimContainerPanel1, "bsubtrai1"};
     ui::Button UnimButton1{&UnimContainerPanel1, "UnimButton1"};
+    // With courses on: the line's course, its group's at first; a tap turns it to the next.
+    ui::Button btempo{&UnimScrollBox1, "btempo"};
     ui::Panel UnimPanel2{&UnimScrollBox1, "UnimPanel2"};
     ui::Label UnimLabel1{&UnimPanel2, "UnimLabel1"};
     ui::Memo memo{&UnimPanel2, "memo"};
@@ -44,6 +46,7 @@ class Tfquantidadeproduto : public ui::Form {
     void UnimButton1Click();
     void bconfirmaqtdeClick();
     void bvoltaClick();
+    void btempoClick();
 
     // The quantity as typed, read the Brazilian way ("2.5" and "2,5" are two and a half);
     // empty when it is not a number or more than an order line can hold.
@@ -63,6 +66,7 @@ class Tfquantidadeproduto : public ui::Form {
 
     // The product (or variant) looked up on show: what the order line is written from.
     std::optional<orders::ProdutoDaLinha> produto_;
+    int tempo_ = 0;  // the course chosen, with courses on
 };
 
 }  // namespace quorvel

@@ -41,7 +41,11 @@ Html itemMesa(const orders::ItemDaMesa& i) {
         case orders::EstadoLinha::naoEnviada:
             s += R"(<br><span class="q-linha-naoenviado">)" + situacao + "</span>";
             break;
+        case orders::EstadoLinha::retida:
+            s += R"(<br><span class="q-linha-retida">)" + situacao + "</span>";
+            break;
     }
+    if (!i.tempo.empty()) s += R"( <span class="q-linha-tempo">)" + texto(i.tempo) + "</span>";
     return Html{std::move(s)};
 }
 
@@ -54,6 +58,8 @@ std::string situacaoDaLinha(orders::EstadoLinha estado, std::string_view naoImpr
         case orders::EstadoLinha::enviada:
         case orders::EstadoLinha::impressa:
             return "Em produção";
+        case orders::EstadoLinha::retida:
+            return "Aguardando";
         case orders::EstadoLinha::naoEnviada:
             break;
     }
@@ -62,7 +68,7 @@ std::string situacaoDaLinha(orders::EstadoLinha estado, std::string_view naoImpr
 
 ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::optional<std::int64_t> numero,
                            const std::vector<printing::LinhaNaoImpressa>& naoImpressas,
-                           const ItensMesa* anterior) {
+                           const ItensMesa* anterior, const orders::Tempos* tempos) {
     ItensMesa out;
     // Without a number there is no table to read.
     if (!numero) {
@@ -71,7 +77,7 @@ ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::option
     }
     std::vector<orders::ItemDaMesa> itens;
     try {
-        itens = orders::itensDaMesa(conn, *numero, naoImpressas);
+        itens = orders::itensDaMesa(conn, *numero, naoImpressas, tempos);
     } catch (const std::exception& e) {
         // An empty list would read as a table without orders, and the order be taken again.
         ui::Session& s = lista.form().session();
@@ -91,7 +97,11 @@ ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::option
     if (anterior && anterior->lidos && anterior->html == out.html && lista.count() == out.html.size())
         return out;
     lista.clear();
-    for (const std::string& h : out.html) lista.add(Html{h});
+    for (std::size_t i = 0; i < out.html.size(); ++i) {
+        const ChaveItem& c = out.chaves[i];
+        lista.add(Html{out.html[i]}, std::to_string(c.numero) + "/" + std::to_string(c.sequencia) + "/" +
+                                         std::to_string(c.codigo));
+    }
     return out;
 }
 

@@ -50,7 +50,7 @@ struct ItensMesa {
 // nothing and keeps a tap on its way valid.
 ItensMesa carregaItensMesa(db::Connection& conn, ui::ListBox& lista, std::optional<std::int64_t> numero,
                            const std::vector<printing::LinhaNaoImpressa>& naoImpressas = {},
-                           const ItensMesa* anterior = nullptr);
+                           const ItensMesa* anterior = nullptr, const orders::Tempos* tempos = nullptr);
 
 // Listens, for a screen that lists the lines of the session's current table (or tab, when
 // `comanda`), to the kitchen's news of them: while `tela` is shown, `redesenha` reads them again.

@@ -96,6 +96,18 @@ orders::ContextoProducao contextoProducao(Tgeral& g) {
             if (e.soTela) parametros.soTela.emplace(upper(trim(e.caminho)), e.nome);
     const RegraSenha senha{.ligada = p.param77, .aleatoria = p.param105};
     ui::Session& s = g.session();
+    const bool esgotados = g.comEsgotados();
+    auto antes = antesDeApagar(g);
+    if (esgotados)
+        // What a deletion gave back shows on every product list once it committed.
+        antes = [antes, ext = g.extensoes(), banco = g.banco()](
+                    db::Transaction& t, std::int64_t mesa, std::int64_t sequencia) -> std::function<void()> {
+            auto depois = antes ? antes(t, mesa, sequencia) : nullptr;
+            return [depois, ext, banco] {
+                if (depois) depois();
+                ext->invalida(banco);
+            };
+        };
     return orders::ContextoProducao{
         .conexao = g.conexaousuarios,
         .permissoes = {.excluirItem = p.mesaac05, .cancelar = g.parametros.mesaac07},
@@ -108,9 +120,11 @@ orders::ContextoProducao contextoProducao(Tgeral& g) {
         .sessao = s.id(),
         .sorteio = g.sorteio,
         .console = [&s](const std::string& linha) { s.consoleLog(linha); },
-        .antesDeApagar = antesDeApagar(g),
+        .antesDeApagar = std::move(antes),
         .envios = &g.ultimosEnvios(),
         .vendedor = parseInteger(trim(g.codvendedor)).value_or(0),
+        .esgotados = esgotados,
+        .tempos = g.tempos(),
     };
 }
 
@@ -228,7 +242,8 @@ std::int64_t contaAEnviar(Tgeral& g) {
     if (!g.parametros.gproducao) return 0;
     std::int64_t n = -1;
     try {
-        if (const auto& mesa = g.numeroEscolhido()) n = orders::linhasNaoEnviadas(g.conexaousuarios, *mesa);
+        if (const auto& mesa = g.numeroEscolhido())
+            n = orders::linhasNaoEnviadas(g.conexaousuarios, *mesa, g.tempos() != nullptr);
     } catch (const std::exception& e) {
         log::warn(g.session().id(), std::string("unsent lines not counted: ") + e.what());
     }
@@ -236,13 +251,34 @@ std::int64_t contaAEnviar(Tgeral& g) {
 }
 
 EnvioPedido enviaPedido(Tgeral& g, orders::Tipo tipo, bool novas) {
+    return enviaComo(
+        g, tipo,
+        [novas](orders::ContextoProducao& c, const orders::Mesa& m, DateTime agora) {
+            return orders::envia(c, m, agora, novas);
+        },
+        novas);
+}
+
+EnvioPedido disparaTempo(Tgeral& g, int tempo) {
+    return enviaComo(
+        g, g.tipoAtual(),
+        [tempo](orders::ContextoProducao& c, const orders::Mesa& m, DateTime agora) {
+            return orders::disparaTempo(c, m, tempo, agora);
+        },
+        true);
+}
+
+EnvioPedido enviaComo(Tgeral& g, orders::Tipo tipo,
+                      const std::function<orders::ResultadoProducao(orders::ContextoProducao&,
+                                                                    const orders::Mesa&, DateTime)>& envio,
+                      bool novas) {
     const bool comanda = tipo == orders::Tipo::comanda;
     ui::Session& s = g.session();
     orders::ResultadoProducao r;
     try {
         const std::int64_t mesa = g.mesaAtual().numero;
         auto contexto = contextoProducao(g);
-        r = orders::envia(contexto, orders::Mesa{mesa, tipo}, s.now(), novas);
+        r = envio(contexto, orders::Mesa{mesa, tipo}, s.now());
     } catch (const MesaMudou& e) {
         avisaFalha(g, "Erro ao alterar ncontrole ", e);
         voltaAoMapa(s);

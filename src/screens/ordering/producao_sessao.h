@@ -2,6 +2,7 @@
 // The production service as the signed-in operator runs it: the session's database, printers
 // and outbox, the operator's ticket parameters, and what the waiter is told afterwards.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,14 @@ struct EnvioPedido {
     bool construiu = false;  // a ticket was built
 };
 EnvioPedido enviaPedido(Tgeral& g, orders::Tipo tipo, bool novas);
+// "Disparar": the lines of the session's table held in course `tempo`, told as a send.
+EnvioPedido disparaTempo(Tgeral& g, int tempo);
+// The send `envio` run with the session's production context, told as enviaPedido tells (with
+// `novas`, a send that found nothing says who sent it).
+EnvioPedido enviaComo(Tgeral& g, orders::Tipo tipo,
+                      const std::function<orders::ResultadoProducao(orders::ContextoProducao&,
+                                                                    const orders::Mesa&, DateTime)>& envio,
+                      bool novas);
 
 // "Reimprimir" on a sent line's details or on a kitchen card: asks the tickets of `linhas` (of
 // table or tab `mesa`) again as second copies. Tells how it went: a passing notice naming the

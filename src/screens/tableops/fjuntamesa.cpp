@@ -35,7 +35,8 @@ void Tfjuntamesa::bconfirmaClick() {
     if (!outra) return;
     const std::int64_t atual = g.numeroEscolhido().value_or(0);
     if (executaOperacao(session(), [&]() -> std::optional<Html> {
-            const auto r = orders::juntamesa(g.conexaousuarios, atual, *outra, session().now(), tsequencia);
+            const auto r = orders::juntamesa(g.conexaousuarios, atual, *outra, session().now(), tsequencia,
+                                             g.tempos() != nullptr);
             if (r.como == orders::Juncao::juntou) return std::nullopt;
             return mensagemDaJuncao(r, *outra);
         }) != Desfecho::feito)

@@ -33,7 +33,7 @@ void Tfliberarmesa::bconfirmaClick() {
     const auto liberada = numeroMesaDigitado(session(), tnumerolibera, g.parametros.qtdmesasOuZero());
     if (!liberada) return;
     switch (executaOperacao(session(), [&]() -> std::optional<Html> {
-        const auto r = orders::liberaMesa(g.conexaousuarios, *liberada, tmesadestino);
+        const auto r = orders::liberaMesa(g.conexaousuarios, *liberada, tmesadestino, g.tempos() != nullptr);
         if (r == orders::Liberacao::liberada) return std::nullopt;
         return mensagemDaLiberacao(r, *liberada, tmesadestino);
     })) {

@@ -41,7 +41,8 @@ void Tfnumtrocarmesa::trocamesa() {
     if (!nova) return;
     const std::int64_t atual = g.numeroEscolhido().value_or(0);
     switch (executaOperacao(session(), [&]() -> std::optional<Html> {
-        if (orders::trocamesa(g.conexaousuarios, atual, *nova, numtrocamesa) == orders::Troca::trocada)
+        if (orders::trocamesa(g.conexaousuarios, atual, *nova, numtrocamesa, g.tempos() != nullptr) ==
+            orders::Troca::trocada)
             return std::nullopt;
         return kMesaEmUso;
     })) {
