@@ -112,12 +112,16 @@ void Session::takeAdvanced(std::vector<Advanced> advanced) {
         for (auto& p : sent->second.pictures)
             if (p.box == a.now->box()) p.picture = a.now;
         // And the screen shows it too, as the drawing would have had it shown.
+        bool shown = false;
         for (auto& [type, f] : live_) {
             if (f->name() != a.now->form() || !f->isShown()) continue;
             Control* box = f->find(a.now->box());
             const bool inStep = sent->second.layout == f->layout_;
-            if (box && box->replacePicture(a.shown, a.now) && inStep) sent->second.layout = f->layout_;
+            shown = box && box->replacePicture(a.shown, a.now);
+            if (shown && inStep) sent->second.layout = f->layout_;
         }
+        // The screen holds something else there after all: the next answer walks the form again.
+        if (!shown) sent->second.layout = ~std::uint64_t{0};
     }
 }
 
