@@ -99,6 +99,8 @@ class Tgeral : public ui::SessionModule {
     bool temVistaMesas() const { return context_->mapas != nullptr; }
     // The maps as last drawn, shared by the sessions that show the same; null when each draws its own.
     MapasDesenhados* desenhos() const { return context_->desenhos.get(); }
+    // The same, held by what may outlive the session (the news of a change on a view's thread).
+    std::shared_ptr<MapasDesenhados> desenhosPartilhados() const { return context_->desenhos; }
     // The database this session works in, as its connection attaches to it.
     db::ConnectParams banco() const;
     // Who sent each table's lines last (shared by every session of the server).

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "mesa_fixture.h"
 
@@ -62,6 +64,61 @@ TEST_F(MapPush, AnotherSessionsWriteReachesTheMapWithoutItsTimer) {
     auto deNovo = b->listen();  // this browser never applied it
     ASSERT_EQ(deNovo.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(deNovo.get(), primeira);
+}
+
+// Phones that wait on their channel with nothing else new are brought each change from the round
+// of the one that draws it, without their sessions; what they do next starts from what they were
+// brought: the numbers follow on, a tap on a changed table takes the new picture, a tick sends
+// nothing of it again.
+TEST_F(MapPush, PhonesBroughtAChangeWhileTheyWaitGoOnFromIt) {
+    std::vector<std::unique_ptr<TestBrowser>> phones;
+    for (int i = 0; i < 3; ++i) {
+        phones.push_back(std::make_unique<TestBrowser>(server->port()));
+        abreMapa(*phones.back());
+    }
+    TestBrowser outro(server->port());
+    abreMapa(outro);
+    auto drain = [](TestBrowser& p) {
+        auto canal = p.listen();
+        while (canal.wait_for(1s) == std::future_status::ready) {
+            p.follow(canal.get());
+            canal = p.listen();
+        }
+        return canal;
+    };
+    std::vector<std::future<std::pair<int, std::string>>> canais;
+    for (auto& p : phones) canais.push_back(drain(*p));
+
+    // Two changes in a row, each brought to every phone on its channel, numbered in turn.
+    for (int mesa : {5, 7}) {
+        SCOPED_TRACE(mesa);
+        outro.click("fmapamesas", botao(mesa));
+        outro.click("fmesa", "bconfirma");
+        ASSERT_EQ(outro.top(), "ffuncoesmesa");
+        outro.click("ffuncoesmesa", "bsairm");
+        for (std::size_t i = 0; i < phones.size(); ++i) {
+            ASSERT_EQ(canais[i].wait_for(30s), std::future_status::ready);
+            const auto before = phones[i]->applied();
+            const auto resposta = canais[i].get();
+            ASSERT_NE(resposta.second.find(R"("op":"set")"), std::string::npos) << resposta.second;
+            phones[i]->receive(resposta.second);
+            EXPECT_EQ(phones[i]->applied(), before + 1);
+            EXPECT_EQ(test::legendaSemTile(phones[i]->caption("fmapamesas", botao(mesa))),
+                      kOcupada + std::to_string(mesa));
+            canais[i] = phones[i]->listen();
+        }
+    }
+    for (std::size_t i = 0; i < phones.size(); ++i) {
+        TestBrowser& p = *phones[i];
+        const auto before = p.applied();
+        p.tick("fmapamesas", "timer");
+        EXPECT_EQ(p.applied(), before + 1);
+        EXPECT_EQ(test::legendaSemTile(p.caption("fmapamesas", botao(7))), kOcupada + "7");
+        p.click("fmapamesas", botao(7));
+        EXPECT_EQ(p.top(), "fmesa");
+        EXPECT_TRUE(p.takeMessages().empty());
+    }
+    for (auto& c : canais) c.wait_for(30s);
 }
 
 // Answers are applied in the order the session gave them, whichever connection brings them first:

@@ -62,6 +62,14 @@ void Control::showPicture(std::shared_ptr<const Picture> picture,
     form().pictureChanged();
 }
 
+bool Control::replacePicture(const std::shared_ptr<const Picture>& before,
+                             std::shared_ptr<const Picture> after) {
+    if (!shown_ || !before || shown_->picture != before) return false;
+    auto tap = shown_->tap;
+    showPicture(std::move(after), std::move(tap));
+    return true;
+}
+
 std::shared_ptr<const Picture> Control::picture() const {
     return shown_ ? shown_->picture : nullptr;
 }

@@ -85,6 +85,9 @@ class Control {
     // ones, takes the picture away. The picture must have been drawn in a control of this name in
     // a form of this name (std::logic_error otherwise).
     void showPicture(std::shared_ptr<const Picture> picture, std::function<void(const std::string&)> tap);
+    // Shows `after` in place of `before`, with the same tap; false (nothing done) when `before` is
+    // not the picture shown.
+    bool replacePicture(const std::shared_ptr<const Picture>& before, std::shared_ptr<const Picture> after);
     // The picture shown; null when none.
     std::shared_ptr<const Picture> picture() const;
     // Whether the picture has a button `name` that is visible and enabled (this control being

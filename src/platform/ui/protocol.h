@@ -17,7 +17,9 @@
 // The push channel: POST /api/poll {"have": k} with the same header is held by the server until
 // the session's screens changed outside an event (another waiter opened a table) or about 25 s
 // passed. Its answer carries the difference itself, {"n": k, "ops": [...]}, given by the
-// session's thread once it handles no event; {"changed": false} when the time passed or a newer
+// session's thread once it handles no event (or, for a shared picture that replaces the one the
+// browser shows while the session waits, by the thread that drew it, numbered as the session
+// would); {"changed": false} when the time passed or a newer
 // poll came. The client polls again at once, after a pause when the request failed; the screens'
 // own timers keep working whether the channel is up or not.
 //

@@ -356,11 +356,21 @@ std::optional<Session::Pending> Session::waitEvent() {
             lock.lock();
         }
         // A push whose channel is held wakes the session too: its difference goes out above.
+        idle_ = true;
         wake_.wait(lock, [&] { return stop_ || !queue_.empty() || !tasks_.empty() || (pushed_ && poller_); });
+        idle_ = false;
+        // What the browser was brought meanwhile is shown first: what follows starts from it.
+        if (!advanced_.empty()) {
+            auto advanced = std::exchange(advanced_, {});
+            lock.unlock();
+            takeAdvanced(std::move(advanced));
+            lock.lock();
+        }
         if (stop_) throw SessionEnded{};
         if (!tasks_.empty()) {
             auto task = std::move(tasks_.front());
             tasks_.pop_front();
+            ++activity_;
             lock.unlock();
             runTask(task);
             return std::nullopt;
@@ -368,6 +378,7 @@ std::optional<Session::Pending> Session::waitEvent() {
         if (!queue_.empty()) {
             Pending p = std::move(queue_.front());
             queue_.pop_front();
+            ++activity_;
             return p;
         }
     }

@@ -143,6 +143,19 @@ class Session : public std::enable_shared_from_this<Session> {
     // difference goes over the push channel once no event is being handled.
     void push();
     void expirePoll(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration bound);
+    // The events, tasks and reloads the session's thread has taken so far: what it said on its
+    // thread holds from any thread as long as this has not moved on.
+    std::uint64_t activity() const;
+    // A picture brought to the browser without waking the session's thread (a map drawn once for
+    // many phones, answered from the thread that drew it): when the session has taken nothing
+    // since `activity`, its browser has been sent all it shows, the box `before` was drawn in
+    // shows `before` there, and its thread waits with the push channel held, answers the channel
+    // with what takes `before` to `after` there, numbered as the thread would number it; the
+    // thread shows `after` in place of `before` when it next wakes, before anything else. True
+    // also when nothing differs. False, with nothing done, otherwise: the caller wakes the session
+    // as usual. Any thread.
+    bool advancePicture(std::uint64_t activity, const std::shared_ptr<const Picture>& before,
+                        std::shared_ptr<const Picture> after);
     // A reloaded page takes the session back: `reply` gets every screen and open question as if
     // they were new. False when the session has ended.
     bool reattach(ReplyFn reply, std::map<std::string, std::string> cookies, int screenWidth,
@@ -298,6 +311,12 @@ class Session : public std::enable_shared_from_this<Session> {
     void flush(bool ended = false);
     // What changed on the screens since the browser's last answer, recorded as sent.
     Ops difference();
+    // Shows the pictures advancePicture brought to the browser meanwhile; on waking.
+    struct Advanced {
+        std::shared_ptr<const Picture> shown;  // what the box showed when they began
+        std::shared_ptr<const Picture> now;    // what the browser shows there now
+    };
+    void takeAdvanced(std::vector<Advanced> advanced);
     // `before`: what the browser was last sent of the form, whose unchanged controls are reused.
     FormSnap snapshot(Form& f, const FormSnap* before) const;
     void diffForm(const std::string& name, const FormSnap& now, Ops& ops);
@@ -334,6 +353,12 @@ class Session : public std::enable_shared_from_this<Session> {
     bool pushed_ = false;            // a push whose difference no answer has carried yet
     std::optional<Reply> lastPush_;  // the channel's last answer, until the browser has applied it
     std::uint64_t lastPushNumber_ = 0;
+    // While the session's thread waits for work (idle_), advancePicture may answer on its behalf:
+    // it reads sent_, setCookies_ and settledAt_ and numbers with answers_, all of which the thread
+    // leaves alone until it has woken under this mutex.
+    bool idle_ = false;
+    std::uint64_t activity_ = 0;      // written under mutex_, by the session's thread only
+    std::vector<Advanced> advanced_;  // what advancePicture brought, for the thread to show
 
     // The session thread's own.
     std::map<std::type_index, std::shared_ptr<Form>> live_;
@@ -342,6 +367,9 @@ class Session : public std::enable_shared_from_this<Session> {
     std::map<std::string, FormSnap> sent_;      // what the browser shows, by form name
     std::vector<std::string> sentStack_;
     std::uint64_t answers_ = 0;  // the numbered answers given to this page
+    // The activity at the last difference worked out: equal to activity_, the screens are as
+    // sent (or about to be) since the last event or task.
+    std::uint64_t settledAt_ = ~std::uint64_t{0};
     json::array outbox_;
     std::vector<std::string> setCookies_;
     std::map<std::string, std::string> cookies_;

@@ -257,6 +257,7 @@ void Session::flush(bool ended) {
         if (!pushed_ || !poller_) return;
     }
     Ops ops = difference();
+    settledAt_ = activity_;
     if (ended) ops.add(json::object{{"op", wire::op::end}});
     {
         std::lock_guard lock(mutex_);

@@ -14,8 +14,11 @@ namespace quorvel {
 class MapaAoVivo : public AoVivo {
   public:
     // `atualiza` rebuilds the map; it runs on the session's thread, never after this is gone.
-    MapaAoVivo(ui::Session& session, const std::shared_ptr<VistaMesas>& vista, std::function<void()> atualiza)
+    // `espera` (see AoVivo::esperaPor), when given, may leave the session asleep.
+    MapaAoVivo(ui::Session& session, const std::shared_ptr<VistaMesas>& vista, std::function<void()> atualiza,
+               std::function<Decisao(const std::shared_ptr<ui::Session>&, const Retorno&)> espera = {})
         : AoVivo(session, std::move(atualiza)) {
+        if (espera) esperaPor(std::move(espera));
         segue<EstadoMesas>(vista);
     }
 };

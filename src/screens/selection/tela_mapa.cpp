@@ -37,10 +37,22 @@ Tgeral& TelaMapa::geral() const {
 void TelaMapa::onCreate() {
     timer.setEnabled(true);
     // A change is drawn at once; a failed read is reported by the map's own timer, as before.
-    aoVivo_ = std::make_unique<MapaAoVivo>(session(), geral().vistaMesas(), [this] {
-        auto lido = geral().vistaMesas()->ultimo();
-        if (isShown() && lido && !lido->erro) redesenha(std::move(lido));
-    });
+    // When the session shows nothing else new, a change waits for the phone that draws the new
+    // picture, whose round brings it to this browser without waking the session (most phones).
+    std::function<AoVivo::Decisao(const std::shared_ptr<ui::Session>&, const AoVivo::Retorno&)> semAcordar;
+    if (auto desenhos = geral().desenhosPartilhados())
+        semAcordar = [mostrado = mostrado_, desenhos,
+                      vista = std::weak_ptr<VistaMesas>(geral().vistaMesas())](
+                         const std::shared_ptr<ui::Session>& sessao, const AoVivo::Retorno& retorno) {
+            return espera(mostrado, desenhos, vista, sessao, retorno);
+        };
+    aoVivo_ = std::make_unique<MapaAoVivo>(
+        session(), geral().vistaMesas(),
+        [this] {
+            auto lido = geral().vistaMesas()->ultimo();
+            if (isShown() && lido && !lido->erro) redesenha(std::move(lido));
+        },
+        std::move(semAcordar));
     // The kitchen's ready dishes are marked on the tiles: drawn again from the tables' last state.
     ouve_ = geral().mudancas.escuta({.redesenha =
                                          [this](const Mudancas::Mudanca& m) {
@@ -69,16 +81,55 @@ void TelaMapa::redesenha(std::shared_ptr<const EstadoMesas> lido) {
     MapasDesenhados* desenhos = geral().desenhos();
     if (!desenhos || !lido || lido->erro) return desenha(false, std::move(lido));
     bool desenhou = false;
-    auto foto = desenhos->de(chaveDesenho(), lido, [&] {
+    const std::string chave = chaveDesenho();
+    auto foto = desenhos->de(chave, lido, [&] {
         desenha(false, lido);
         desenhou = true;
         return ui::Picture::of(UnimScrollBox1);
     });
     // The session that drew lets its own buttons go for the picture, like every other one.
-    if (foto)
-        UnimScrollBox1.showPicture(std::move(foto), [this](const std::string& nome) { acaoBotao(nome); });
-    else if (!desenhou)
+    if (foto) {
+        UnimScrollBox1.showPicture(foto, [this](const std::string& nome) { acaoBotao(nome); });
+        std::lock_guard lock(mostrado_->mutex);
+        mostrado_->chave = chave;
+        mostrado_->foto = std::move(foto);
+        mostrado_->atividade = session().activity();
+    } else if (!desenhou) {
         desenha(false, std::move(lido));
+    }
+}
+
+AoVivo::Decisao TelaMapa::espera(const std::shared_ptr<Mostrado>& mostrado,
+                                 const std::shared_ptr<MapasDesenhados>& desenhos,
+                                 const std::weak_ptr<VistaMesas>& vista,
+                                 const std::shared_ptr<ui::Session>& sessao, const AoVivo::Retorno& retorno) {
+    std::string chave;
+    std::shared_ptr<const ui::Picture> foto;
+    std::uint64_t atividade = 0;
+    {
+        std::lock_guard lock(mostrado->mutex);
+        chave = mostrado->chave;
+        foto = mostrado->foto;
+        atividade = mostrado->atividade;
+    }
+    // The session did something since it showed this picture: it redraws as it always did.
+    if (!foto || sessao->activity() != atividade) return {};
+    std::weak_ptr<ui::Session> fraca = sessao;
+    auto leva = [mostrado, fraca, atividade, antes = foto,
+                 acorda = retorno.acorda](MapasDesenhados::Desenho depois) {
+        auto s = fraca.lock();
+        if (!s) return;
+        if (depois && s->advancePicture(atividade, antes, depois)) {
+            std::lock_guard lock(mostrado->mutex);
+            if (mostrado->foto == antes && mostrado->atividade == atividade) mostrado->foto = depois;
+            return;
+        }
+        acorda();
+    };
+    auto ronda = desenhos->espera(chave, vista, MapasDesenhados::Seguidor{retorno.solta, std::move(leva)});
+    // Another phone draws it; else this one does, and its round brings it to those that wait.
+    if (!ronda) return {.acorda = false, .segura = nullptr};
+    return {.acorda = true, .segura = std::move(ronda)};
 }
 
 void TelaMapa::onShow() {

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -11,6 +13,7 @@
 namespace quorvel {
 
 class Tgeral;
+class MapasDesenhados;
 struct EstadoMesas;
 
 // What the table map and the tab map share: the scroll box of buttons, the bottom panel with
@@ -57,6 +60,23 @@ class TelaMapa : public ui::Form {
 
   private:
     std::string chaveDesenho() const;
+    // What the session shows of this map when it is told of a change: the map's key, the
+    // picture shown and the session's activity then (nothing since means nothing else changed).
+    // Written on the session's thread, read on the news's.
+    struct Mostrado {
+        std::mutex mutex;
+        std::string chave;
+        std::shared_ptr<const ui::Picture> foto;
+        std::uint64_t atividade = 0;
+    };
+    // Whether the session's redraw on the news waits for another phone's round (see
+    // MapasDesenhados::espera) instead of waking.
+    static AoVivo::Decisao espera(const std::shared_ptr<Mostrado>& mostrado,
+                                  const std::shared_ptr<MapasDesenhados>& desenhos,
+                                  const std::weak_ptr<VistaMesas>& vista,
+                                  const std::shared_ptr<ui::Session>& sessao, const AoVivo::Retorno& retorno);
+
+    std::shared_ptr<Mostrado> mostrado_ = std::make_shared<Mostrado>();
 
     std::unique_ptr<MapaAoVivo> aoVivo_;
     std::shared_ptr<void> ouve_;  // the kitchen's marks
