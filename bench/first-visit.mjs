@@ -44,7 +44,7 @@ async function visit(browser, url, rate) {
   await page.waitForTimeout(1500);
   const usable = await page.evaluate(usableAt);
   const entries = await page.evaluate(loaded);
-  const before = entries.filter(([t]) => t <= usable).reduce((n, [, b]) => n + b, 0);
+  const before = entries.filter(([t, , , deferred]) => t <= usable && !deferred).reduce((n, [, b]) => n + b, 0);
   const total = entries.reduce((n, [, b]) => n + b, 0);
   await context.close();
   return { usable, before, total, requests: entries.length };

@@ -216,18 +216,21 @@ export const usableAt = () => {
   return Math.max(nav.domContentLoadedEventEnd, paint.startTime) + w.performance.timeOrigin - performance.timeOrigin;
 };
 
-// What the top page and the sign-in frame loaded, each entry as [end, bytes] in the top page's
-// clock: the navigations and every resource (headers and compressed bodies), as the browser
-// counted them.
+// What the top page and the sign-in frame loaded, each entry as [end, bytes, address, deferred]
+// in the top page's clock: the navigations and every resource (headers and compressed bodies), as
+// the browser counted them. `deferred`: asked for once its page had loaded (what the page leaves
+// for after the form), which a slow first paint may see end before it.
 export const loaded = () => {
   const frame = document.querySelector('.q-form[data-form="facesso"] iframe');
   const out = [];
   for (const w of [window, frame && frame.contentWindow]) {
     if (!w) continue;
     const shift = w.performance.timeOrigin - performance.timeOrigin;
+    const nav = w.performance.getEntriesByType('navigation')[0];
+    const loadedAt = nav && nav.loadEventStart > 0 ? nav.loadEventStart : Infinity;
     for (const e of w.performance.getEntries())
       if ((e.entryType === 'navigation' || e.entryType === 'resource') && /^https?:/.test(e.name))
-        out.push([e.responseEnd + shift, e.transferSize, e.name]);
+        out.push([e.responseEnd + shift, e.transferSize, e.name, e.entryType === 'resource' && e.startTime >= loadedAt]);
   }
   return out;
 };
