@@ -27,8 +27,10 @@ class Extensoes {
     DateTime agora() const { return relogio_(); }
 
     // Whether our tables are ready in `banco`, creating or migrating them the first time; a
-    // failure is logged and asked again the next time (the features stay hidden meanwhile).
+    // failure is logged and tried again only kEsperaAposFalha later (the features stay hidden
+    // meanwhile), so that a database user who may not create tables does not cost every add a try.
     bool prontas(const db::ConnectParams& banco);
+    static constexpr std::chrono::seconds kEsperaAposFalha{60};
     // Today's sold-out marks of `banco`.
     std::shared_ptr<VistaEsgotados> esgotados(const db::ConnectParams& banco);
     // This server changed a mark in `banco`: every screen that shows them reads again.
@@ -40,7 +42,8 @@ class Extensoes {
     orders::Tempos tempos_;
     Clock relogio_ = systemNow;
     std::mutex mutex_;
-    std::map<std::string, bool> prontas_;  // databases whose tables are ready
+    std::map<std::string, bool> prontas_;       // databases whose tables are ready
+    std::map<std::string, DateTime> falharam_;  // when the last try failed, by database
     std::map<std::string, std::shared_ptr<VistaEsgotados>> esgotados_;
 };
 

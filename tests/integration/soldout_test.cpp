@@ -1,7 +1,8 @@
 // Products sold out, kept in Quorvel's own tables ([extensions] own_tables): the last one raced by
 // two phones, a count given back by a deletion, a cook's mark on the kitchen display seen by a
 // second Quorvel on the same database, the marks of another day, and with the extension off no
-// table of ours at all.
+// table of ours at all; tables that could not be made are tried again a minute later, not at every
+// add.
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "ao_mesmo_tempo.h"
 #include "ordering_fixture.h"
 #include "orders/tabelas_proprias.h"
+#include "session/extensoes.h"
 
 using namespace quorvel;
 using test::TestBrowser;
@@ -192,6 +194,24 @@ TEST_F(SoldOut, ACooksMarkOnTheDisplayIsSeenByASecondQuorvelOnTheSameDatabase) {
 }
 
 // With the extension off (every other suite runs so), Quorvel creates nothing of its own.
+TEST(OwnTables, ACreationThatFailedIsTriedAgainOnlyAMinuteLater) {
+    test::FreshDatabase db("own_tables_retry");
+    // Something of the back office's own stands where our first table would go.
+    db.exec("create view QV_ESGOTADO (X) as select 1 from rdb$database");
+    DateTime agora{Date{2024, 5, 10}, TimeOfDay{12, 0, 0, 0}};
+    Extensoes ext(nullptr, 0ms);
+    ext.usaRelogio([&] { return agora; });
+    EXPECT_FALSE(ext.prontas(db.params()));
+
+    db.exec("drop view QV_ESGOTADO");
+    agora.time.second = 59;
+    EXPECT_FALSE(ext.prontas(db.params()));  // not tried: nothing made yet
+    EXPECT_EQ(db.scalar("select count(*) from rdb$relations where rdb$relation_name = 'QV_ESGOTADO'"), "0");
+    agora.time.minute = 1;
+    EXPECT_TRUE(ext.prontas(db.params()));
+    EXPECT_EQ(db.scalar("select max(VERSAO) from QV_VERSAO"), std::to_string(orders::kVersaoTabelasProprias));
+}
+
 TEST(SoldOutOff, NoTableOfOursIsCreatedAndNothingOfItShows) {
     test::FreshDatabase db("soldout_off");
     {
